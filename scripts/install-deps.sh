@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Tarvex needs to build, run, test and benchmark.
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo "$0" "$@"
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends \
+    g++ clang libclang-rt-14-dev cmake make pkg-config ca-certificates \
+    qt6-base-dev libqt6opengl6-dev libgl-dev \
+    libmpv-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev \
+    libgtest-dev ffmpeg \
+    xvfb xauth xdotool imagemagick python3-xlib \
+    fonts-dejavu-core fonts-noto-cjk \
+    hyperfine time
