@@ -1,0 +1,25 @@
+// Media times as the user reads and types them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert/wave_format.h"
+
+namespace tarvex {
+
+// "HH:MM:SS" of a count of whole seconds; hours take more digits when needed (100:00:00).
+std::string FormatClockText(std::int64_t seconds);
+
+// Whole seconds of a media time, truncated toward zero.
+inline std::int64_t WholeSeconds(REFERENCE_TIME time) {
+    return time / kUnitsPerSecond;
+}
+
+// Parses "12.5" (seconds) or "[HH:]MM:SS[.fff]" into 100 ns units; nothing for anything else,
+// including negative or out-of-range values.
+std::optional<REFERENCE_TIME> ParseTimeArgument(std::string_view text);
+
+}  // namespace tarvex

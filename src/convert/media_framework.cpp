@@ -1,0 +1,443 @@
+#include "convert/media_framework.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
+#include <libswresample/swresample.h>
+}
+
+namespace tarvex {
+namespace {
+
+struct FormatContextCloser {
+    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+};
+struct CodecContextFreer {
+    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct ResamplerFreer {
+    void operator()(SwrContext* p) const { swr_free(&p); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
+using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+
+constexpr AVRational kReferenceTimeBase{1, static_cast<int>(kUnitsPerSecond)};
+
+// Decoding starts this long before a start mark: lossy decoders need the packets before a sample
+// (transform overlap, MP3's bit reservoir) to reconstruct it exactly.
+constexpr REFERENCE_TIME kSeekPreroll = 2'000'000;
+
+// The largest channel count whose 16-bit sample frame fits the extraction buffer.
+constexpr int kMaxChannels = 2500;
+
+// Opens a local file only: the "file:" prefix keeps a name such as "take:1.mp4" from being read as
+// a protocol, and the white list keeps a playlist inside the file from reaching the network or
+// other protocols.
+int OpenInput(const std::string& path, FormatContextPtr& out) {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext* raw = nullptr;
+    const std::string url = "file:" + path;
+    int result = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0)
+        return result;
+    FormatContextPtr context(raw);
+    result = avformat_find_stream_info(context.get(), nullptr);
+    if (result < 0)
+        return result;
+    out = std::move(context);
+    return 0;
+}
+
+// The resampler cannot remix layouts it knows only by channel count; give them the usual order.
+void MakeLayoutKnown(AVChannelLayout& layout) {
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        const int channels = layout.nb_channels;
+        av_channel_layout_uninit(&layout);
+        av_channel_layout_default(&layout, channels);
+    }
+}
+
+class FfmpegAudioStream final : public AudioSource {
+  public:
+    ~FfmpegAudioStream() override {
+        av_channel_layout_uninit(&outLayout_);
+        av_channel_layout_uninit(&inLayout_);
+    }
+
+    int Open(const std::string& path);
+
+    WAVEFORMATEX GetFormat() const override { return format_; }
+    int Seek(REFERENCE_TIME position) override;
+    int Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override;
+
+  private:
+    int Produce();
+    int ReceiveFromDecoder();
+    int FeedDecoder();
+    int ConvertFrame();
+    int DrainResampler();
+    int PrepareResampler(const AVFrame& frame);
+    void KeepFromSample(std::int64_t firstSample, int count);
+    std::uint8_t* ReservePending(int samples);
+
+    FormatContextPtr format_context_;
+    CodecContextPtr decoder_;
+    ResamplerPtr resampler_;
+    PacketPtr packet_;
+    FramePtr frame_;
+    int streamIndex_ = -1;
+    AVRational timeBase_{1, 1};
+    std::int64_t originPts_ = 0;  // stream time of media position 0
+    WAVEFORMATEX format_;
+    AVChannelLayout outLayout_{};
+    AVChannelLayout inLayout_{};
+    int inRate_ = 0;
+    int inSampleFormat_ = -1;
+
+    // Converted samples not yet handed out.
+    std::vector<std::uint8_t> pending_;
+    std::size_t pendingOffset_ = 0;
+    std::size_t pendingSize_ = 0;
+
+    // Sample positions are counted in output samples from media position 0.
+    bool positionKnown_ = false;
+    std::int64_t nextSample_ = 0;
+    std::int64_t firstWantedSample_ = 0;
+
+    bool readStarted_ = false;
+    bool inputEnded_ = false;
+    bool resamplerDrained_ = false;
+    bool decodedAny_ = false;
+    int decodeErrors_ = 0;
+    int failure_ = 0;
+};
+
+int FfmpegAudioStream::Open(const std::string& path) {
+    int result = OpenInput(path, format_context_);
+    if (result < 0)
+        return result;
+    AVFormatContext* fc = format_context_.get();
+
+    const AVCodec* codec = nullptr;
+    result = av_find_best_stream(fc, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (result == AVERROR_STREAM_NOT_FOUND)
+        return kNoAudioStream;
+    if (result < 0 || codec == nullptr)
+        return kAudioNotDecodable;
+    streamIndex_ = result;
+    for (unsigned i = 0; i < fc->nb_streams; ++i) {
+        if (static_cast<int>(i) != streamIndex_)
+            fc->streams[i]->discard = AVDISCARD_ALL;
+    }
+    AVStream* stream = fc->streams[streamIndex_];
+    timeBase_ = stream->time_base;
+    originPts_ = fc->start_time == AV_NOPTS_VALUE
+                     ? 0
+                     : av_rescale_q(fc->start_time, AV_TIME_BASE_Q, timeBase_);
+
+    decoder_.reset(avcodec_alloc_context3(codec));
+    packet_.reset(av_packet_alloc());
+    frame_.reset(av_frame_alloc());
+    if (!decoder_ || !packet_ || !frame_)
+        return AVERROR(ENOMEM);
+    result = avcodec_parameters_to_context(decoder_.get(), stream->codecpar);
+    if (result < 0)
+        return result;
+    decoder_->pkt_timebase = timeBase_;
+    if (avcodec_open2(decoder_.get(), codec, nullptr) < 0)
+        return kAudioNotDecodable;
+
+    const int channels = decoder_->ch_layout.nb_channels;
+    const int rate = decoder_->sample_rate;
+    if (channels <= 0 || channels > kMaxChannels || rate <= 0)
+        return kAudioNotDecodable;
+    result = av_channel_layout_copy(&outLayout_, &decoder_->ch_layout);
+    if (result < 0)
+        return result;
+    MakeLayoutKnown(outLayout_);
+
+    format_.wFormatTag = WAVE_FORMAT_PCM;
+    format_.nChannels = static_cast<std::uint16_t>(channels);
+    format_.nSamplesPerSec = static_cast<std::uint32_t>(rate);
+    format_.wBitsPerSample = 16;
+    format_.nBlockAlign = static_cast<std::uint16_t>(channels * 2);
+    format_.nAvgBytesPerSec = format_.nSamplesPerSec * format_.nBlockAlign;
+    format_.cbSize = 0;
+    return 0;
+}
+
+int FfmpegAudioStream::Seek(REFERENCE_TIME position) {
+    position = std::max<REFERENCE_TIME>(position, 0);
+    firstWantedSample_ =
+        av_rescale_rnd(position, format_.nSamplesPerSec, kUnitsPerSecond, AV_ROUND_DOWN);
+    if (position == 0 && !readStarted_)
+        return 0;
+
+    const REFERENCE_TIME from = std::max<REFERENCE_TIME>(position - kSeekPreroll, 0);
+    const std::int64_t target = originPts_ + av_rescale_q(from, kReferenceTimeBase, timeBase_);
+    // max_ts = target: land at or before the mark; the samples up to it are decoded and dropped.
+    const int result =
+        avformat_seek_file(format_context_.get(), streamIndex_, INT64_MIN, target, target, 0);
+    if (result < 0)
+        return result;  // decoding goes on from here, still dropping up to the mark
+    avcodec_flush_buffers(decoder_.get());
+    resampler_.reset();
+    pendingSize_ = 0;
+    positionKnown_ = false;
+    inputEnded_ = false;
+    resamplerDrained_ = false;
+    return 0;
+}
+
+int FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) {
+    const std::size_t frameBytes = format_.nBlockAlign;
+    capacity -= capacity % frameBytes;
+    std::size_t done = 0;
+    *filled = 0;
+    while (done < capacity) {
+        if (pendingSize_ == 0) {
+            if (failure_ < 0)
+                break;
+            const int result = Produce();
+            if (result == MS_S_ENDOFSTREAM)
+                break;
+            if (result < 0) {
+                failure_ = result;  // reported once what was decoded before it is handed out
+                break;
+            }
+        }
+        const std::size_t n = std::min(capacity - done, pendingSize_);
+        std::memcpy(buffer + done, pending_.data() + pendingOffset_, n);
+        pendingOffset_ += n;
+        pendingSize_ -= n;
+        done += n;
+    }
+    *filled = done;
+    if (done > 0)
+        return 0;
+    return failure_ < 0 ? failure_ : MS_S_ENDOFSTREAM;
+}
+
+// Leaves the next converted samples in pending_. Returns 0, MS_S_ENDOFSTREAM or an error.
+int FfmpegAudioStream::Produce() {
+    for (;;) {
+        int result = ReceiveFromDecoder();
+        if (result == 0 && pendingSize_ > 0)
+            return 0;
+        if (result == 0)
+            continue;
+        if (result == AVERROR(EAGAIN)) {
+            result = FeedDecoder();
+            if (result < 0)
+                return result;
+            continue;
+        }
+        if (result != AVERROR_EOF)
+            return result;
+
+        if (!resamplerDrained_) {
+            resamplerDrained_ = true;
+            result = DrainResampler();
+            if (result < 0)
+                return result;
+            if (pendingSize_ > 0)
+                return 0;
+        }
+        // Every packet was rejected: the stream exists but its audio cannot be decoded.
+        if (!decodedAny_ && decodeErrors_ > 0)
+            return kAudioNotDecodable;
+        return MS_S_ENDOFSTREAM;
+    }
+}
+
+// Returns 0 after a frame was converted (pending_ may still be empty when the whole frame lies
+// before the start mark), AVERROR(EAGAIN) when the decoder needs a packet, AVERROR_EOF at its end.
+int FfmpegAudioStream::ReceiveFromDecoder() {
+    int result = avcodec_receive_frame(decoder_.get(), frame_.get());
+    while (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF &&
+           result != AVERROR(ENOMEM)) {
+        ++decodeErrors_;  // a damaged frame is skipped, as players do
+        result = avcodec_receive_frame(decoder_.get(), frame_.get());
+    }
+    if (result < 0)
+        return result;
+    decodedAny_ = true;
+    result = ConvertFrame();
+    av_frame_unref(frame_.get());
+    return result;
+}
+
+int FfmpegAudioStream::FeedDecoder() {
+    for (;;) {
+        if (inputEnded_)
+            return avcodec_send_packet(decoder_.get(), nullptr) == AVERROR(ENOMEM) ? AVERROR(ENOMEM)
+                                                                                   : 0;
+        readStarted_ = true;
+        // A read error ends the input like the end of the file does: keep what was decoded.
+        if (av_read_frame(format_context_.get(), packet_.get()) < 0) {
+            inputEnded_ = true;
+            continue;
+        }
+        if (packet_->stream_index != streamIndex_) {
+            av_packet_unref(packet_.get());
+            continue;
+        }
+        const int result = avcodec_send_packet(decoder_.get(), packet_.get());
+        av_packet_unref(packet_.get());
+        if (result == AVERROR(ENOMEM))
+            return result;
+        if (result < 0) {
+            ++decodeErrors_;
+            continue;
+        }
+        return 0;
+    }
+}
+
+std::uint8_t* FfmpegAudioStream::ReservePending(int samples) {
+    const std::size_t bytes = static_cast<std::size_t>(samples) * format_.nBlockAlign;
+    if (pending_.size() < bytes)
+        pending_.resize(bytes);
+    return pending_.data();
+}
+
+int FfmpegAudioStream::PrepareResampler(const AVFrame& frame) {
+    AVChannelLayout layout{};
+    int result = av_channel_layout_copy(&layout, &frame.ch_layout);
+    if (result < 0)
+        return result;
+    MakeLayoutKnown(layout);
+    const bool same = resampler_ && frame.sample_rate == inRate_ &&
+                      frame.format == inSampleFormat_ &&
+                      av_channel_layout_compare(&layout, &inLayout_) == 0;
+    if (same) {
+        av_channel_layout_uninit(&layout);
+        return 0;
+    }
+    av_channel_layout_uninit(&inLayout_);
+    inLayout_ = layout;
+    inRate_ = frame.sample_rate;
+    inSampleFormat_ = frame.format;
+
+    SwrContext* raw = nullptr;
+    result = swr_alloc_set_opts2(&raw, &outLayout_, AV_SAMPLE_FMT_S16,
+                                 static_cast<int>(format_.nSamplesPerSec), &inLayout_,
+                                 static_cast<AVSampleFormat>(inSampleFormat_), inRate_, 0, nullptr);
+    resampler_.reset(raw);
+    if (result < 0)
+        return result;
+    return swr_init(resampler_.get());
+}
+
+int FfmpegAudioStream::ConvertFrame() {
+    if (!positionKnown_) {
+        const std::int64_t pts = frame_->best_effort_timestamp;
+        nextSample_ =
+            pts == AV_NOPTS_VALUE
+                ? firstWantedSample_
+                : av_rescale_q_rnd(pts - originPts_, timeBase_,
+                                   AVRational{1, static_cast<int>(format_.nSamplesPerSec)},
+                                   AV_ROUND_NEAR_INF);
+        positionKnown_ = true;
+    }
+    int result = PrepareResampler(*frame_);
+    if (result < 0)
+        return result;
+    const int room = swr_get_out_samples(resampler_.get(), frame_->nb_samples);
+    if (room < 0)
+        return room;
+    std::uint8_t* out = ReservePending(room);
+    const int converted =
+        swr_convert(resampler_.get(), &out, room,
+                    const_cast<const std::uint8_t**>(frame_->extended_data), frame_->nb_samples);
+    if (converted < 0)
+        return converted;
+    KeepFromSample(nextSample_, converted);
+    return 0;
+}
+
+int FfmpegAudioStream::DrainResampler() {
+    if (!resampler_)
+        return 0;
+    const int room = swr_get_out_samples(resampler_.get(), 0);
+    if (room <= 0)
+        return 0;
+    std::uint8_t* out = ReservePending(room);
+    const int converted = swr_convert(resampler_.get(), &out, room, nullptr, 0);
+    if (converted < 0)
+        return converted;
+    KeepFromSample(nextSample_, converted);
+    return 0;
+}
+
+// pending_ holds `count` samples starting at `firstSample`; keep those at or after the mark.
+void FfmpegAudioStream::KeepFromSample(std::int64_t firstSample, int count) {
+    nextSample_ = firstSample + count;
+    const std::int64_t skip = std::clamp<std::int64_t>(firstWantedSample_ - firstSample, 0, count);
+    pendingOffset_ = static_cast<std::size_t>(skip) * format_.nBlockAlign;
+    pendingSize_ = static_cast<std::size_t>(count - skip) * format_.nBlockAlign;
+}
+
+}  // namespace
+
+int OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream) {
+    auto opened = std::make_unique<FfmpegAudioStream>();
+    const int result = opened->Open(path);
+    if (result < 0)
+        return result;
+    stream = std::move(opened);
+    return 0;
+}
+
+std::string DescribeOpenFailure(int result, const std::string& path) {
+    if (result == kNoAudioStream)
+        return path + " has no audio stream";
+    if (result == kAudioNotDecodable)
+        return "The audio of " + path + " cannot be decoded";
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(result, reason, sizeof reason);
+    return "Can not open " + path + " as media: " + reason;
+}
+
+int QueryMediaDuration(const std::string& path, REFERENCE_TIME& duration) {
+    FormatContextPtr context;
+    if (OpenInput(path, context) < 0)
+        return 0;
+    std::int64_t longest = context->duration;  // AV_TIME_BASE units
+    bool hasMedia = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        hasMedia = true;
+        if (context->duration == AV_NOPTS_VALUE && stream->duration != AV_NOPTS_VALUE) {
+            longest = std::max(longest,
+                               av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q));
+        }
+    }
+    if (!hasMedia || longest == AV_NOPTS_VALUE || longest <= 0)
+        return 0;
+    duration = av_rescale_q(longest, AV_TIME_BASE_Q, kReferenceTimeBase);
+    return 1;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,190 @@
+// tarvex-convert: the command-line front end of the conversion core, for batch use and scripts.
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "convert/clock_text.h"
+#include "convert/extract_audio.h"
+#include "convert/media_framework.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+using namespace tarvex;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitStopped = 130;
+
+// 1 = stop requested, as in the window. Set from the signal handler, so it must be lock-free.
+std::atomic<int> g_stopConvert{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int signal) {
+    g_stopSignal = signal;
+    g_stopConvert.store(1);
+}
+
+constexpr const char* kUsage =
+    "Usage: tarvex-convert [--start T] [--end T] INPUT OUTPUT\n"
+    "\n"
+    "Writes the audio of INPUT between the start and the end mark to OUTPUT as a 16-bit PCM WAV\n"
+    "file. T is seconds (12.5) or [HH:]MM:SS[.fff]. The range defaults to the whole file.\n"
+    "Ctrl+C stops the conversion and leaves a valid WAV file of what was converted.\n"
+    "\n"
+    "  --start T   start mark (default 0)\n"
+    "  --end T     end mark (default: the duration of INPUT)\n"
+    "  --help      show this text\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 130 stopped.\n";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "tarvex-convert: %s\n", message.c_str());
+    return kExitFailure;
+}
+
+// Prints messages as lines and progress as a bar that redraws only when it moves.
+class TerminalObserver final : public ConversionObserver {
+  public:
+    explicit TerminalObserver(bool drawBar) : drawBar_(drawBar) {}
+
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        EndBar();
+        std::fprintf(stderr, "tarvex-convert: %s: %s\n", caption.c_str(), text.c_str());
+        ++messages_;
+    }
+
+    void SetProgress(int permille) override {
+        if (!drawBar_ || permille / 10 == shownPercent_)
+            return;
+        shownPercent_ = permille / 10;
+        constexpr int kWidth = 40;
+        const int full = permille * kWidth / 1000;
+        char bar[kWidth + 1];
+        std::memset(bar, '#', full);
+        std::memset(bar + full, '-', kWidth - full);
+        bar[kWidth] = '\0';
+        std::fprintf(stderr, "\r[%s] %3d%%", bar, shownPercent_);
+        std::fflush(stderr);
+    }
+
+    void EndBar() {
+        if (shownPercent_ >= 0)
+            std::fputc('\n', stderr);
+        shownPercent_ = -1;
+    }
+
+    int messages() const { return messages_; }
+
+  private:
+    bool drawBar_;
+    int shownPercent_ = -1;
+    int messages_ = 0;
+};
+
+struct Arguments {
+    std::optional<REFERENCE_TIME> start;
+    std::optional<REFERENCE_TIME> end;
+    std::string input;
+    std::string output;
+};
+
+// Returns an error text, or nothing when `args` is filled.
+std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args, bool& help) {
+    int positional = 0;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (!optionsEnded && (word == "--help" || word == "-h")) {
+            help = true;
+            return std::nullopt;
+        }
+        if (!optionsEnded && (word == "--start" || word == "--end")) {
+            if (i + 1 >= argc)
+                return word + " needs a time";
+            const auto time = ParseTimeArgument(argv[++i]);
+            if (!time)
+                return "not a time: '" + std::string(argv[i]) +
+                       "' (use seconds or [HH:]MM:SS[.fff])";
+            (word == "--start" ? args.start : args.end) = *time;
+            continue;
+        }
+        if (!optionsEnded && word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && word.size() > 1 && word[0] == '-')
+            return "unknown option " + word;
+        if (positional == 0)
+            args.input = word;
+        if (positional == 1)
+            args.output = word;
+        if (++positional > 2)
+            return "too many arguments";
+    }
+    if (positional < 2)
+        return "INPUT and OUTPUT are needed (see --help)";
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    bool help = false;
+    if (const auto error = ParseArguments(argc, argv, args, help))
+        return Fail(*error);
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    av_log_set_level(AV_LOG_ERROR);
+
+    std::unique_ptr<AudioSource> stream;
+    if (const int result = OpenAudioStream(args.input, stream); result < 0) {
+        return Fail(DescribeOpenFailure(result, args.input));
+    }
+
+    ExtractionJob job;
+    job.m_szMediaFile = args.input;
+    job.m_strOutputFile = args.output;
+    job.m_rtStart = args.start.value_or(0);
+    if (args.end) {
+        job.m_rtEnd = *args.end;
+    } else if (REFERENCE_TIME duration = 0; QueryMediaDuration(args.input, duration) == 1) {
+        job.m_rtEnd = duration;
+    } else {
+        return Fail("the duration of " + args.input + " is unknown; give --end");
+    }
+    if (job.m_rtStart >= job.m_rtEnd) {
+        return Fail("the start (" + FormatClockText(WholeSeconds(job.m_rtStart)) +
+                    ") is not before the end (" + FormatClockText(WholeSeconds(job.m_rtEnd)) + ")");
+    }
+
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    TerminalObserver observer(isatty(STDERR_FILENO) == 1);
+    const int result = ExtractAudio(*stream, job, g_stopConvert, observer);
+    observer.EndBar();
+    if (result == kExtractWriteFailed || result == kExtractDecodeFailed)
+        return kExitFailure;
+    if (g_stopSignal != 0) {
+        std::fprintf(stderr, "tarvex-convert: stopped; %s holds the audio converted so far\n",
+                     args.output.c_str());
+        return kExitStopped;
+    }
+    return result == kExtractSizeLimitReached ? kExitFailure : 0;
+}

@@ -1,0 +1,26 @@
+// Shared types of the conversion core: media times and the PCM format record of a WAV file.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvex {
+
+// Signed media time in 100-nanosecond units.
+using REFERENCE_TIME = std::int64_t;
+inline constexpr REFERENCE_TIME kUnitsPerSecond = 10'000'000;
+
+// The PCM format of decoded audio. Its first six fields, little-endian, are the body of the fmt
+// chunk of a WAV file.
+struct WAVEFORMATEX {
+    std::uint16_t wFormatTag = 0;
+    std::uint16_t nChannels = 0;
+    std::uint32_t nSamplesPerSec = 0;
+    std::uint32_t nAvgBytesPerSec = 0;
+    std::uint16_t nBlockAlign = 0;
+    std::uint16_t wBitsPerSample = 0;
+    std::uint16_t cbSize = 0;
+};
+
+inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+
+}  // namespace tarvex

@@ -1,0 +1,167 @@
+// tarvex-convert as a script uses it: exit statuses, one-line errors, signals as Stop.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "media_fixture.h"
+
+extern char** environ;
+
+namespace tarvex {
+namespace {
+
+struct Outcome {
+    int status = -1;  // exit status, or -1 when it did not exit normally
+    std::string out, err;
+};
+
+// Starts tarvex-convert with its output streams in files; returns the process id.
+pid_t Start(const std::vector<std::string>& args, const std::string& outFile,
+            const std::string& errFile) {
+    std::vector<std::string> argv = {TARVEX_CONVERT_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (auto& a : argv)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = -1;
+    posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::string ReadText(const std::string& path) {
+    const auto bytes = test::ReadFileBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+class CliTest : public testing::Test {
+  protected:
+    Outcome Convert(const std::vector<std::string>& args) {
+        return Finish(Start(args, outFile, errFile));
+    }
+    Outcome Finish(pid_t pid) {
+        Outcome run;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            run.status = WEXITSTATUS(status);
+        }
+        run.out = ReadText(outFile);
+        run.err = ReadText(errFile);
+        return run;
+    }
+    test::TempDir dir;
+    std::string outFile = dir / "stdout.txt", errFile = dir / "stderr.txt";
+};
+
+TEST_F(CliTest, HelpAndRanges) {
+    const Outcome help = Convert({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: tarvex-convert [--start T] [--end T] INPUT OUTPUT"),
+              std::string::npos);
+
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=8:r=8000", "-c:a", "flac", dir / "in.flac"});
+    struct Case {
+        std::vector<std::string> range;
+        std::uint32_t minBytes, maxBytes;  // 8000 Hz mono: 16000 bytes a second
+    };
+    const Case cases[] = {
+        {{}, 128000, 128000},  // the whole file
+        {{"--start", "2.5", "--end", "00:04"}, 24000, 28999},
+        {{"--start", "0:06.5"}, 24000, 24000},  // to the end of the file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.range));
+        auto args = c.range;
+        args.push_back(dir / "in.flac");
+        args.push_back(dir / "out.wav");
+        const Outcome run = Convert(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");  // no progress bar when standard error is not a terminal
+        const auto wav = test::ReadWav(dir / "out.wav");
+        test::ExpectConsistentHeader(wav);
+        EXPECT_GE(wav.dataSize, c.minBytes);
+        EXPECT_LE(wav.dataSize, c.maxBytes);
+    }
+}
+
+TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", dir / "in.wav"});
+    test::Ffmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=s=64x48:d=1", "-c:v", "libx264", dir / "video.mp4"});
+    std::ofstream(dir / "text.txt") << "plain text\n";
+    const std::string in = dir / "in.wav", out = dir / "out.wav";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{}, "INPUT and OUTPUT are needed"},
+        {{in}, "INPUT and OUTPUT are needed"},
+        {{in, out, "third"}, "too many arguments"},
+        {{"--bogus", in, out}, "unknown option --bogus"},
+        {{"--start", "soon", in, out}, "not a time: 'soon'"},
+        {{"--end"}, "--end needs a time"},
+        {{dir / "missing.wav", out}, "No such file or directory"},
+        {{dir / "text.txt", out}, "as media"},
+        {{dir / "video.mp4", out}, "has no audio stream"},
+        {{in, dir / "no/such/folder/out.wav"}, "Can not open " + (dir / "no/such/folder/out.wav")},
+        {{"--start", "5", "--end", "5", in, out}, "is not before the end"},
+        {{"--start", "00:01:00", in, out}, "is not before the end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Outcome run = Convert(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out)) << "no failure may leave an output behind";
+}
+
+TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
+    // Three hours of silence: small to store, long enough to be still converting when stopped.
+    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
+                  dir / "long.flac"});
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string out = dir / "stopped.wav";
+        std::filesystem::remove(out);
+        const pid_t pid = Start({dir / "long.flac", out}, outFile, errFile);
+        ASSERT_GT(pid, 0);
+        // Wait until audio is being written, then stop.
+        const auto written = [&] {
+            std::error_code missing;
+            const auto size = std::filesystem::file_size(out, missing);
+            return missing ? 0 : size;
+        };
+        for (int i = 0; i < 6000 && written() < 2'000'000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, signal);
+        const Outcome run = Finish(pid);
+        EXPECT_EQ(run.status, 130) << run.err;
+        EXPECT_NE(run.err.find("stopped"), std::string::npos);
+        const auto wav = test::ReadWav(out);
+        test::ExpectConsistentHeader(wav);
+        EXPECT_GT(wav.dataSize, 0u);
+        EXPECT_LT(wav.dataSize, 10800u * 16000) << "stopped before the end";
+    }
+}
+
+}  // namespace
+}  // namespace tarvex

@@ -1,0 +1,46 @@
+#include "convert/clock_text.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvex {
+namespace {
+
+TEST(ClockText, FormatsWholeSecondsWithUnboundedHours) {
+    EXPECT_EQ(FormatClockText(0), "00:00:00");
+    EXPECT_EQ(FormatClockText(WholeSeconds(599'900'000)), "00:00:59");     // 59.99 s truncates
+    EXPECT_EQ(FormatClockText(WholeSeconds(37'259'000'000)), "01:02:05");  // 3725.9 s
+    EXPECT_EQ(FormatClockText(100 * 3600), "100:00:00");
+}
+
+TEST(ClockText, ParsesSecondsAndClockForms) {
+    struct Case {
+        const char* text;
+        std::optional<REFERENCE_TIME> time;
+    };
+    const Case cases[] = {
+        {"12.5", 125'000'000},
+        {"0", 0},
+        {"90", 900'000'000},
+        {"1:30", 900'000'000},
+        {"90:00", 54'000'000'000},
+        {"01:02:03.25", 37'232'500'000},
+        {"100:00:00", 3'600'000'000'000},
+        {"0.0000001", 1},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1:60", std::nullopt},
+        {"1:60:00", std::nullopt},
+        {"1:2:3:4", std::nullopt},
+        {"1.5:00", std::nullopt},
+        {"12.", std::nullopt},
+        {"0.00000001", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"9999999999:00:00", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseTimeArgument(c.text), c.time) << '"' << c.text << '"';
+}
+
+}  // namespace
+}  // namespace tarvex

@@ -1,0 +1,101 @@
+#include "media_fixture.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+extern char** environ;
+
+namespace tarvex::test {
+
+TempDir::TempDir() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("tarvex-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+int RunProgram(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+void Ffmpeg(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_EQ(RunProgram(argv), 0) << "ffmpeg failed: " << testing::PrintToString(args);
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> DecodeWithFfmpeg(const std::string& path) {
+    const std::string raw = path + ".reference.raw";
+    Ffmpeg({"-i", path, "-vn", "-f", "s16le", "-c:a", "pcm_s16le", raw});
+    auto bytes = ReadFileBytes(raw);
+    std::filesystem::remove(raw);
+    return bytes;
+}
+
+namespace {
+std::uint16_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+}  // namespace
+
+WavFile ReadWav(const std::string& path) {
+    WavFile wav;
+    const auto bytes = ReadFileBytes(path);
+    EXPECT_GE(bytes.size(), 44u) << path;
+    if (bytes.size() < 44)
+        return wav;
+    const std::uint8_t* h = bytes.data();
+    wav.tagsValid = std::equal(h, h + 4, "RIFF") && std::equal(h + 8, h + 16, "WAVEfmt ") &&
+                    std::equal(h + 36, h + 40, "data");
+    wav.riffSize = Le32(h + 4);
+    wav.fmtSize = Le32(h + 16);
+    wav.formatTag = Le16(h + 20);
+    wav.channels = Le16(h + 22);
+    wav.sampleRate = Le32(h + 24);
+    wav.avgBytesPerSec = Le32(h + 28);
+    wav.blockAlign = Le16(h + 32);
+    wav.bitsPerSample = Le16(h + 34);
+    wav.dataSize = Le32(h + 40);
+    wav.data.assign(bytes.begin() + 44, bytes.end());
+    return wav;
+}
+
+void ExpectConsistentHeader(const WavFile& wav) {
+    EXPECT_TRUE(wav.tagsValid);
+    EXPECT_EQ(wav.fmtSize, 16u);
+    EXPECT_EQ(wav.dataSize, wav.data.size());
+    EXPECT_EQ(wav.riffSize, wav.dataSize + 36);
+}
+
+}  // namespace tarvex::test

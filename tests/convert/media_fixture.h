@@ -1,0 +1,56 @@
+// Test helpers: temporary folders, media generated with the ffmpeg command, WAV files read back.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarvex::test {
+
+// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Runs a program with its arguments (no shell) and returns its exit status, or -1.
+int RunProgram(const std::vector<std::string>& argv);
+
+// Runs "ffmpeg -nostdin -v error -y" followed by `args`; fails the test when ffmpeg fails.
+void Ffmpeg(const std::vector<std::string>& args);
+
+// The whole audio of `path` as interleaved signed 16-bit samples, decoded by the ffmpeg command.
+std::vector<std::uint8_t> DecodeWithFfmpeg(const std::string& path);
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+
+struct WavFile {
+    std::uint32_t riffSize = 0;
+    std::uint32_t fmtSize = 0;
+    std::uint16_t formatTag = 0;
+    std::uint16_t channels = 0;
+    std::uint32_t sampleRate = 0;
+    std::uint32_t avgBytesPerSec = 0;
+    std::uint16_t blockAlign = 0;
+    std::uint16_t bitsPerSample = 0;
+    std::uint32_t dataSize = 0;
+    std::vector<std::uint8_t> data;  // every byte after the 44-byte header
+    bool tagsValid = false;          // "RIFF", "WAVE", "fmt " and "data" where they belong
+};
+
+// Reads a WAV file written by the converter; fails the test when it is shorter than a header.
+WavFile ReadWav(const std::string& path);
+
+// Checks that the header is complete and describes exactly the bytes that follow it.
+void ExpectConsistentHeader(const WavFile& wav);
+
+}  // namespace tarvex::test
