@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Benchmarks tarvex-convert against the ffmpeg command on one-hour inputs: whole file and a
+# 60-second range at the end, plus peak memory. Usage: bench/run.sh [build-dir]
+# Needs hyperfine, ffmpeg and GNU time (scripts/install-deps.sh installs them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+convert=$(realpath "$build/bin/tarvex-convert")
+work=${BENCH_DIR:-/tmp/tarvex-bench}
+mkdir -p "$work"
+cd "$work"
+
+# One hour of media, made once: a small H.264 video with AAC sound, and an AAC-only M4A.
+if [ ! -f hour.mp4 ]; then
+    ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=160x120:r=10 -f lavfi -i "sine=f=440:r=44100" \
+        -filter_complex "[1]aformat=channel_layouts=stereo[a]" -map 0:v -map "[a]" -t 3600 \
+        -c:v libx264 -preset ultrafast -crf 35 -c:a aac -b:a 128k hour.mp4
+fi
+if [ ! -f hour.m4a ]; then
+    ffmpeg -nostdin -v error -y -i hour.mp4 -vn -c:a copy hour.m4a
+fi
+if [ ! -f ten-minutes.m4a ]; then
+    ffmpeg -nostdin -v error -y -i hour.m4a -t 600 -c:a copy ten-minutes.m4a
+fi
+
+for input in hour.mp4 hour.m4a; do
+    hyperfine --warmup 1 --runs 5 --export-markdown "whole-$input.md" \
+        -n "tarvex-convert whole $input" "$convert $input out-tarvex.wav" \
+        -n "ffmpeg whole $input" "ffmpeg -nostdin -v error -y -i $input -vn -c:a pcm_s16le out-ffmpeg.wav"
+    hyperfine --warmup 1 --runs 10 --export-markdown "late-$input.md" \
+        -n "tarvex-convert last minute $input" "$convert --start 3540 --end 3600 $input out-tarvex.wav" \
+        -n "ffmpeg last minute $input" "ffmpeg -nostdin -v error -y -ss 3540 -to 3600 -i $input -vn -c:a pcm_s16le out-ffmpeg.wav"
+done
+
+echo "Peak resident memory (kB) of a whole-file conversion:"
+for input in ten-minutes.m4a hour.m4a hour.mp4; do
+    for tool in tarvex ffmpeg; do
+        if [ $tool = tarvex ]; then cmd=("$convert" "$input" out.wav)
+        else cmd=(ffmpeg -nostdin -v error -y -i "$input" -vn -c:a pcm_s16le out.wav); fi
+        kb=$(/usr/bin/time -f %M "${cmd[@]}" 2>&1 >/dev/null | tail -n 1)
+        echo "  $tool $input: $kb"
+    done
+done
+rm -f out.wav out-tarvex.wav out-ffmpeg.wav
