@@ -1,0 +1,44 @@
+// The per-user settings store: named sections of string and 32-bit integer values, kept in
+// ~/.config/Orvanel/<executable base name>.ini (QSettings, INI format, user scope).
+#pragma once
+
+#include <QString>
+
+// The settings of the "Option" section; the interface font keys are in i18n/interface_font.h.
+inline constexpr char kOptionSection[] = "Option";
+inline constexpr char kCurrentLanguageKey[] = "CurrentLanguage";
+inline constexpr char kDefaultLanguage[] = "english";
+inline constexpr char kOutputFileKey[] = "output_cut_file";
+inline constexpr char kOutputFileName[] = "output.wav";
+
+class CSettingsStore {
+  public:
+    // The store of this program: organisation "Orvanel", application name the executable's
+    // base name.
+    CSettingsStore();
+
+    // The stored text, or `defaultText` when the section or the value is missing.
+    QString GetProfileString(const QString& section, const QString& key,
+                             const QString& defaultText) const;
+
+    // The stored 32-bit integer, or `defaultValue` when it is missing or is not one.
+    int GetProfileInt(const QString& section, const QString& key, int defaultValue) const;
+
+    // Store a value at once, creating the section when needed. False when it could not be
+    // written.
+    bool WriteProfileString(const QString& section, const QString& key, const QString& text);
+    bool WriteProfileInt(const QString& section, const QString& key, int value);
+
+    // The path of the file behind the store.
+    QString FileName() const;
+
+  private:
+    QString m_application;
+};
+
+// The base name of the running executable, without its extension.
+QString ExecutableBaseName();
+
+// The first default of "output_cut_file": output.wav in the user's music folder, or in the home
+// folder when the system names no music folder.
+QString DefaultOutputFile();

@@ -1,0 +1,44 @@
+// The tables compiled into the program: which keys a language file holds and whose text each
+// one is, the locales a language name can name, and the built-in English message strings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+struct ResourceNameEntry {
+    std::uint32_t nID;   // dialog, control, menu command, string or popup-menu key
+    const char* pszKey;  // key name; its first three letters give the section
+};
+
+// The keys of a language file in the order they are read.
+extern const std::array<ResourceNameEntry, 31> g_resourceNames;
+
+// The popup-menu key of the Language submenu: menu 130 times 65536, popup ordinal 0.
+inline constexpr std::uint32_t kLanguagePopupKey = 130u * 65536u;
+
+enum class TextSection { Menu, Dialog, String };
+
+// The section of a key: "IDS" STRING, "IDM" and "IDR" MENU, "IDD" and "IDC" DIALOG.
+TextSection SectionOfKey(std::string_view key);
+
+// The section's name as a language file spells it.
+const char* SectionName(TextSection section);
+
+struct LocaleEntry {
+    std::uint32_t dwLangId;    // low 10 bits the primary language, next 6 the sublanguage
+    std::uint32_t dwCodePage;  // the locale's ANSI code page, 0 when it has none
+    char szName[64];
+    char szAbbrev[4];
+    // The same locale as Qt and POSIX name it: language[_Script][_TERRITORY].
+    const char* pszLocaleTag;
+};
+
+extern const std::array<LocaleEntry, 273> g_locales;
+
+// The first row whose name or abbreviation equals `foldedName` (compared in lower case), or
+// nullptr.
+const LocaleEntry* FindLocale(std::string_view foldedName);
+
+// The built-in English message string with this identifier, or nullptr when there is none.
+const char* BuiltInString(std::uint32_t id);

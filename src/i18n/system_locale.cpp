@@ -1,0 +1,26 @@
+#include "system_locale.h"
+
+#include <clocale>
+
+QStringList PosixLocaleCandidates(const QLocale& locale) {
+    // QLocale::name() fills in the likely territory of a language without one (de -> de_DE).
+    const QString name = locale.name();
+    return {name + QStringLiteral(".UTF-8"), name + QStringLiteral(".utf8"), name};
+}
+
+void ApplyLanguageLocale(const QLocale* locale) {
+    bool installed = false;
+    if (locale != nullptr) {
+        QLocale::setDefault(*locale);
+        for (const QString& candidate : PosixLocaleCandidates(*locale)) {
+            if (std::setlocale(LC_ALL, candidate.toLatin1().constData()) != nullptr) {
+                installed = true;
+                break;
+            }
+        }
+    }
+    if (!installed) {
+        std::setlocale(LC_ALL, "");
+    }
+    std::setlocale(LC_NUMERIC, "C");
+}

@@ -1,0 +1,14 @@
+// The Qt and C library locales that follow the interface language.
+#pragma once
+
+#include <QLocale>
+#include <QStringList>
+
+// The names under which the C library may have the locale installed, best first.
+QStringList PosixLocaleCandidates(const QLocale& locale);
+
+// Makes `locale` Qt's default and sets the C library's locale (LC_ALL) to the first installed
+// candidate of it, or to the user's default when none is installed. Without a locale Qt's
+// default stays as it is and the C library takes the user's default. LC_NUMERIC is always "C":
+// numbers are written with a decimal point whatever the language.
+void ApplyLanguageLocale(const QLocale* locale);
