@@ -38,7 +38,8 @@ int CSettingsStore::GetProfileInt(const QString& section, const QString& key,
         return defaultValue;
     }
     bool ok = false;
-    const int number = value.toInt(&ok);
+    // QString checks the range; QVariant would wrap a number beyond 32 bits.
+    const int number = value.toString().toInt(&ok);
     return ok ? number : defaultValue;
 }
 

@@ -1,0 +1,50 @@
+// A program folder with a language folder, built in a temporary folder for each test, and a
+// settings store of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "language_manager.h"
+
+class LanguageFolderTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_root.filePath("config"));
+        m_manager.SetMessageHandler([this](const QString& text, const QString& caption) {
+            m_messages.emplace_back(text, caption);
+        });
+    }
+
+    QString ProgramFolder() const { return m_root.filePath("program"); }
+
+    // Writes a file (or, for a name ending in '/', a folder) into the language folder.
+    void WriteLanguageFile(const QString& fileName, const QByteArray& bytes = {});
+
+    // Initialize with the stored language name; returns the name as it comes back.
+    QString Start(QString languageName) {
+        m_manager.Initialize(ProgramFolder(), languageName);
+        return languageName;
+    }
+
+    QTemporaryDir m_root;
+    CLanguageManager m_manager;
+    std::vector<std::pair<QString, QString>> m_messages;  // text, caption
+};
+
+inline constexpr char kBadNameMessage[] =
+    "Your language file name may be not proper,\n please read the help file!";
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}

@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <clocale>
+#include <cstring>
+
+#include "language_fixture.h"
+
+namespace {
+
+const QByteArray kGerman =
+    "[MENU]\nIDM_SELECT_LANGUAGE=Sprache\n"
+    "[DIALOG]\nIDD_PROGRAM_CAPTION=Tarvex Deutsch\nIDC_BUTTON_CONVERT=Konvertieren\n"
+    "IDC_BUTTON_STOP=Anhalten\n"
+    "[STRING]\nIDS_MESSAGE_FILE_EXIST=ist schon vorhanden.\\nErsetzen?\nIDS_MESSAGE_ERROR=\n"
+    "IDC_BUTTON_HELP=Hilfe\nIDS_LANGUAGE_IN_ENGLISH=German\n";
+
+// UTF-16 LE with a byte order mark: [DIALOG] IDC_BUTTON_PLAY=播放
+const char kChinese[] =
+    "\xFF\xFE[\0D\0I\0A\0L\0O\0G\0]\0\n\0I\0D\0C\0_\0B\0U\0T\0T\0O\0N\0_\0P\0L\0A\0Y\0=\0"
+    "\xAD\x64\x3E\x65";
+
+TEST(ConstructedLanguageTest, LooksUpTheBuiltInEnglishTexts) {
+    const CLanguageManager manager;
+    EXPECT_EQ(manager.GetCurrentLanguage(), "english");
+    EXPECT_EQ(manager.GetString(122), "Please restart the program");
+    EXPECT_EQ(manager.GetString(105), "Error");
+    EXPECT_EQ(manager.GetString(101), "&About Tarvex");
+    EXPECT_EQ(manager.GetString(4000), "");
+    EXPECT_EQ(manager.GetDialogString(116), "Stop");
+    EXPECT_EQ(manager.GetDialogString(1000), "");
+    EXPECT_EQ(manager.GetMenuText(32777), "");
+    EXPECT_EQ(manager.GetDialogText(1009), "");
+    EXPECT_EQ(manager.GetPrimaryLanguage(), 9);
+    EXPECT_EQ(manager.GetSubLanguage(), 1);
+    EXPECT_EQ(manager.GetLanguageCount(), 0);
+    EXPECT_FALSE(manager.GetFont().has_value());
+}
+
+TEST_F(LanguageFolderTest, LoadsNothingWithoutACatalogue) {
+    WriteLanguageFile(QStringLiteral("readme.txt"), "[DIALOG]\nIDC_BUTTON_STOP=Anhalten\n");
+    QString name = QStringLiteral("German");
+    EXPECT_FALSE(m_manager.Initialize(ProgramFolder(), name));
+    EXPECT_EQ(name, "German");
+    EXPECT_FALSE(m_manager.LoadLanguage(QStringLiteral("readme")));
+    EXPECT_EQ(m_manager.GetDialogString(116), "Stop");
+    EXPECT_FALSE(m_manager.GetFont().has_value());
+    EXPECT_TRUE(m_messages.empty());
+
+    QString missingFolder = QStringLiteral("German");
+    EXPECT_FALSE(m_manager.Initialize(m_root.filePath("nowhere"), missingFolder));
+}
+
+TEST_F(LanguageFolderTest, CatalogueIsInByteOrderAndTakesEveryIniEntry) {
+    for (const char* name : {"deutsch.ini", "Zulu.ini", "English.ini", "chinese.ini", "x.ini/",
+                             "Fran\xC3\xA7"
+                             "ais.ini",
+                             "readme.txt", "Upper.INI", ".ini"}) {
+        WriteLanguageFile(QString::fromUtf8(name));
+    }
+    QString english = QStringLiteral("english");
+    ASSERT_TRUE(m_manager.Initialize(ProgramFolder(), english));
+    QStringList names;
+    for (int i = 0; i < m_manager.GetLanguageCount(); ++i) {
+        names << m_manager.GetLanguageName(i);
+    }
+    EXPECT_EQ(names, QStringList({"English",
+                                  QString::fromUtf8("Fran\xC3\xA7"
+                                                    "ais"),
+                                  "Zulu", "chinese", "deutsch", "x"}));
+    EXPECT_EQ(m_manager.GetLanguageName(-1), "");
+    EXPECT_EQ(m_manager.GetLanguageName(6), "");
+}
+
+struct SelectCase {
+    const char* stored;
+    const char* current;   // also the name handed back
+    const char* fileName;  // the file opened
+    const char* convert;   // its text of the Convert button
+};
+
+class SelectLanguageTest : public LanguageFolderTest,
+                           public testing::WithParamInterface<SelectCase> {};
+
+TEST_P(SelectLanguageTest, FindsTheStoredNameWithoutRegardToCase) {
+    WriteLanguageFile(QStringLiteral("English.ini"), "[DIALOG]\nIDC_BUTTON_CONVERT=Convert it\n");
+    WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
+    const SelectCase& c = GetParam();
+    EXPECT_EQ(Start(QString::fromUtf8(c.stored)), c.current);
+    EXPECT_EQ(m_manager.GetCurrentLanguage(), c.current);
+    EXPECT_EQ(m_manager.GetIniPath(), ProgramFolder() + "/language/" + c.fileName);
+    EXPECT_EQ(m_manager.GetDialogString(1000), c.convert);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SelectLanguageTest,
+    testing::Values(SelectCase{"German", "German", "German.ini", "Konvertieren"},
+                    SelectCase{"GERMAN", "GERMAN", "German.ini", "Konvertieren"},
+                    SelectCase{"german", "german", "German.ini", "Konvertieren"},
+                    SelectCase{"Martian", "english", "English.ini", "Convert it"},
+                    SelectCase{"", "english", "English.ini", "Convert it"}));
+
+TEST_F(LanguageFolderTest, StoredNameWithoutAnyFileKeepsTheBuiltInTexts) {
+    WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
+    EXPECT_EQ(Start(QStringLiteral("Martian")), "english");
+    EXPECT_EQ(m_manager.GetIniPath(), ProgramFolder() + "/language/english.ini");
+    EXPECT_EQ(m_manager.GetDialogString(116), "Stop");
+    EXPECT_EQ(m_manager.GetDialogText(1009), "");
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(LanguageFolderTest, ExactSpellingWinsOverAnotherCase) {
+    WriteLanguageFile(QStringLiteral("GERMAN.ini"), "[DIALOG]\nIDC_BUTTON_STOP=upper\n");
+    WriteLanguageFile(QStringLiteral("German.ini"), "[DIALOG]\nIDC_BUTTON_STOP=mixed\n");
+    Start(QStringLiteral("english"));
+    for (const auto& [name, stop] : {std::pair{"German", "mixed"}, std::pair{"GERMAN", "upper"},
+                                     std::pair{"german", "upper"}}) {
+        QString selected = QString::fromLatin1(name);
+        m_manager.SelectLanguage(selected);
+        EXPECT_EQ(m_manager.GetCurrentLanguage(), name);
+        EXPECT_EQ(m_manager.GetDialogString(116), stop) << name;
+    }
+}
+
+TEST_F(LanguageFolderTest, TextsGoToTheirIdentifiersWithFallbacks) {
+    WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
+    Start(QStringLiteral("German"));
+    EXPECT_EQ(m_manager.GetDialogString(116), "Anhalten");
+    EXPECT_EQ(m_manager.GetDialogText(1009), "Anhalten");
+    EXPECT_EQ(m_manager.GetDialogString(1000), "Konvertieren");
+    EXPECT_EQ(m_manager.GetDialogText(117), "Konvertieren");
+    for (std::uint32_t id : {100u, 102u, 1033u}) {
+        EXPECT_EQ(m_manager.GetDialogText(id), "Tarvex Deutsch") << id;
+    }
+    EXPECT_EQ(m_manager.GetMenuText(8519680), "Sprache");
+    EXPECT_EQ(m_manager.GetMenuText(32778), "");
+    EXPECT_EQ(m_manager.GetString(118), "ist schon vorhanden.\nErsetzen?");
+    EXPECT_EQ(m_manager.GetString(102), "German");  // the string 102, not the dialog 102
+    EXPECT_EQ(m_manager.GetString(105), "Error");   // empty in the file
+    EXPECT_EQ(m_manager.GetString(101), "&About Tarvex");
+    EXPECT_EQ(m_manager.GetString(4000), "");
+    EXPECT_EQ(m_manager.GetDialogText(1023), "");  // an IDC_ key under STRING counts for nothing
+    EXPECT_EQ(m_manager.GetDialogString(1007), "");
+}
+
+TEST_F(LanguageFolderTest, EmptyConvertTextHasNoFallback) {
+    WriteLanguageFile(QStringLiteral("German.ini"), "[DIALOG]\nIDC_BUTTON_CONVERT=\n");
+    Start(QStringLiteral("German"));
+    EXPECT_EQ(m_manager.GetDialogString(1000), "");
+    EXPECT_EQ(m_manager.GetDialogString(117), "Convert");
+}
+
+TEST_F(LanguageFolderTest, SwitchingRebuildsTheListsAsAWhole) {
+    WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
+    WriteLanguageFile(QStringLiteral("French_utf-8.ini"), "[DIALOG]\nIDC_BUTTON_PLAY=Lecture\n");
+    Start(QStringLiteral("German"));
+    QString french = QStringLiteral("French_utf-8");
+    m_manager.SelectLanguage(french);
+    EXPECT_EQ(m_manager.GetDialogText(1007), "Lecture");
+    EXPECT_EQ(m_manager.GetDialogText(1009), "");  // nothing of German is left
+    EXPECT_EQ(m_manager.GetDialogString(116), "Stop");
+}
+
+TEST_F(LanguageFolderTest, FileContentsBecomeUtf8WhateverTheEncoding) {
+    struct File {
+        const char* name;
+        QByteArray bytes;
+        std::uint32_t id;
+        const char* expected;
+    };
+    const File files[] = {
+        {"Russian", "[DIALOG]\nIDC_BUTTON_STOP=\xD1\xF2\xEE\xEF\n", 1009,
+         "\xD0\xA1\xD1\x82\xD0\xBE\xD0\xBF"},
+        {"Russian_utf-8", "\xEF\xBB\xBF[DIALOG]\nIDC_BUTTON_STOP=\xD0\xA1\xD1\x82\n", 1009,
+         "\xD0\xA1\xD1\x82"},
+        {"Chinese_Simplified_unicode", QByteArray(kChinese, sizeof(kChinese) - 1), 1007,
+         "\xE6\x92\xAD\xE6\x94\xBE"},
+        // In code page 932 the second byte of \x83\x5C is no backslash.
+        {"Japanese", "[DIALOG]\nIDC_BUTTON_PLAY=\x83\x5Cn\n", 1007, "\xE3\x82\xBDn"},
+        {"Deutsch", "[DIALOG]\nIDC_BUTTON_PLAY=Wiedergabe \xFC\n", 1007,
+         "Wiedergabe \xC3\xBC"},  // no locale row: Windows-1252
+    };
+    for (const File& file : files) {
+        WriteLanguageFile(QString::fromLatin1(file.name) + ".ini", file.bytes);
+    }
+    Start(QStringLiteral("english"));
+    for (const File& file : files) {
+        QString name = QString::fromLatin1(file.name);
+        m_manager.SelectLanguage(name);
+        EXPECT_EQ(m_manager.GetDialogText(file.id), QString::fromUtf8(file.expected)) << file.name;
+    }
+}
+
+struct MatchCase {
+    const char* name;
+    bool matched;
+    const char* localeName;
+    int primaryLanguage;
+    int subLanguage;
+    const char* caption;  // of the message when there is no match
+};
+
+class MatchLocaleTest : public LanguageFolderTest, public testing::WithParamInterface<MatchCase> {};
+
+TEST_P(MatchLocaleTest, MatchesEnglishOrTheFirstTableRow) {
+    const MatchCase& c = GetParam();
+    LocaleMatch match;
+    match.localeName = QStringLiteral("untouched");
+    EXPECT_EQ(m_manager.MatchLocale(QString::fromUtf8(c.name), match), c.matched);
+    if (c.matched) {
+        EXPECT_EQ(match.localeName, c.localeName);
+        EXPECT_EQ(match.primaryLanguage, c.primaryLanguage);
+        EXPECT_EQ(match.subLanguage, c.subLanguage);
+        EXPECT_TRUE(m_messages.empty());
+    } else {
+        EXPECT_EQ(match.localeName, "untouched");
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].first, kBadNameMessage);
+        EXPECT_EQ(m_messages[0].second, c.caption);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MatchLocaleTest,
+    testing::Values(
+        MatchCase{"ENGLISH", true, "english", 9, 1, ""},
+        MatchCase{"english", true, "english", 9, 1, ""},
+        MatchCase{"English_utf-8", true, "english", 9, 1, ""},
+        MatchCase{"English_United_States", true, "enu", 9, 1, ""},
+        MatchCase{"DEU", true, "deu", 7, 0, ""}, MatchCase{"deu", true, "deu", 7, 0, ""},
+        MatchCase{"German_Germany", true, "deu", 7, 1, ""},
+        MatchCase{"Chinese_Taiwan", true, "cht", 4, 1, ""}, MatchCase{"CHT", true, "cht", 4, 1, ""},
+        MatchCase{"Japanese_UTF-8", true, "jpn", 0x11, 0, ""},
+        MatchCase{"Chinese_Simplified_unicode", true, "chs", 4, 0, ""},
+        MatchCase{"Spanish_unicode", true, "esp", 10, 0, ""},
+        MatchCase{"ENG", true, "eng", 9, 2, ""}, MatchCase{"EST", true, "est", 10, 21, ""},
+        MatchCase{"ARA", true, "ara", 1, 0, ""},
+        MatchCase{"Amharic_Ethiopia", true, "amh", 0x5E, 1, ""},
+        MatchCase{"Spanish_unicode_old", false, "", 0, 0, "spanish_uni"},
+        MatchCase{"English_United_Kingdom", false, "", 0, 0, "english_united_kingdom"},
+        MatchCase{"Spanish_United_States", false, "", 0, 0, "spanish_united_states"},
+        MatchCase{"Fran\xC3\xA7"
+                  "ais_UTF-8",
+                  false, "", 0, 0,
+                  "fran\xC3\xA7"
+                  "ais"}));
+
+TEST_F(LanguageFolderTest, UnmatchedNameStillLoadsAndKeepsThePreviousLocale) {
+    WriteLanguageFile(QStringLiteral("German_Austria.ini"), kGerman);
+    WriteLanguageFile(QStringLiteral("Klingon.ini"), "[DIALOG]\nIDC_BUTTON_STOP=Mev\n");
+    Start(QStringLiteral("German_Austria"));
+    EXPECT_EQ(m_manager.GetPrimaryLanguage(), 7);
+    EXPECT_EQ(m_manager.GetSubLanguage(), 3);
+    EXPECT_EQ(QLocale().language(), QLocale::German);
+    EXPECT_EQ(QLocale().territory(), QLocale::Austria);
+    EXPECT_TRUE(m_messages.empty());
+
+    QString klingon = QStringLiteral("Klingon");
+    m_manager.SelectLanguage(klingon);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], std::pair(QString(kBadNameMessage), QStringLiteral("klingon")));
+    EXPECT_EQ(m_manager.GetDialogString(116), "Mev");
+    EXPECT_EQ(m_manager.GetPrimaryLanguage(), 7);
+    EXPECT_EQ(m_manager.GetSubLanguage(), 3);
+    EXPECT_EQ(QLocale().territory(), QLocale::Austria);
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+
+    m_manager.SelectLanguage(klingon);  // told again at every load
+    EXPECT_EQ(m_messages.size(), 2u);
+}
+
+TEST_F(LanguageFolderTest, FolderNamedLikeALanguageLoadsAsAMissingFile) {
+    WriteLanguageFile(QStringLiteral("x.ini/"));
+    EXPECT_EQ(Start(QStringLiteral("X")), "X");
+    EXPECT_EQ(m_manager.GetDialogString(116), "Stop");
+    EXPECT_EQ(m_manager.GetDialogText(1009), "");
+    EXPECT_EQ(m_messages.size(), 1u);  // x names no locale
+}
+
+TEST_F(LanguageFolderTest, EncodingMarkerOfTheName) {
+    for (const auto& [name, encoding] :
+         {std::pair{"Japanese_utf-8", ENCODING_UTF8}, std::pair{"Japanese_UTF-8", ENCODING_UTF8},
+          std::pair{"Chinese_Taiwan_unicode", ENCODING_UNICODE},
+          std::pair{"Spanish_unicode_old", ENCODING_UNICODE},
+          std::pair{"x_utf-8_unicode", ENCODING_UTF8}, std::pair{"Russian", ENCODING_ANSI},
+          std::pair{"utf-8", ENCODING_ANSI}}) {
+        EXPECT_EQ(CLanguageManager::GetEncoding(QString::fromLatin1(name)), encoding) << name;
+    }
+}
+
+struct FolderCase {
+    const char* name;
+    const char* executable;      // below the temporary root
+    const char* englishFile;     // created below the root, or nullptr
+    const char* expectedFolder;  // below the root
+};
+
+class ProgramFolderTest : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(ProgramFolderTest, PrefersTheParentWithASharedLanguageFolder) {
+    const FolderCase& c = GetParam();
+    QTemporaryDir root;
+    if (c.englishFile != nullptr) {
+        const QString path = root.filePath(QString::fromLatin1(c.englishFile));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(CLanguageManager::ProgramFolderFor(root.filePath(QString::fromLatin1(c.executable))),
+              root.filePath(QString::fromLatin1(c.expectedFolder)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ProgramFolderTest,
+    testing::Values(FolderCase{"Shared", "app/bin/tarvex", "app/language/English.ini", "app"},
+                    FolderCase{"Beside", "app/tarvex", "app/language/English.ini", "app"},
+                    FolderCase{"NoneInParent", "app/bin/tarvex", nullptr, "app/bin"},
+                    FolderCase{"LowerCaseNameIsNotEnough", "app/bin/tarvex",
+                               "app/language/english.ini", "app/bin"}),
+    [](const testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+
+TEST(ProgramFolderEdgeTest, ExecutableAtTheRoot) {
+    EXPECT_EQ(CLanguageManager::ProgramFolderFor(QStringLiteral("/tarvex")), "");
+}
+
+TEST(ProgramFolderEdgeTest, TheTestsRunFromTheBuildTree) {
+    // The build puts the executables into <build>/bin and the language files into
+    // <build>/language.
+    const CLanguageManager manager;
+    EXPECT_EQ(manager.GetProgramFolder(), QStringLiteral(TARVEX_BUILD_DIR));
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The language files that ship with the program, as the build copies them beside bin/.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include "builtin_tables.h"
+#include "language_fixture.h"
+
+namespace {
+
+const QString kLanguageFolder = QStringLiteral(TARVEX_BUILD_DIR "/language/");
+
+QByteArray ReadShipped(const QString& fileName) {
+    QFile file(kLanguageFolder + fileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fileName.toStdString();
+    return file.readAll();
+}
+
+QString TextOfRow(const CLanguageManager& manager, const ResourceNameEntry& row) {
+    switch (SectionOfKey(row.pszKey)) {
+        case TextSection::Menu:
+            return manager.GetMenuText(row.nID);
+        case TextSection::Dialog:
+            return manager.GetDialogText(row.nID);
+        case TextSection::String:
+            break;
+    }
+    return manager.GetString(row.nID);
+}
+
+struct ShippedCase {
+    const char* name;
+    const char* convert;   // IDC_BUTTON_CONVERT
+    const char* stop;      // IDC_BUTTON_STOP
+    bool twoLineQuestion;  // IDS_MESSAGE_FILE_EXIST breaks its line
+};
+
+class ShippedLanguageTest : public testing::TestWithParam<ShippedCase> {
+  protected:
+    void SetUp() override {
+        m_manager.SetMessageHandler([this](const QString& text, const QString& caption) {
+            m_messages << caption + ": " + text;
+        });
+    }
+    CLanguageManager m_manager;
+    QStringList m_messages;
+};
+
+TEST_P(ShippedLanguageTest, TranslatesEveryKeyAndMatchesALocale) {
+    const ShippedCase& c = GetParam();
+    QString name = QString::fromUtf8(c.name);
+    ASSERT_TRUE(m_manager.Initialize(QStringLiteral(TARVEX_BUILD_DIR), name));
+    EXPECT_EQ(m_manager.GetCurrentLanguage(), c.name);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
+    for (const ResourceNameEntry& row : g_resourceNames) {
+        const QString text = TextOfRow(m_manager, row);
+        EXPECT_FALSE(text.isEmpty()) << row.pszKey;
+        EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << row.pszKey;
+        EXPECT_FALSE(text.contains(u'\\')) << row.pszKey;  // every escape was replaced
+    }
+    EXPECT_EQ(m_manager.GetDialogString(1000), QString::fromUtf8(c.convert));
+    EXPECT_EQ(m_manager.GetDialogString(116), QString::fromUtf8(c.stop));
+    EXPECT_EQ(m_manager.GetString(118).contains(u'\n'), c.twoLineQuestion);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ShippedLanguageTest,
+    testing::Values(
+        ShippedCase{"English", "Convert", "Stop", false},
+        ShippedCase{"German", "Konvertieren", "Stopp", true},
+        ShippedCase{"French_utf-8", "Convertir", "Arr\xC3\xAAter", true},
+        ShippedCase{"Russian_utf-8",
+                    "\xD0\x9A\xD0\xBE\xD0\xBD\xD0\xB2\xD0\xB5\xD1\x80\xD1\x82\xD0\xB8\xD1\x80\xD0"
+                    "\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD1\x8C",
+                    "\xD0\xA1\xD1\x82\xD0\xBE\xD0\xBF", true},
+        ShippedCase{"Japanese_utf-8", "\xE5\xA4\x89\xE6\x8F\x9B", "\xE5\x81\x9C\xE6\xAD\xA2", true},
+        ShippedCase{"Chinese_Simplified_unicode", "\xE8\xBD\xAC\xE6\x8D\xA2",
+                    "\xE5\x81\x9C\xE6\xAD\xA2", true}),
+    [](const testing::TestParamInfo<ShippedCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST(ShippedFilesTest, EnglishRepeatsTheBuiltInMessages) {
+    CLanguageManager manager;
+    QString english = QStringLiteral("English");
+    ASSERT_TRUE(manager.Initialize(QStringLiteral(TARVEX_BUILD_DIR), english));
+    for (const ResourceNameEntry& row : g_resourceNames) {
+        if (SectionOfKey(row.pszKey) == TextSection::String) {
+            EXPECT_EQ(manager.GetString(row.nID), QString::fromUtf8(BuiltInString(row.nID)))
+                << row.pszKey;
+        }
+    }
+}
+
+TEST(ShippedFilesTest, EachFileIsSavedInTheEncodingItsNameSays) {
+    const QByteArray german = ReadShipped(QStringLiteral("German.ini"));
+    EXPECT_FALSE(german.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(german.contains("\xF6"));  // ö in Latin-1
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(german);  // decoding happens on conversion
+    EXPECT_TRUE(utf8.hasError());
+
+    EXPECT_TRUE(
+        ReadShipped(QStringLiteral("Chinese_Simplified_unicode.ini")).startsWith("\xFF\xFE"));
+
+    for (const char* name :
+         {"English.ini", "French_utf-8.ini", "Russian_utf-8.ini", "Japanese_utf-8.ini"}) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString decoded = decoder.decode(ReadShipped(QString::fromLatin1(name)));
+        EXPECT_FALSE(decoder.hasError()) << name;
+    }
+}
+
+TEST(ShippedFilesTest, CatalogueOfTheShippedFolder) {
+    CLanguageManager manager;
+    QString english = QStringLiteral("english");
+    ASSERT_TRUE(manager.Initialize(QStringLiteral(TARVEX_BUILD_DIR), english));
+    QStringList names;
+    for (int i = 0; i < manager.GetLanguageCount(); ++i) {
+        names << manager.GetLanguageName(i);
+    }
+    EXPECT_EQ(names, QStringList({"Chinese_Simplified_unicode", "English", "French_utf-8", "German",
+                                  "Japanese_utf-8", "Russian_utf-8"}));
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "system_locale.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <clocale>
+#include <string>
+
+#include "builtin_tables.h"
+#include "language_fixture.h"
+
+namespace {
+
+TEST(SystemLocaleTest, CandidatesNameTheInstalledForms) {
+    EXPECT_EQ(PosixLocaleCandidates(QLocale(QStringLiteral("de_AT"))),
+              QStringList({"de_AT.UTF-8", "de_AT.utf8", "de_AT"}));
+    // A language without a country takes its likely one.
+    EXPECT_EQ(PosixLocaleCandidates(QLocale(QStringLiteral("de"))).first(), "de_DE.UTF-8");
+}
+
+TEST(SystemLocaleTest, EveryLocaleRowNamesALanguageQtKnows) {
+    for (const LocaleEntry& row : g_locales) {
+        const QLocale locale(QString::fromLatin1(row.pszLocaleTag));
+        EXPECT_NE(locale.language(), QLocale::C) << row.szName;
+        EXPECT_TRUE(QString::fromLatin1(row.pszLocaleTag)
+                        .startsWith(QLocale::languageToCode(locale.language())))
+            << row.szName;
+    }
+}
+
+class LanguageLocaleTest : public LanguageFolderTest {};
+
+TEST_F(LanguageLocaleTest, QtLocaleFollowsTheMatchedRow) {
+    for (const char* name : {"Chinese_Taiwan_unicode.ini", "English.ini", "RUS.ini"}) {
+        WriteLanguageFile(QString::fromLatin1(name));
+    }
+    Start(QStringLiteral("Chinese_Taiwan_unicode"));
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().territory(), QLocale::Taiwan);
+    EXPECT_EQ(QLocale().script(), QLocale::TraditionalHanScript);
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+
+    QString russian = QStringLiteral("RUS");
+    m_manager.SelectLanguage(russian);
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    EXPECT_EQ(QLocale().toString(1.5), "1,5");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+
+    QString english = QStringLiteral("English");
+    m_manager.SelectLanguage(english);
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    EXPECT_EQ(QLocale().territory(), QLocale::UnitedStates);
+}
+
+TEST_F(LanguageLocaleTest, CLibraryTakesTheInstalledLocaleButKeepsCNumbers) {
+    // Compile a German locale into a folder of our own, so that the test does not depend on
+    // the locales installed on the machine.
+    QTemporaryDir locales;
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/i18n/locales/de_DE"))) {
+        GTEST_SKIP() << "the locale sources (Debian package locales) are not installed";
+    }
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                     QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+    ASSERT_TRUE(localedef.waitForFinished(60000));
+    ASSERT_EQ(localedef.exitCode(), 0) << localedef.readAllStandardError().toStdString();
+    qputenv("LOCPATH", locales.path().toLocal8Bit());
+
+    WriteLanguageFile(QStringLiteral("German.ini"));
+    Start(QStringLiteral("German"));
+    const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+    const std::string time = std::setlocale(LC_TIME, nullptr);
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_ALL, "C");
+    qunsetenv("LOCPATH");
+    EXPECT_EQ(ctype, "de_DE.UTF-8");
+    EXPECT_EQ(time, "de_DE.UTF-8");
+    EXPECT_EQ(numeric, "C");
+}
+
+}  // namespace
