@@ -10,7 +10,7 @@ apt-get install -y -qq --no-install-recommends \
     g++ clang libclang-rt-14-dev cmake make pkg-config ca-certificates \
     qt6-base-dev libqt6opengl6-dev libgl-dev \
     libmpv-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev \
-    libgtest-dev ffmpeg \
+    libgtest-dev ffmpeg locales \
     xvfb xauth xdotool imagemagick python3-xlib \
     fonts-dejavu-core fonts-noto-cjk \
     hyperfine time
