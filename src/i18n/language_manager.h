@@ -17,6 +17,9 @@
 
 #include "language_file.h"
 
+class QMenu;
+class QWidget;
+
 struct TextEntry {
     std::uint32_t nID;
     QString strText;  // may be empty
@@ -92,6 +95,13 @@ class CLanguageManager {
     std::optional<QFont> GetFont() const;
     void SetFont(const QFont& font);
 
+    // Puts the current language's texts on a dialog built from a template: its title and the
+    // controls with a text, which also take the interface font. False when the catalogue is empty.
+    bool ApplyToDialog(QWidget* dialog, std::uint32_t dialogId) const;
+    // Puts the current language's texts on the items and submenus of a menu. False when the
+    // catalogue is empty.
+    bool ApplyToMenu(QMenu* menu, std::uint32_t menuId, bool topLevel) const;
+
     // State of the current language.
     LanguageEncoding GetLanguageEncoding() const;
     int GetPrimaryLanguage() const;
@@ -102,6 +112,7 @@ class CLanguageManager {
     void SetMessageHandler(MessageHandler handler);
 
   private:
+    void ApplyToMenuItems(QMenu* menu, bool topLevel, std::uint32_t& popupKey) const;
     void ShowMessage(const QString& text, const QString& caption) const;
     // The catalogue's spelling of a language name, so that its file opens on a file system
     // that tells letter case apart.

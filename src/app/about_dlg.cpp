@@ -1,0 +1,29 @@
+#include "app/about_dlg.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/build_settings.h"
+#include "app/converter_dlg.h"
+#include "app/dialog_builder.h"
+#include "language_manager.h"
+#include "resources/dialog_templates.h"
+
+namespace tarvex {
+
+CAboutDlg::CAboutDlg(QWidget* owner) : QDialog(owner) {
+    BuildDialog(this, AboutDialogTemplate());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    auto* icon = findChild<QLabel*>("IDC_STATIC_ICON");
+    icon->setPixmap(MakeApplicationIcon().pixmap(icon->size()));
+    findChild<QLabel*>("IDC_STATIC_NOTICE")->setText(QString::fromUtf8(kMakerNotice));
+    findChild<QLabel*>("IDC_STATIC_WEBSITE")
+        ->setText("Website: " + QString::fromUtf8(kHomepageUrl));
+    findChild<QLabel*>("IDC_STATIC_SUPPORT")->setText("Support: " + QString::fromUtf8(kSupportUrl));
+    auto* ok = static_cast<QPushButton*>(FindControl(this, IDOK));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    g_languageManager.ApplyToDialog(this, IDD_ABOUTBOX);
+}
+
+}  // namespace tarvex

@@ -1,0 +1,14 @@
+// The About box: the program's name and version, the maker's notice and addresses.
+#pragma once
+
+#include <QDialog>
+
+namespace tarvex {
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+  public:
+    explicit CAboutDlg(QWidget* owner = nullptr);
+};
+
+}  // namespace tarvex

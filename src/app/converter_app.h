@@ -1,0 +1,27 @@
+// The application object: start-up, the settings store and the flag of the seek slider.
+#pragma once
+
+#include "app/settings_store.h"
+
+namespace tarvex {
+
+class CConverterApp {
+  public:
+    CConverterApp() = default;
+
+    // Start-up: restores the interface language, runs the main window modally and returns false
+    // when it closes, which ends the program. Needs a QApplication.
+    bool InitInstance();
+
+    CSettingsStore& Settings() { return m_settings; }
+
+    // 1 while the left mouse button is held down on the main window's seek slider.
+    int m_bSliderHeld = 0;
+
+  private:
+    CSettingsStore m_settings;
+};
+
+extern CConverterApp theApp;
+
+}  // namespace tarvex

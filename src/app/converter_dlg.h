@@ -1,0 +1,128 @@
+// The main window: the open media file, the time marks, the output path, the conversion with
+// its Convert/Stop button and progress bar, the transport of the preview, and the language menu.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "convert/extract_audio.h"
+#include "convert/wave_format.h"
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+
+namespace tarvex {
+
+class CSeekSlider;
+
+class CConverterDlg : public QDialog {
+    Q_OBJECT
+  public:
+    explicit CConverterDlg(QWidget* parent = nullptr);
+    ~CConverterDlg() override;
+
+    // The eleven controls that need an open media file.
+    bool DisableMediaControls();
+    bool EnableMediaControls();
+    // true: the output path and the info line from their controls into the members; false: the
+    // members into the controls.
+    void UpdateData(bool bSaveAndValidate);
+
+    // Commands.
+    void OnConvert();
+    void OnOpenMediaFile();
+    void OnCloseMedia();
+    void OnBrowse();
+    void OnOpenHelp();
+    void OnHomepage();
+    void OnAbout();
+    void OnInterfaceFont();
+    void OnStartTime();
+    void OnEndTime();
+    void OnPlay();
+    void OnPause();
+    void OnStop();
+    void OnSliderReleased();
+    void OnPreviewPosition();
+    // Routes a menu command: the language commands first, then the window's own.
+    void OnCommand(int id);
+
+    // The language popup menu.
+    void ShowLanguageMenu(const QPoint& clientPoint);
+    bool FillLanguageMenu(QMenu* popup);
+    int OnLanguageCommand(int id);
+    void SwitchLanguage(int id);
+
+    bool ProbeDuration();
+    // The stored path, whose first default lies in the user's music folder.
+    QString GetProfilePathInFolder(const QString& section, const QString& key);
+
+    // A short name for the info line: the file name, a disc's folder for a DVD's .ifo file, or
+    // the whole text of an address.
+    static QString MakeDisplayName(const QString& path);
+    // From the last slash of `path` on; empty when it has none.
+    static QString PathTail(const QString& path);
+    // True when `path` opens as an existing file for reading.
+    static bool FileExists(const QString& path);
+    // The Convert button's caption for a running (Stop) or an idle conversion.
+    static QString ConvertCaption(bool running);
+
+    bool CreatePreviewPlayer(const QString& path);
+    void DestroyPreviewPlayer();
+
+    // True from the start of a conversion until its worker has finished the file.
+    bool IsConverting() const { return m_bJobActive; }
+
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_endTimeLabel = nullptr;
+    QLabel* m_startTimeLabel = nullptr;
+    CSeekSlider* m_slider = nullptr;
+    QString m_strInfo;
+    QString m_strOutputFile;
+    QIcon m_hIcon;
+    REFERENCE_TIME m_rtStart = 0;
+    REFERENCE_TIME m_rtEnd = 0;
+    QString m_szMediaFile;
+    int m_nDurationSec = 0;
+    int m_nSliderPos = 0;
+    REFERENCE_TIME m_rtDuration = 0;
+    // 1: no conversion runs, or a stop was requested; 0: a conversion runs.
+    std::atomic<int> m_bStopConvert{1};
+
+  signals:
+    // A conversion's worker has finished its file and the window is idle again.
+    void conversionFinished();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void OnInitDialog();
+    void ConnectCommands();
+    void StartConversion();
+    void RunConversion(const ExtractionJob& job);
+    void OnConversionFinished();
+    // Closing while a conversion writes its file would lose the file: refuse and say why.
+    bool RefuseWhileConverting();
+    void SetConvertCaption(bool running);
+    void ShowMarkLabel(QLabel* label, REFERENCE_TIME time);
+
+    bool m_bJobActive = false;
+    bool m_bConvertPending = false;
+    std::thread m_worker;
+};
+
+// The application's icon, drawn rather than shipped.
+QIcon MakeApplicationIcon();
+
+}  // namespace tarvex

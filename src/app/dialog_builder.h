@@ -1,0 +1,50 @@
+// Builds a window's controls from its dialog template: dialog units become pixels through the
+// template font's base units, the way the original dialogs were laid out.
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "resources/dialog_templates.h"
+
+class QDialog;
+class QMenu;
+class QWidget;
+
+namespace tarvex {
+
+// Average character width and height of a font, in pixels.
+struct DialogBaseUnits {
+    int cx = 0;
+    int cy = 0;
+};
+
+DialogBaseUnits BaseUnitsOf(const QFont& font);
+
+// A rectangle in dialog units turned into pixels: x * cx / 4 and y * cy / 8, rounded.
+QRect DialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy);
+
+// The template's own font: its face, or the system's sans-serif stand-in, at its point size.
+QFont TemplateFont(const DialogTemplate& dialogTemplate);
+
+// Creates the controls of `dialogTemplate` on `dialog` in creation order, each with its name as
+// object name and its identifier as the "controlId" property, explicitly in the template font so
+// that a font later put on the dialog does not reach them. Sizes the dialog and sets its title.
+// `makeTrackbar` creates the trackbar controls.
+void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
+                 const std::function<QWidget*(QWidget* parent)>& makeTrackbar = {});
+
+// The identifier of a control made by BuildDialog; 0 for other widgets.
+int ControlId(const QWidget* widget);
+
+// The direct child with that identifier, or null.
+QWidget* FindControl(const QWidget* dialog, int id);
+
+// A menu built from its template: every item carries its command identifier as data, an item
+// with a submenu opens a QMenu of its own.
+std::unique_ptr<QMenu> BuildMenu(std::span<const MenuTemplate> items);
+
+}  // namespace tarvex

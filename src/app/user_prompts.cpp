@@ -1,0 +1,93 @@
+#include "app/user_prompts.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace tarvex {
+namespace {
+
+QMessageBox::Icon ToQt(UserPrompts::Icon icon) {
+    switch (icon) {
+        case UserPrompts::Icon::Warning:
+            return QMessageBox::Warning;
+        case UserPrompts::Icon::Error:
+            return QMessageBox::Critical;
+        case UserPrompts::Icon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+UserPrompts g_builtInPrompts;
+UserPrompts* g_prompts = &g_builtInPrompts;
+
+}  // namespace
+
+void UserPrompts::ShowMessage(QWidget* owner, const QString& text, const QString& caption,
+                              Icon icon) {
+    QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+void UserPrompts::ShowMessageModeless(const QString& text, const QString& caption) {
+    auto* box = new QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+bool UserPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString UserPrompts::GetOpenFileName(QWidget* owner, const QString& title,
+                                     const QStringList& filters) {
+    QFileDialog dialog(owner, title);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString UserPrompts::GetSaveFileName(QWidget* owner, const QString& title, const QString& folder,
+                                     const QString& filter) {
+    QFileDialog dialog(owner, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The window asks before replacing a file when the conversion starts.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+bool UserPrompts::ChooseFont(QWidget* owner, QFont& font) {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, owner);
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
+QAction* UserPrompts::TrackPopupMenu(QMenu* popup, const QPoint& globalPos) {
+    return popup->exec(globalPos);
+}
+
+void UserPrompts::OpenUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+UserPrompts& Prompts() {
+    return *g_prompts;
+}
+
+void SetPrompts(UserPrompts* prompts) {
+    g_prompts = prompts ? prompts : &g_builtInPrompts;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,49 @@
+// Every question and message the windows put to the user goes through this one seam: message
+// boxes, the file and font dialogs and the browser. Tests install their own answers.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QAction;
+class QMenu;
+class QPoint;
+class QWidget;
+
+namespace tarvex {
+
+class UserPrompts {
+  public:
+    enum class Icon { None, Warning, Error };
+
+    virtual ~UserPrompts() = default;
+
+    // A modal message box with an OK button, owned by `owner` (none when null).
+    virtual void ShowMessage(QWidget* owner, const QString& text, const QString& caption,
+                             Icon icon);
+    // A message box that does not hold up the window underneath: for reports of the conversion.
+    virtual void ShowMessageModeless(const QString& text, const QString& caption);
+    // Yes and No with a warning icon; true for Yes.
+    virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption);
+    // The chosen path, or empty when the dialog was cancelled. `filters` in Qt's form.
+    virtual QString GetOpenFileName(QWidget* owner, const QString& title,
+                                    const QStringList& filters);
+    virtual QString GetSaveFileName(QWidget* owner, const QString& title, const QString& folder,
+                                    const QString& filter);
+    // True with `font` set when the user confirmed a font.
+    virtual bool ChooseFont(QWidget* owner, QFont& font);
+    // Shows a popup menu at a screen point until the user picks an item or dismisses it; the
+    // picked item, or null.
+    virtual QAction* TrackPopupMenu(QMenu* popup, const QPoint& globalPos);
+    // Opens an address or a local file in the user's browser; failures are not reported.
+    virtual void OpenUrl(const QUrl& url);
+};
+
+// The prompts in use; the built-in dialogs unless replaced.
+UserPrompts& Prompts();
+// Replaces the prompts (not owned); null brings the built-in dialogs back.
+void SetPrompts(UserPrompts* prompts);
+
+}  // namespace tarvex

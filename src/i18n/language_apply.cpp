@@ -1,0 +1,104 @@
+// Putting the current language's texts and font on windows and menus.
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include "language_manager.h"
+#include "resources/dialog_templates.h"
+
+namespace {
+
+// Edit boxes, lists and spin boxes hold the user's data, never a language text.
+bool KeepsItsText(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractItemView*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+void SetControlText(QWidget* widget, const QString& text) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(text);
+    } else {
+        widget->setWindowTitle(text);
+    }
+}
+
+}  // namespace
+
+bool CLanguageManager::ApplyToDialog(QWidget* dialog, std::uint32_t dialogId) const {
+    if (m_languages.isEmpty())
+        return false;
+    // Without a font the controls take the platform's default one.
+    const QFont font = m_font.value_or(QApplication::font());
+    const QString caption = GetDialogText(dialogId);
+    if (!caption.isEmpty()) {
+        dialog->setFont(font);
+        dialog->setWindowTitle(caption);
+    }
+    for (QObject* child : dialog->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr || KeepsItsText(widget))
+            continue;
+        const QVariant property = widget->property(tarvex::kControlIdProperty);
+        if (!property.isValid())
+            continue;
+        const int id = static_cast<std::int16_t>(property.toInt());
+        if (id <= 0)
+            continue;
+        const QString text = id >= 100 ? GetDialogText(id) : GetString(id);
+        if (text.isEmpty())
+            continue;
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            combo->clear();
+            combo->addItems(text.split('\n'));
+            continue;
+        }
+        SetControlText(widget, text);
+        widget->setFont(font);
+    }
+    return true;
+}
+
+bool CLanguageManager::ApplyToMenu(QMenu* menu, std::uint32_t menuId, bool topLevel) const {
+    if (m_languages.isEmpty())
+        return false;
+    std::uint32_t popupKey = (menuId & 0xFFFF) * 0x10000;
+    ApplyToMenuItems(menu, topLevel, popupKey);
+    return true;
+}
+
+// One walk counts the submenus below the top level in depth-first order; the count is the last
+// part of a submenu's key.
+void CLanguageManager::ApplyToMenuItems(QMenu* menu, bool topLevel, std::uint32_t& popupKey) const {
+    const QList<QAction*> items = menu->actions();
+    for (QAction* item : items) {
+        QMenu* submenu = item->menu();
+        if (item->isSeparator() || (submenu == nullptr && item->data().toInt() == 0))
+            continue;
+        if (topLevel) {
+            if (submenu != nullptr)
+                ApplyToMenuItems(submenu, false, popupKey);
+            continue;
+        }
+        if (submenu == nullptr) {
+            const QString text = GetMenuText(item->data().toUInt());
+            if (!text.isEmpty()) {
+                item->setText(text);
+                item->setCheckable(false);
+                item->setEnabled(true);
+            }
+            continue;
+        }
+        const QString text = GetMenuText(popupKey++);
+        if (!text.isEmpty())
+            submenu->setTitle(text);
+        ApplyToMenuItems(submenu, false, popupKey);
+    }
+}

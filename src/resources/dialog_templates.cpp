@@ -1,0 +1,69 @@
+#include "resources/dialog_templates.h"
+
+namespace tarvex {
+namespace {
+
+using enum ControlKind;
+
+constexpr ControlTemplate kConverterControls[] = {
+    {IDCANCEL, "IDCANCEL", PushButton, "Exit", 286, 129, 6, 14},
+    {IDC_STATIC_MEDIA_INFO, "IDC_STATIC_MEDIA_INFO", Static, "", 109, 9, 180, 14},
+    {IDC_BUTTON_CONVERT, "IDC_BUTTON_CONVERT", PushButton, "Convert", 7, 129, 100, 14},
+    {IDC_STATIC_INPUT_FILE, "IDC_STATIC_INPUT_FILE", PushButton, "Open Media File", 7, 7, 100, 14},
+    {IDC_SLIDER_POSITION, "IDC_SLIDER_POSITION", Trackbar, "", 7, 28, 285, 15},
+    {IDC_BUTTON_START_TIME, "IDC_BUTTON_START_TIME", PushButton, "Start Time", 7, 78, 66, 14},
+    {IDC_BUTTON_END_TIME, "IDC_BUTTON_END_TIME", PushButton, "End Time", 150, 78, 66, 14},
+    {IDC_BUTTON_PLAY, "IDC_BUTTON_PLAY", PushButton, "Play", 7, 52, 66, 14},
+    {IDC_BUTTON_PAUSE, "IDC_BUTTON_PAUSE", PushButton, "Pause", 101, 52, 66, 14},
+    {IDC_BUTTON_STOP, "IDC_BUTTON_STOP", PushButton, "Stop", 196, 52, 66, 14},
+    {IDC_STATIC_START_TIME, "IDC_STATIC_START_TIME", Static, "", 80, 78, 40, 14,
+     kStyleCenter | kStyleVCenter | kStyleSunken},
+    {IDC_STATIC_END_TIME, "IDC_STATIC_END_TIME", Static, "", 219, 78, 40, 14,
+     kStyleCenter | kStyleVCenter | kStyleSunken},
+    {IDC_BUTTON_CLOSE, "IDC_BUTTON_CLOSE", PushButton, "Close ", 280, 151, 12, 14},
+    {IDC_STATIC_OUTPUT_FILE, "IDC_STATIC_OUTPUT_FILE", Static, "Output File:", 7, 107, 66, 14,
+     kStyleVCenter},
+    {IDC_EDIT_OUTPUT_FILE, "IDC_EDIT_OUTPUT_FILE", Edit, "", 76, 109, 150, 14},
+    {IDC_BUTTON_BROWSE, "IDC_BUTTON_BROWSE", PushButton, "Browse", 226, 109, 66, 14},
+    {IDC_BUTTON_HELP, "IDC_BUTTON_HELP", PushButton, "Help", 196, 129, 66, 14},
+    {IDC_BUTTON_HOMEPAGE, "IDC_BUTTON_HOMEPAGE", PushButton, "Homepage", 101, 155, 66, 14},
+    {IDC_PROGRESS_CONVERT, "IDC_PROGRESS_CONVERT", Progress, "", 7, 178, 285, 9},
+    {IDC_BUTTON_ABOUT, "IDC_BUTTON_ABOUT", PushButton, "About", 196, 155, 66, 14},
+};
+
+constexpr ControlTemplate kAboutControls[] = {
+    {-1, "IDC_STATIC_ICON", Icon, "", 11, 17, 21, 20},
+    {IDD_PROGRAM_CAPTION, "IDD_PROGRAM_CAPTION", Static, "Tarvex", 38, 10, 167, 14, kStyleNoPrefix},
+    {-1, "IDC_STATIC_NOTICE", Static, "", 38, 46, 166, 14},
+    {IDOK, "IDOK", DefPushButton, "OK", 73, 105, 66, 14},
+    {-1, "IDC_STATIC_WEBSITE", Static, "Website: ", 38, 64, 163, 14},
+    {-1, "IDC_STATIC_SUPPORT", Static, "Support: ", 38, 82, 165, 14},
+    {IDC_STATIC_VERSION, "IDC_STATIC_VERSION", Static, "Version 1.2", 38, 28, 166, 14},
+};
+
+constexpr DialogTemplate kConverterDialog{
+    IDD_CONVERTER_DIALOG, "Tarvex", "MS Sans Serif", 8, 299, 194, kConverterControls};
+constexpr DialogTemplate kAboutDialog{IDD_ABOUTBOX, "About", "MS Sans Serif", 8,
+                                      212,          126,     kAboutControls};
+
+constexpr MenuTemplate kLanguagePlaceholder[] = {{"", 0, {}}};
+constexpr MenuTemplate kPopupItems[] = {
+    {"Language", 0, kLanguagePlaceholder},
+    {"Font", IDM_POPUPMENU_FONT, {}},
+    {"About", IDM_ABOUT, {}},
+};
+constexpr MenuTemplate kLanguagePopupMenu[] = {{"PopupMenu", 0, kPopupItems}};
+
+}  // namespace
+
+const DialogTemplate& ConverterDialogTemplate() {
+    return kConverterDialog;
+}
+const DialogTemplate& AboutDialogTemplate() {
+    return kAboutDialog;
+}
+std::span<const MenuTemplate> LanguagePopupMenuTemplate() {
+    return kLanguagePopupMenu;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,489 @@
+// The main window driven as a user drives it: open, convert, stop, refusals, the output name,
+// the language menu, the font, closing, help and About. Prompts are answered by a script.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/build_settings.h"
+#include "app/converter_app.h"
+#include "app/converter_dlg.h"
+#include "app/dialog_builder.h"
+#include "language_manager.h"
+#include "media_fixture.h"
+#include "preview/seek_slider.h"
+#include "scripted_prompts.h"
+
+namespace tarvex {
+namespace {
+
+constexpr REFERENCE_TIME kSecond = kUnitsPerSecond;
+constexpr int kMediaControls[] = {1000, 1003, 1007, 1008, 1009, 1005, 1006, 1017, 1018, 1012, 1013};
+
+class MainWindowTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        media_ = new test::TempDir;
+        test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=6:r=44100:a=0.3", "-ac", "2", "-c:a",
+                      "flac", *media_ / "short.flac"});
+        // Long enough to be still converting whatever the test does meanwhile.
+        test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
+                      *media_ / "long.flac"});
+        std::ofstream(*media_ / "notes.txt") << "not media\n";
+    }
+    static void TearDownTestSuite() { delete media_; }
+
+    void SetUp() override {
+        g_languageManager.SetMessageHandler([this](const QString& text, const QString& caption) {
+            prompts.messages.push_back({text, caption, false});
+        });
+        QString language = "english";
+        g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
+        window = std::make_unique<CConverterDlg>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override {
+        if (window && window->IsConverting()) {
+            window->m_bStopConvert.store(1);
+            WaitForConversion();
+        }
+        window.reset();
+        g_languageManager.SetMessageHandler({});
+    }
+
+    static std::string Media(const char* name) { return *media_ / name; }
+    QPushButton* Button(int id) { return static_cast<QPushButton*>(FindControl(window.get(), id)); }
+    QString Text(int id) {
+        QWidget* control = FindControl(window.get(), id);
+        if (auto* label = qobject_cast<QLabel*>(control))
+            return label->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            return edit->text();
+        return static_cast<QPushButton*>(control)->text();
+    }
+    void Open(const std::string& path) {
+        prompts.openAnswers.push_back(QString::fromStdString(path));
+        Button(1001)->click();
+    }
+    void TypeOutput(const std::string& path) {
+        static_cast<QLineEdit*>(FindControl(window.get(), 1017))
+            ->setText(QString::fromStdString(path));
+    }
+    bool WaitForConversion() {
+        QSignalSpy finished(window.get(), &CConverterDlg::conversionFinished);
+        return finished.wait(120000);
+    }
+    std::vector<QString> MessageTexts() const {
+        std::vector<QString> texts;
+        for (const auto& m : prompts.messages)
+            texts.push_back(m.text);
+        return texts;
+    }
+    QString Stored(const char* section, const char* key) {
+        return theApp.Settings().GetProfileString(section, key, "<none>");
+    }
+
+    static test::TempDir* media_;
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<CConverterDlg> window;
+};
+test::TempDir* MainWindowTest::media_ = nullptr;
+
+TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
+    for (int id : kMediaControls)
+        EXPECT_FALSE(FindControl(window.get(), id)->isEnabled()) << id;
+    for (int id : {1001, 1023, 1024, 1027, 1026, 1016}) {
+        EXPECT_TRUE(FindControl(window.get(), id)->isEnabled()) << id;
+    }
+    EXPECT_TRUE(FindControl(window.get(), 1015)->isHidden());
+    EXPECT_TRUE(FindControl(window.get(), 2)->isHidden());
+    EXPECT_EQ(Text(1012), "00:00:00");
+    EXPECT_EQ(Text(1013), "00:00:00");
+    EXPECT_EQ(window->m_slider->minimum(), 0);
+    EXPECT_EQ(window->m_slider->maximum(), 600);
+    EXPECT_EQ(window->m_progress->maximum(), 1000);
+    EXPECT_EQ(window->windowTitle(), "Tarvex");
+    EXPECT_EQ(Text(1000), "Convert");
+    EXPECT_EQ(window->m_bStopConvert.load(), 1);
+
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    EXPECT_EQ(Text(1017), music + "/output.wav");
+    EXPECT_TRUE(QFileInfo(music).isDir()) << "the default's folder exists for the first conversion";
+
+    // Positions come from dialog units through the template font.
+    const DialogBaseUnits units = BaseUnitsOf(TemplateFont(ConverterDialogTemplate()));
+    EXPECT_EQ(Button(1000)->geometry(), DialogUnitsToPixels(units, 7, 129, 100, 14));
+    EXPECT_EQ(window->size(), DialogUnitsToPixels(units, 0, 0, 299, 194).size());
+}
+
+TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
+    Open(Media("short.flac"));
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(prompts.openTitles, std::vector<QString>{"Open a media file"});
+    ASSERT_EQ(prompts.openFilters.size(), 5);
+    EXPECT_EQ(prompts.openFilters[0], "Any Files (*.*) (*)");
+    EXPECT_EQ(Text(1002), "short.flac   00:00:00 / 00:00:06");
+    EXPECT_EQ(Text(1013), "00:00:06");
+    EXPECT_NEAR(window->m_rtEnd / 1e7, 6.0, 0.05);
+    EXPECT_EQ(window->m_rtStart, 0);
+    for (int id : kMediaControls)
+        EXPECT_TRUE(FindControl(window.get(), id)->isEnabled()) << id;
+
+    // A file that is not media: reported; the old range stays, the path names the new file.
+    const REFERENCE_TIME end = window->m_rtEnd;
+    Open(Media("notes.txt"));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text,
+              "Cannot open the file. You need to install appropriate decoders. Or the file is "
+              "corrupt.");
+    EXPECT_EQ(prompts.messages[0].caption, "Error IDS_MESSAGE_NOT_OPEN_FILE");
+    EXPECT_EQ(Text(1002), "short.flac   00:00:00 / 00:00:06");
+    EXPECT_EQ(window->m_rtEnd, end);
+    EXPECT_EQ(window->m_szMediaFile.toStdString(), Media("notes.txt"));
+
+    // Cancelling the dialog changes nothing.
+    Button(1001)->click();
+    EXPECT_EQ(window->m_szMediaFile.toStdString(), Media("notes.txt"));
+
+    Button(1015)->click();
+    EXPECT_EQ(Text(1002), "");
+    EXPECT_EQ(Text(1012), "00:00:00");
+    EXPECT_EQ(Text(1013), "00:00:00");
+    EXPECT_EQ(window->m_rtEnd, 0);
+    for (int id : kMediaControls)
+        EXPECT_FALSE(FindControl(window.get(), id)->isEnabled()) << id;
+    window->OnConvert();
+    EXPECT_EQ(prompts.messages.back().text, "Please open a Media file first!");
+}
+
+TEST_F(MainWindowTest, ConvertRefusesWithoutFileOrValidRange) {
+    window->OnConvert();
+    Open(Media("short.flac"));
+    window->m_rtStart = window->m_rtEnd = 2 * kSecond;
+    Button(1000)->click();
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<QString>{"Please open a Media file first!",
+                                    "The Start Time is bigger than the End Time!"}));
+    EXPECT_EQ(prompts.messages[1].caption, "Error");
+    EXPECT_FALSE(window->IsConverting());
+}
+
+TEST_F(MainWindowTest, ConvertWritesTheRangeAndReturnsToIdle) {
+    Open(Media("short.flac"));
+    window->m_rtStart = kSecond;
+    window->m_rtEnd = 3 * kSecond;
+    const std::string output = dir / "typed name.wav";
+    TypeOutput(output);  // taken by Convert
+    Button(1000)->click();
+    EXPECT_EQ(window->m_strOutputFile.toStdString(), output);
+    ASSERT_TRUE(WaitForConversion());
+
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(Text(1000), "Convert");
+    EXPECT_EQ(window->m_progress->value(), 0);
+    EXPECT_EQ(window->m_bStopConvert.load(), 1);
+    const auto wav = test::ReadWav(output);
+    test::ExpectConsistentHeader(wav);
+    EXPECT_GE(wav.dataSize, 2u * 44100 * 4);
+    EXPECT_LT(wav.dataSize, 2u * 44100 * 4 + 5000);
+}
+
+TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOldFile) {
+    Open(Media("short.flac"));
+    const std::string output = dir / "existing.wav";
+    std::ofstream(output) << "precious";
+    TypeOutput(output);
+
+    prompts.yesNoAnswers = {false};
+    Button(1000)->click();
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(prompts.questions[0].text.toStdString(),
+              output + " exists. Do you want to replace it?");
+    EXPECT_EQ(prompts.questions[0].caption, "Warning");
+    EXPECT_FALSE(window->IsConverting());
+    EXPECT_EQ(test::ReadFileBytes(output).size(), 8u);
+
+    // The source vanished: the old file survives and the failure is told.
+    const std::string copy = dir / "gone.flac";
+    std::filesystem::copy_file(Media("short.flac"), copy);
+    Open(copy);
+    std::filesystem::remove(copy);
+    TypeOutput(output);
+    prompts.yesNoAnswers = {true};
+    Button(1000)->click();
+    ASSERT_TRUE(WaitForConversion());
+    EXPECT_EQ(test::ReadFileBytes(output).size(), 8u);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.contains("gone.flac"))
+        << prompts.messages[0].text.toStdString();
+
+    Open(Media("short.flac"));
+    TypeOutput(output);
+    prompts.yesNoAnswers = {true};
+    Button(1000)->click();
+    ASSERT_TRUE(WaitForConversion());
+    test::ExpectConsistentHeader(test::ReadWav(output));
+}
+
+TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
+    Open(Media("long.flac"));
+    const std::string output = dir / "stopped.wav";
+    TypeOutput(output);
+    Button(1000)->click();
+    EXPECT_EQ(Text(1000), "Stop");
+    EXPECT_TRUE(window->IsConverting());
+
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &escape);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0].text, "Please first stop converting");
+    EXPECT_EQ(prompts.messages[1].text, "Please first stop converting");
+
+    Button(1000)->click();
+    EXPECT_EQ(Text(1000), "Convert");  // at once
+    EXPECT_EQ(window->m_bStopConvert.load(), 1);
+    ASSERT_TRUE(WaitForConversion());
+    const auto wav = test::ReadWav(output);
+    test::ExpectConsistentHeader(wav);
+    EXPECT_LT(wav.dataSize, 10800u * 16000);
+}
+
+TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
+    Open(Media("long.flac"));
+    TypeOutput(dir / "twice.wav");
+    QSignalSpy finished(window.get(), &CConverterDlg::conversionFinished);
+
+    window->OnConvert();  // starts
+    window->OnConvert();  // before the worker runs: a Stop, not a second job
+    EXPECT_EQ(window->m_bStopConvert.load(), 1);
+    EXPECT_EQ(Text(1000), "Convert");
+    prompts.yesNoAnswers = {true};
+    window->OnConvert();  // while the stopped job finishes: waits for it
+    EXPECT_TRUE(prompts.questions.empty());
+
+    ASSERT_TRUE(finished.wait(120000));
+    // The deferred press went on once the file was finished: now it asks and runs.
+    EXPECT_EQ(prompts.questions.size(), 1u);
+    EXPECT_TRUE(window->IsConverting());
+    EXPECT_EQ(Text(1000), "Stop");
+    window->OnConvert();
+    ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
+    EXPECT_EQ(finished.count(), 2);
+    test::ExpectConsistentHeader(test::ReadWav(dir / "twice.wav"));
+}
+
+TEST_F(MainWindowTest, BrowseNamesAWavAndStoresItAtOnce) {
+    struct Case {
+        QString current;
+        QString chosen;
+        QString folderOffered;
+        QString result;
+    };
+    const Case cases[] = {
+        {"/music/set/out.wav", "/tmp/a.b/Song.mp3", "/music/set", "/tmp/a.b/Song.wav"},
+        {"/tmp/a.b/Song.wav", "/tmp/a.b/noext", "/tmp/a.b", "/tmp/a.b/noext.wav"},
+        {"plain.wav", "/x/take.two.flac", ".", "/x/take.two.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        window->m_strOutputFile = c.current;
+        prompts.saveAnswers = {c.chosen};
+        window->OnBrowse();
+        ASSERT_FALSE(prompts.saveRequests.empty());
+        EXPECT_EQ(prompts.saveRequests.back(),
+                  (QStringList{"Select Output File Name", c.folderOffered, "Wav file (*.wav)"}));
+        EXPECT_EQ(window->m_strOutputFile, c.result);
+        EXPECT_EQ(Text(1017), c.result);
+        EXPECT_EQ(Stored("Option", "output_cut_file"), c.result);
+    }
+    window->OnBrowse();  // cancelled
+    EXPECT_EQ(window->m_strOutputFile, "/x/take.two.wav");
+}
+
+// The items of the shown popup: texts with a "*" for a check mark, submenus in brackets.
+QStringList Describe(QMenu* menu) {
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (action->menu() != nullptr) {
+            items << action->text() + " [" + Describe(action->menu()).join(", ") + "]";
+        } else {
+            items << action->text() + (action->isChecked() ? "*" : "");
+        }
+    }
+    return items;
+}
+
+QAction* FindItem(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu() != nullptr) {
+            if (QAction* found = FindItem(action->menu(), text))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
+    QStringList shown;
+    QString pick;
+    prompts.onMenu = [&](QMenu* popup) {
+        shown = Describe(popup);
+        return pick.isEmpty() ? nullptr : FindItem(popup, pick);
+    };
+    // Clicks come through the window system as a user's do. Enabled controls keep their right
+    // clicks; a disabled one takes no input, so its click reaches the window.
+    const auto rightClick = [this](int id) {
+        QWidget* control = FindControl(window.get(), id);
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                          control->geometry().center());
+    };
+    window->EnableMediaControls();
+    for (int id : {1023, 1017, 1003})
+        rightClick(id);
+    EXPECT_EQ(prompts.menusShown, 0);
+    window->DisableMediaControls();
+    rightClick(1005);
+    EXPECT_EQ(prompts.menusShown, 1);
+
+    const QPoint freeArea(2, window->height() - 2);
+    ASSERT_EQ(window->childAt(freeArea), nullptr);
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, freeArea);
+    ASSERT_EQ(prompts.menusShown, 2);
+    EXPECT_EQ(shown,
+              (QStringList{"Language [Chinese_Simplified_unicode, English*, French_utf-8, German, "
+                           "Japanese_utf-8, Russian_utf-8]",
+                           "Font", "About"}));
+
+    pick = "German";
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, freeArea);
+    ASSERT_FALSE(prompts.messages.empty());
+    EXPECT_EQ(prompts.messages.back().text, "Bitte starten Sie das Programm neu.");
+    EXPECT_EQ(prompts.messages.back().caption, "Warnung");
+    EXPECT_EQ(Text(1001), "Mediendatei öffnen");
+    EXPECT_EQ(Text(1000), "Konvertieren");
+    EXPECT_EQ(Text(1016), "Ausgabedatei:");
+    EXPECT_EQ(Text(1002), "") << "labels without a language text keep theirs";
+
+    pick.clear();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, freeArea);
+    EXPECT_EQ(shown,
+              (QStringList{"Sprache [Chinese_Simplified_unicode, English, French_utf-8, German*, "
+                           "Japanese_utf-8, Russian_utf-8]",
+                           "Schriftart", "Über Tarvex"}));
+}
+
+TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
+    QFont chosen("DejaVu Serif");
+    chosen.setPixelSize(15);
+    chosen.setBold(true);
+    prompts.fontAnswers = {chosen};
+    prompts.onMenu = [](QMenu* popup) { return FindItem(popup, "Font"); };
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, QPoint(2, window->height() - 2));
+
+    const QString language = g_languageManager.GetCurrentLanguage();
+    EXPECT_EQ(theApp.Settings().GetProfileString(language, "lfFaceName", ""), "DejaVu Serif");
+    EXPECT_EQ(theApp.Settings().GetProfileInt(language, "lfWeight", 0), 700);
+    EXPECT_EQ(Button(1001)->font().family(), "DejaVu Serif");
+    EXPECT_EQ(FindControl(window.get(), 1002)->font().family(),
+              TemplateFont(ConverterDialogTemplate()).family())
+        << "a control without a language text keeps the template font";
+
+    // Another language has its own font; coming back brings the choice back.
+    QString german = "German";
+    g_languageManager.SelectLanguage(german);
+    window->SwitchLanguage(IDM_LANGUAGE_FIRST + 3);
+    EXPECT_NE(Button(1001)->font().family(), "DejaVu Serif");
+    window->SwitchLanguage(IDM_LANGUAGE_FIRST + 1);  // English
+    EXPECT_EQ(Button(1001)->font().family(), "DejaVu Serif");
+}
+
+TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
+    window->SwitchLanguage(IDM_LANGUAGE_FIRST + 3);  // German
+    window->m_strOutputFile = "/kept/by/member.wav";
+    TypeOutput("/typed/but/not/taken.wav");
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Stored("Option", "CurrentLanguage"), "German");
+    EXPECT_EQ(Stored("Option", "output_cut_file"), "/kept/by/member.wav");
+
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        window = std::make_unique<CConverterDlg>();
+        window->show();
+        window->SwitchLanguage(IDM_LANGUAGE_FIRST + 2);  // French
+        window->m_strOutputFile = "/changed.wav";
+        FindControl(window.get(), 1017)->setFocus();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &press);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(Stored("Option", "CurrentLanguage"), "German");
+        EXPECT_EQ(Stored("Option", "output_cut_file"), "/kept/by/member.wav");
+    }
+}
+
+TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
+    Button(1023)->click();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    Button(1024)->click();
+    const QUrl help =
+        QUrl::fromLocalFile(g_languageManager.GetProgramFolder() + "/help/Introduction.htm");
+    EXPECT_EQ(prompts.urls, (std::vector<QUrl>{help, help, QUrl(kHomepageUrl)}));
+
+    QStringList about;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr)
+            return;
+        about << box->windowTitle();
+        for (auto* label : box->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                about << label->text();
+        }
+        box->close();
+    });
+    Button(1027)->click();
+    EXPECT_EQ(about,
+              (QStringList{"Tarvex", "Tarvex", kMakerNotice, QString("Website: ") + kHomepageUrl,
+                           QString("Support: ") + kSupportUrl, "Version 1.2"}));
+}
+
+TEST(DisplayName, ShortFormsOfPaths) {
+    struct Case {
+        QString path, name;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"/home/ana/Clips/Talk.MP4", "Talk.MP4"},
+        {"/media/MYDVD/VIDEO_TS/VIDEO_TS.IFO", "MYDVD/"},
+        {"/media/mydvd/video_ts/video_ts.ifo", "mydvd/"},
+        {"http://example.org/stream.mp3", "http://example.org/stream.mp3"},
+        {"mms://example.org/live", "mms://example.org/live"},
+        {"/a.b/c", "c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CConverterDlg::MakeDisplayName(c.path), c.name) << c.path.toStdString();
+    EXPECT_EQ(CConverterDlg::PathTail("/home/ana/output.wav"), "/output.wav");
+    EXPECT_EQ(CConverterDlg::PathTail("output.wav"), "");
+}
+
+}  // namespace
+}  // namespace tarvex

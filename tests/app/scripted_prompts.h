@@ -1,0 +1,85 @@
+// Answers the windows' questions from a script and records what they showed.
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "app/user_prompts.h"
+
+namespace tarvex::test {
+
+struct ShownMessage {
+    QString text;
+    QString caption;
+    bool ownedByWindow = false;
+};
+
+class ScriptedPrompts final : public UserPrompts {
+  public:
+    ScriptedPrompts() { SetPrompts(this); }
+    ~ScriptedPrompts() override { SetPrompts(nullptr); }
+
+    void ShowMessage(QWidget* owner, const QString& text, const QString& caption, Icon) override {
+        messages.push_back({text, caption, owner != nullptr});
+    }
+    void ShowMessageModeless(const QString& text, const QString& caption) override {
+        messages.push_back({text, caption, false});
+    }
+    bool AskYesNo(QWidget*, const QString& text, const QString& caption) override {
+        questions.push_back({text, caption, true});
+        return Next(yesNoAnswers, false);
+    }
+    QString GetOpenFileName(QWidget*, const QString& title, const QStringList& filters) override {
+        openTitles.push_back(title);
+        openFilters = filters;
+        return Next(openAnswers, QString());
+    }
+    QString GetSaveFileName(QWidget*, const QString& title, const QString& folder,
+                            const QString& filter) override {
+        saveRequests.push_back({title, folder, filter});
+        return Next(saveAnswers, QString());
+    }
+    bool ChooseFont(QWidget*, QFont& font) override {
+        fontOffered = font;
+        if (fontAnswers.empty())
+            return false;
+        font = Next(fontAnswers, QFont());
+        return true;
+    }
+    QAction* TrackPopupMenu(QMenu* popup, const QPoint&) override {
+        ++menusShown;
+        return onMenu ? onMenu(popup) : nullptr;
+    }
+    void OpenUrl(const QUrl& url) override { urls.push_back(url); }
+
+    std::vector<ShownMessage> messages;
+    std::vector<ShownMessage> questions;
+    std::deque<bool> yesNoAnswers;
+    std::vector<QString> openTitles;
+    QStringList openFilters;
+    std::deque<QString> openAnswers;
+    std::vector<QStringList> saveRequests;
+    std::deque<QString> saveAnswers;
+    std::deque<QFont> fontAnswers;
+    QFont fontOffered;
+    int menusShown = 0;
+    // Looks at the shown popup and returns the item to pick, or null.
+    std::function<QAction*(QMenu*)> onMenu;
+    std::vector<QUrl> urls;
+
+  private:
+    template <typename T>
+    static T Next(std::deque<T>& answers, T fallback) {
+        if (answers.empty())
+            return fallback;
+        T answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace tarvex::test
