@@ -1,0 +1,753 @@
+#include "preview/preview_player.h"
+
+#include <mpv/client.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "preview/preview_message.h"
+#include "preview/preview_placement.h"
+#include "preview/video_widget.h"
+
+namespace tarvex {
+
+int g_bRaisePreviewNext = 1;
+
+namespace {
+
+const char kCannotPlayText[] =
+    "Cannot play the file.  The file is either corrupt or\nthe player does not support the format "
+    "you are trying to play.\nIf you want more decoders, please visit our website.";
+
+QString FailedText(int code, const QString& call) {
+    return QString::asprintf("FAILED(hr=0x%x) in ", static_cast<unsigned>(code)) + call + "\n";
+}
+
+REFERENCE_TIME ToReferenceTime(double seconds) {
+    return static_cast<REFERENCE_TIME>(std::llround(seconds * kUnitsPerSecond));
+}
+
+// Showing, hiding and stacking the main window go through its native window: hiding a QDialog
+// through QWidget, or changing its widget flags, would end the dialog's modal run.
+void SetWindowVisible(QWidget* widget, bool visible) {
+    if (QWindow* window = widget->windowHandle()) {
+        window->setVisible(visible);
+    } else {
+        widget->setVisible(visible);
+    }
+}
+
+void SetStaysOnTop(QWidget* widget, bool onTop) {
+    if (QWindow* window = widget->windowHandle()) {
+        window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    }
+}
+
+}  // namespace
+
+CPreviewPlayer::CPreviewPlayer(QWidget* pMainWindow, PreviewTimings timings)
+    : m_hwndMain(pMainWindow), m_timings(std::move(timings)) {
+    m_pollTimer.setInterval(m_timings.pollInterval);
+    m_cursorTimer.setInterval(m_timings.cursorCheckInterval);
+    connect(&m_pollTimer, &QTimer::timeout, this, &CPreviewPlayer::PollPosition);
+    connect(&m_cursorTimer, &QTimer::timeout, this, &CPreviewPlayer::CheckCursorIdle);
+}
+
+CPreviewPlayer::~CPreviewPlayer() {
+    // mpv's threads call back into this object until mpv is destroyed.
+    if (m_state != Closed) {
+        ClosePreview();
+    }
+}
+
+// ---- Playback ----
+
+bool CPreviewPlayer::OpenPreview() {
+    m_state = Stopped;
+    CreatePreviewWindow();
+    if (BuildGraph(m_szMediaPath) < 0) {
+        ClosePreview();
+        return false;
+    }
+    return true;
+}
+
+int CPreviewPlayer::BuildGraph(const QString& path) {
+    // libmpv refuses to start under any other number format.
+    std::setlocale(LC_NUMERIC, "C");
+    m_mpv = mpv_create();
+    if (!m_mpv) {
+        ShowMessage(FailedText(MPV_ERROR_NOMEM, "mpv_create()"));
+        return MPV_ERROR_NOMEM;
+    }
+    static constexpr std::pair<const char*, const char*> kOptions[] = {
+        {"vo", "libmpv"},
+        // The end of the file pauses there instead of ending playback: the end-of-stream event.
+        {"keep-open", "yes"},
+        // Without a sound device a file still plays, silently.
+        {"audio-fallback-to-null", "yes"},
+        // Nothing plays until Play.
+        {"pause", "yes"},
+        // Video can only start once the render context exists, that is once a window with video
+        // has been shown; a file without video keeps its window hidden.
+        {"vid", "no"},
+        // A cover picture of a sound file is not video.
+        {"audio-display", "no"},
+    };
+    for (const auto& [name, value] : kOptions) {
+        if (int result = mpv_set_option_string(m_mpv, name, value); result < 0) {
+            ShowMessage(FailedText(
+                result,
+                QStringLiteral("mpv_set_option_string(mpv, \"%1\", \"%2\")").arg(name, value)));
+            return result;
+        }
+    }
+    if (int result = mpv_initialize(m_mpv); result < 0) {
+        ShowMessage(FailedText(result, "mpv_initialize(mpv)"));
+        return result;
+    }
+
+    const QByteArray file = QFile::encodeName(path);
+    const char* loadCommand[] = {"loadfile", file.constData(), nullptr};
+    int result = mpv_command(m_mpv, loadCommand);
+    if (result >= 0) {
+        result = WaitForFileLoaded();
+    }
+    if (result >= 0 && !DetectVideo()) {
+        result = MPV_ERROR_NOTHING_TO_PLAY;
+    }
+    if (result < 0) {
+        ShowPreviewMessage(kCannotPlayText, "Error");
+        return result;
+    }
+
+    // Changes of these wake the player to look for the end of the file.
+    for (const char* property : {"eof-reached", "pause"}) {
+        result = mpv_observe_property(m_mpv, 0, property, MPV_FORMAT_FLAG);
+        if (result < 0) {
+            ShowMessage(FailedText(
+                result, QStringLiteral("mpv_observe_property(mpv, 0, \"%1\", MPV_FORMAT_FLAG)")
+                            .arg(property)));
+            return result;
+        }
+    }
+    mpv_set_wakeup_callback(m_mpv, &CPreviewPlayer::OnMpvWakeup, this);
+
+    if (!m_bAudioOnly) {
+        m_pVideo->AttachPlayer(m_mpv);
+        result = InitVideoWindow(1, 1);
+        if (result < 0) {
+            ShowMessage(FailedText(result, "InitVideoWindow(1, 1)"));
+            return result;
+        }
+        m_bWindowShown = 1;
+        m_hwndPreview->showNormal();
+        result = m_pVideo->RenderContextResult();
+        if (result < 0) {
+            ShowMessage(FailedText(result, "mpv_render_context_create(&render, mpv, params)"));
+            return result;
+        }
+        result = mpv_set_property_string(m_mpv, "vid", "auto");
+        if (result < 0) {
+            ShowMessage(FailedText(result, "mpv_set_property_string(mpv, \"vid\", \"auto\")"));
+            return result;
+        }
+        m_hwndPreview->raise();
+        m_hwndPreview->activateWindow();
+        m_pVideo->setFocus();
+    } else {
+        m_hwndPreview->hide();
+    }
+    RefreshTitle();
+    m_pollTimer.start();
+    return 0;
+}
+
+// Loading runs on mpv's own thread; the open waits for its outcome, as opening a file is one
+// step for the caller.
+int CPreviewPlayer::WaitForFileLoaded() {
+    for (;;) {
+        const mpv_event* event = mpv_wait_event(m_mpv, -1);
+        switch (event->event_id) {
+            case MPV_EVENT_FILE_LOADED:
+                return 0;
+            case MPV_EVENT_END_FILE: {
+                const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+                return end->reason == MPV_END_FILE_REASON_ERROR && end->error < 0
+                           ? end->error
+                           : MPV_ERROR_LOADING_FAILED;
+            }
+            case MPV_EVENT_SHUTDOWN:
+                return MPV_ERROR_LOADING_FAILED;
+            default:
+                break;
+        }
+    }
+}
+
+bool CPreviewPlayer::DetectVideo() {
+    m_bAudioOnly = 1;
+    m_videoSize = QSize();
+    mpv_node tracks;
+    if (int result = mpv_get_property(m_mpv, "track-list", MPV_FORMAT_NODE, &tracks); result < 0) {
+        ShowMessage(
+            FailedText(result, "mpv_get_property(mpv, \"track-list\", MPV_FORMAT_NODE, &tracks)"));
+        m_bAudioOnly = 0;
+        return true;
+    }
+    bool hasAudio = false;
+    bool hasVideo = false;
+    if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < tracks.u.list->num; ++i) {
+            const mpv_node& track = tracks.u.list->values[i];
+            if (track.format != MPV_FORMAT_NODE_MAP) {
+                continue;
+            }
+            QByteArray type;
+            bool albumArt = false;
+            int width = 0;
+            int height = 0;
+            const mpv_node_list* fields = track.u.list;
+            for (int f = 0; f < fields->num; ++f) {
+                const char* key = fields->keys[f];
+                const mpv_node& value = fields->values[f];
+                if (std::strcmp(key, "type") == 0 && value.format == MPV_FORMAT_STRING) {
+                    type = value.u.string;
+                } else if (std::strcmp(key, "albumart") == 0 && value.format == MPV_FORMAT_FLAG) {
+                    albumArt = value.u.flag != 0;
+                } else if (std::strcmp(key, "demux-w") == 0 && value.format == MPV_FORMAT_INT64) {
+                    width = static_cast<int>(value.u.int64);
+                } else if (std::strcmp(key, "demux-h") == 0 && value.format == MPV_FORMAT_INT64) {
+                    height = static_cast<int>(value.u.int64);
+                }
+            }
+            if (type == "audio") {
+                hasAudio = true;
+            } else if (type == "video" && !albumArt && !hasVideo) {
+                hasVideo = true;
+                if (width > 0 && height > 0) {
+                    m_videoSize = QSize(width, height);
+                }
+            }
+        }
+    }
+    mpv_free_node_contents(&tracks);
+    m_bAudioOnly = hasVideo ? 0 : 1;
+    return hasAudio || hasVideo;
+}
+
+int CPreviewPlayer::SetPaused(bool bPaused) {
+    int flag = bPaused ? 1 : 0;
+    return mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void CPreviewPlayer::Play() {
+    if (!m_mpv) {
+        return;
+    }
+    if ((m_state == Stopped || m_state == Paused) && SetPaused(false) >= 0) {
+        m_state = Running;
+    }
+    double speed = 1.0;
+    if (mpv_set_property(m_mpv, "speed", MPV_FORMAT_DOUBLE, &speed) >= 0) {
+        RefreshTitle();
+    }
+}
+
+void CPreviewPlayer::Pause() {
+    if (!m_mpv) {
+        return;
+    }
+    if (m_state == Running && SetPaused(true) >= 0) {
+        m_state = Paused;
+    }
+    RefreshTitle();
+}
+
+void CPreviewPlayer::Stop() {
+    if (!m_mpv) {
+        return;
+    }
+    if (m_state == Paused || m_state == Running) {
+        m_cursorTimer.stop();
+        SetPaused(true);
+        m_state = Stopped;
+        SeekTo(0);
+    }
+    RefreshTitle();
+}
+
+int CPreviewPlayer::SeekTo(REFERENCE_TIME target) {
+    if (!m_mpv) {
+        return 0;
+    }
+    if (target < 0) {
+        target = 0;
+    }
+    const QByteArray seconds =
+        QByteArray::number(static_cast<double>(target) / kUnitsPerSecond, 'f', 7);
+    const char* command[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
+    return mpv_command(m_mpv, command);
+}
+
+void CPreviewPlayer::PollPosition() {
+    if (!m_mpv) {
+        return;
+    }
+    double stop = 0;
+    double current = 0;
+    if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &stop) < 0) {
+        return;
+    }
+    m_rtStop = ToReferenceTime(stop);
+    if (mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &current) < 0) {
+        return;
+    }
+    m_rtCurrent = ToReferenceTime(current);
+    // A missed wake-up must not leave the player "playing" at the end for good.
+    StopAtEndOfStream();
+    if (m_hwndMain) {
+        QMetaObject::invokeMethod(
+            this, [this] { emit positionPolled(); }, Qt::QueuedConnection);
+    }
+}
+
+// Runs on one of mpv's threads: only queue the draining into the GUI thread.
+void CPreviewPlayer::OnMpvWakeup(void* context) {
+    QMetaObject::invokeMethod(static_cast<CPreviewPlayer*>(context),
+                              &CPreviewPlayer::DrainGraphEvents, Qt::QueuedConnection);
+}
+
+void CPreviewPlayer::DrainGraphEvents() {
+    if (!m_mpv) {
+        return;
+    }
+    while (mpv_wait_event(m_mpv, 0)->event_id != MPV_EVENT_NONE) {
+    }
+    StopAtEndOfStream();
+}
+
+// With keep-open, mpv pauses itself at the end of the file. Its "eof-reached" notice is no
+// signal of that: it can come while the last sound still plays, and none comes when Play is
+// pressed at the end. So the end is read from mpv's state: playing as far as this player knows,
+// yet paused at the end of the file.
+void CPreviewPlayer::StopAtEndOfStream() {
+    if (m_state != Running) {
+        return;
+    }
+    int endReached = 0;
+    int paused = 0;
+    if (mpv_get_property(m_mpv, "eof-reached", MPV_FORMAT_FLAG, &endReached) >= 0 && endReached &&
+        mpv_get_property(m_mpv, "pause", MPV_FORMAT_FLAG, &paused) >= 0 && paused) {
+        Stop();
+    }
+}
+
+void CPreviewPlayer::RefreshTitle() {
+    if (!m_hwndPreview) {
+        return;
+    }
+    QString title = FileNameFromPath(m_szMediaPath) + "  ";
+    if (m_state == Paused) {
+        title += "(Paused)";
+    }
+    m_hwndPreview->setWindowTitle(title);
+}
+
+void CPreviewPlayer::ClosePreview() {
+    if (m_mpv) {
+        SetPaused(true);
+    }
+    m_state = Stopped;
+    m_bAudioOnly = 1;
+    if (m_bWindowCreated) {
+        DestroyPreviewWindow();
+    }
+    ReleaseGraph();
+    m_szMediaPath.clear();
+    m_state = Closed;
+    if (m_hwndMain) {
+        m_hwndMain->update();
+    }
+}
+
+void CPreviewPlayer::ReleaseGraph() {
+    // The render context must go before mpv does.
+    if (m_pVideo) {
+        m_pVideo->DetachPlayer();
+        m_pVideo = nullptr;
+    }
+    if (m_mpv) {
+        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+        mpv_terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+    }
+    m_videoSize = QSize();
+}
+
+QString CPreviewPlayer::FileNameFromPath(const QString& path) {
+    const qsizetype separator = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return path.mid(separator + 1);
+}
+
+// ---- Window ----
+
+bool CPreviewPlayer::CreatePreviewWindow() {
+    // A fixed frame with title, system menu, minimize and close boxes; no maximize box.
+    auto* window =
+        new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                 Qt::WindowCloseButtonHint);
+    window->setWindowTitle("Video Window");
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    // Moves count as activity for the full-screen cursor.
+    window->setMouseTracking(true);
+    const QRect rect = ComputeInitialRect();
+    window->move(rect.topLeft());
+    window->resize(rect.size());
+
+    auto* video = new CVideoWidget(window);
+    video->setMouseTracking(true);
+    video->setFocusPolicy(Qt::StrongFocus);
+    video->setGeometry(window->rect());
+
+    window->installEventFilter(this);
+    video->installEventFilter(this);
+    m_hwndPreview = window;
+    m_pVideo = video;
+    m_bWindowCreated = true;
+    return true;
+}
+
+QRect CPreviewPlayer::ComputeInitialRect() const {
+    if (!m_hwndMain) {
+        // Without a main window the band reaches the bottom of the work area.
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        return InitialPreviewRect(work, QRect(work.left(), work.bottom() + 1, 0, 0));
+    }
+    return InitialPreviewRect(m_hwndMain->screen()->availableGeometry(),
+                              m_hwndMain->frameGeometry());
+}
+
+int CPreviewPlayer::InitVideoWindow(int nMultiplier, int nDivider) {
+    if (m_bFullScreen && m_bWindowShown) {
+        LeaveFullScreen();
+    }
+    if (!m_pVideo || !m_videoSize.isValid()) {
+        return 0;
+    }
+    if (nDivider == 0) {
+        return MPV_ERROR_INVALID_PARAMETER;
+    }
+    m_hwndPreview->setFixedSize(m_videoSize * nMultiplier / nDivider);
+    m_hwndPreview->raise();
+    FitVideoToClient();
+    return 0;
+}
+
+QSize CPreviewPlayer::ScreenSize() const {
+    return m_hwndPreview->screen()->geometry().size();
+}
+
+void CPreviewPlayer::FitVideoToClient() {
+    if (!m_pVideo || !m_hwndPreview) {
+        return;
+    }
+    // In full screen the window manager may resize the window after EnterFullScreen has
+    // returned; the video keeps its full-screen placement then.
+    m_pVideo->setGeometry(m_bFullScreen ? FullScreenVideoRect(m_videoSize, ScreenSize())
+                                        : m_hwndPreview->rect());
+}
+
+bool CPreviewPlayer::EnterFullScreen() {
+    // Without video there is nothing to place; checked before the window changes so that a
+    // refused request leaves it as it was.
+    if (!m_pVideo || !m_mpv || !m_videoSize.isValid()) {
+        return false;
+    }
+    const QRect screen = m_hwndPreview->screen()->geometry();
+    m_rcSaved = m_hwndPreview->geometry();
+    m_hwndPreview->setMinimumSize(0, 0);
+    m_hwndPreview->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_hwndPreview->setWindowState(Qt::WindowFullScreen);
+    // Without a window manager the full-screen state alone moves nothing.
+    m_hwndPreview->setGeometry(screen);
+    m_hwndPreview->show();
+    m_hwndPreview->raise();
+    m_pVideo->setGeometry(FullScreenVideoRect(m_videoSize, screen.size()));
+    m_dwLastActivity = Now();
+    m_cursorTimer.start();
+    m_bFullScreen = 1;
+    m_bMainShown = 1;
+    return true;
+}
+
+bool CPreviewPlayer::LeaveFullScreen() {
+    if (!m_pVideo || !m_mpv) {
+        return false;
+    }
+    m_hwndPreview->setWindowState(Qt::WindowNoState);
+    m_hwndPreview->setGeometry(m_rcSaved);
+    m_hwndPreview->setFixedSize(m_rcSaved.size());
+    m_hwndPreview->setVisible(m_bWindowShown != 0);
+    m_cursorTimer.stop();
+    SetCursorVisible(true);
+    m_bFullScreen = 0;
+    FitVideoToClient();
+    // The main window comes back in case a full-screen click had hidden it; the preview ends
+    // above it.
+    if (m_hwndMain) {
+        SetWindowVisible(m_hwndMain, true);
+        m_hwndMain->raise();
+    }
+    if (m_bWindowShown) {
+        m_hwndPreview->raise();
+    }
+    return true;
+}
+
+bool CPreviewPlayer::SwitchFullScreen() {
+    if (m_bAudioOnly || !m_pVideo) {
+        return false;
+    }
+    return m_bFullScreen ? LeaveFullScreen() : EnterFullScreen();
+}
+
+void CPreviewPlayer::SetCursorVisible(bool bShow) {
+    if (bShow) {
+        if (m_nCursorCount < 0) {
+            m_nCursorCount = 0;
+            if (m_hwndPreview) {
+                m_hwndPreview->unsetCursor();
+            }
+        }
+        m_dwLastActivity = Now();
+    } else if (m_nCursorCount >= 0) {
+        m_nCursorCount = -1;
+        if (m_hwndPreview) {
+            m_hwndPreview->setCursor(Qt::BlankCursor);
+        }
+    }
+}
+
+void CPreviewPlayer::CheckCursorIdle() {
+    if (m_bFullScreen &&
+        static_cast<std::uint32_t>(Now() - m_dwLastActivity) > kCursorIdleLimitMs) {
+        SetCursorVisible(false);
+    }
+}
+
+void CPreviewPlayer::ToggleFrontWindow() {
+    if (!m_pVideo || !m_hwndMain) {
+        return;
+    }
+    if (m_bFullScreen) {
+        // The first click after entering full screen hides the main window, the next one shows it
+        // above the video.
+        SetStaysOnTop(m_hwndMain, !m_bMainShown);
+        SetWindowVisible(m_hwndMain, !m_bMainShown);
+        if (!m_bMainShown) {
+            m_hwndMain->raise();
+            m_hwndMain->activateWindow();
+        }
+        m_bMainShown = !m_bMainShown;
+        return;
+    }
+    // Alternately bring the preview forward and keep the main window on top.
+    SetStaysOnTop(m_hwndMain, !g_bRaisePreviewNext);
+    SetWindowVisible(m_hwndMain, true);
+    QWidget* front = g_bRaisePreviewNext ? m_hwndPreview.data() : m_hwndMain.data();
+    front->show();
+    front->raise();
+    front->activateWindow();
+    g_bRaisePreviewNext = !g_bRaisePreviewNext;
+}
+
+QMenu* CPreviewPlayer::CreateContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    const auto addItem = [menu](const char* text, int command) {
+        menu->addAction(QString::fromLatin1(text))->setData(command);
+    };
+    addItem("Full screen", IDM_PREVIEW_FULL_SCREEN);
+    addItem("Normal size", IDM_PREVIEW_NORMAL_SIZE);
+    menu->addSeparator();
+    addItem("Play", IDM_PREVIEW_PLAY);
+    addItem("pause", IDM_PREVIEW_PAUSE);
+    addItem("Stop", IDM_PREVIEW_STOP);
+    menu->addSeparator();
+    addItem("Close", IDM_PREVIEW_CLOSE);
+    return menu;
+}
+
+void CPreviewPlayer::PrepareContextMenu(QMenu* menu) const {
+    for (QAction* action : menu->actions()) {
+        switch (action->data().toInt()) {
+            case IDM_PREVIEW_FULL_SCREEN:
+                // Only a checked item is checkable: an unchecked checkable item draws an empty
+                // box in some styles.
+                action->setCheckable(m_bFullScreen != 0);
+                action->setChecked(m_bFullScreen != 0);
+                break;
+            case IDM_PREVIEW_PLAY:
+                action->setEnabled(m_state != Running);
+                break;
+            case IDM_PREVIEW_PAUSE:
+                action->setEnabled(m_state == Running || m_state == Closed);
+                break;
+            case IDM_PREVIEW_STOP:
+                action->setEnabled(m_state != Stopped);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void CPreviewPlayer::ShowContextMenu(const QPoint& globalPos) {
+    if (!m_hwndPreview) {
+        return;
+    }
+    QMenu* menu = CreateContextMenu(m_hwndPreview);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    PrepareContextMenu(menu);
+    connect(menu, &QMenu::triggered, this,
+            [this](QAction* action) { OnPreviewCommand(action->data().toInt()); });
+    connect(menu, &QMenu::aboutToHide, this, [this] { m_bMainShown = 1; });
+    menu->popup(globalPos);
+}
+
+void CPreviewPlayer::OnPreviewCommand(int nCommand) {
+    switch (nCommand) {
+        case IDM_PREVIEW_PLAY:
+            Play();
+            break;
+        case IDM_PREVIEW_PAUSE:
+            Pause();
+            break;
+        case IDM_PREVIEW_STOP:
+            Stop();
+            break;
+        case IDM_PREVIEW_CLOSE:
+            if (m_hwndPreview) {
+                m_hwndPreview->close();
+            }
+            break;
+        case IDM_PREVIEW_FULL_SCREEN:
+            SwitchFullScreen();
+            break;
+        case IDM_PREVIEW_NORMAL_SIZE:
+            InitVideoWindow(1, 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void CPreviewPlayer::DestroyPreviewWindow() {
+    if (m_hwndPreview) {
+        m_hwndPreview->hide();
+        if (m_bFullScreen) {
+            // Leaving full screen restores the window (hidden) and shows the main window again.
+            m_bWindowShown = 0;
+            LeaveFullScreen();
+            m_hwndPreview->hide();
+        }
+        m_hwndPreview->removeEventFilter(this);
+        if (m_pVideo) {
+            m_pVideo->removeEventFilter(this);
+        }
+        // Later, as this may run while the window is still handling one of its own events.
+        m_hwndPreview->deleteLater();
+        m_hwndPreview = nullptr;
+    }
+    m_pollTimer.stop();
+    m_cursorTimer.stop();
+    if (m_hwndMain) {
+        m_hwndMain->update();
+    }
+    m_bWindowCreated = false;
+}
+
+void CPreviewPlayer::ShowMessage(const QString& text) {
+    ShowPreviewMessage(text, "Message");
+}
+
+bool CPreviewPlayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_hwndPreview && watched != m_pVideo) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::Resize:
+            if (watched == m_hwndPreview && m_bWindowShown) {
+                FitVideoToClient();
+            }
+            return false;
+        case QEvent::Close:
+            if (watched != m_hwndPreview) {
+                return false;
+            }
+            // The main window closes the media, which destroys this window; posted, so that
+            // nothing is destroyed while this event is being handled.
+            event->ignore();
+            QMetaObject::invokeMethod(
+                this, [this] { emit closeMediaRequested(); }, Qt::QueuedConnection);
+            return true;
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) {
+                return false;
+            }
+            if (m_bFullScreen) {
+                LeaveFullScreen();
+            }
+            return true;
+        }
+        case QEvent::MouseMove:
+            if (m_bFullScreen) {
+                SetCursorVisible(true);
+            }
+            return false;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (m_bFullScreen) {
+                SetCursorVisible(true);
+            }
+            if (mouse->button() == Qt::LeftButton) {
+                ToggleFrontWindow();
+                return true;
+            }
+            if (mouse->button() == Qt::RightButton) {
+                ShowContextMenu(mouse->globalPosition().toPoint());
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+std::uint32_t CPreviewPlayer::Now() const {
+    if (m_timings.clock) {
+        return m_timings.clock();
+    }
+    const auto elapsed = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+}  // namespace tarvex

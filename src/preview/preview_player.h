@@ -1,0 +1,169 @@
+// The preview player: plays the opened media file with libmpv in a top-level window of its own,
+// with a context menu, full screen and the left-click toggles, and reports its position to the
+// main window once a second.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "convert/wave_format.h"
+
+class QEvent;
+class QMenu;
+class QWidget;
+struct mpv_handle;
+
+namespace tarvex {
+
+class CVideoWidget;
+
+// Commands of the preview's context menu (menu 129).
+inline constexpr int IDM_PREVIEW_PLAY = 32771;
+inline constexpr int IDM_PREVIEW_PAUSE = 32772;
+inline constexpr int IDM_PREVIEW_STOP = 32773;
+inline constexpr int IDM_PREVIEW_CLOSE = 32774;
+inline constexpr int IDM_PREVIEW_FULL_SCREEN = 32775;
+inline constexpr int IDM_PREVIEW_NORMAL_SIZE = 32776;
+
+// A full-screen cursor is hidden once this long has passed without mouse activity.
+inline constexpr std::uint32_t kCursorIdleLimitMs = 100000;
+
+// The windowed left click alternates between raising the preview (1) and making the main window
+// stay on top (0). Process-wide, starts at 1 and carries over from one player to the next.
+extern int g_bRaisePreviewNext;
+
+// Periods and the clock of the player, replaceable so tests need not wait for them.
+struct PreviewTimings {
+    std::chrono::milliseconds pollInterval{1000};
+    std::chrono::milliseconds cursorCheckInterval{50000};
+    // Milliseconds that wrap around like a 32-bit tick count; empty: a monotonic clock.
+    std::function<std::uint32_t()> clock;
+};
+
+class CPreviewPlayer : public QObject {
+    Q_OBJECT
+  public:
+    enum PlayState { Stopped = 0, Paused = 1, Running = 2, Closed = 3 };
+
+    // `pMainWindow` is the placement reference, the receiver of the player's reports and the
+    // window that left clicks raise or hide. The player starts Closed; set m_szMediaPath and call
+    // OpenPreview once.
+    explicit CPreviewPlayer(QWidget* pMainWindow, PreviewTimings timings = {});
+    // Closes the player first when the owner has not.
+    ~CPreviewPlayer() override;
+
+    // Opens m_szMediaPath: creates the window, loads the file paused at its start, shows the window
+    // at the video's size (or keeps it hidden for a file without video) and starts the position
+    // poll. False after a failure, which has been reported and has closed the player.
+    bool OpenPreview();
+    // Loads `path` into a new mpv player; 0 or the failing mpv call's negative error code.
+    int BuildGraph(const QString& path);
+    // Sets m_bAudioOnly and m_videoSize from the loaded file's tracks. False when the file has
+    // neither sound nor video.
+    bool DetectVideo();
+
+    void Play();
+    void Pause();
+    void Stop();
+    // Absolute seek to `target` (100 ns units, negative = 0) keeping the play state. 0 or the mpv
+    // error code.
+    int SeekTo(REFERENCE_TIME target);
+    // Reads the stop and current positions into m_rtStop and m_rtCurrent and posts
+    // positionPolled(). Run once a second.
+    void PollPosition();
+    // Handles mpv's waiting events; the end of the file runs the stop sequence.
+    void DrainGraphEvents();
+    // Runs the stop sequence when playback has reached the end of the file.
+    void StopAtEndOfStream();
+    void RefreshTitle();
+    // Ends the player: window destroyed, mpv released, state Closed.
+    void ClosePreview();
+    void ReleaseGraph();
+
+    // The file name part of a path: after the last slash or backslash.
+    static QString FileNameFromPath(const QString& path);
+
+    // The preview window.
+    bool CreatePreviewWindow();
+    QRect ComputeInitialRect() const;
+    // Sizes the window to the video's size scaled by nMultiplier / nDivider, leaving full screen
+    // first; 0 or a negative error code.
+    int InitVideoWindow(int nMultiplier, int nDivider);
+    // Lays the video over the client area, or where the full-screen placement puts it.
+    void FitVideoToClient();
+    bool EnterFullScreen();
+    bool LeaveFullScreen();
+    bool SwitchFullScreen();
+    void SetCursorVisible(bool bShow);
+    // Timer 1: hides the full-screen cursor after kCursorIdleLimitMs without mouse activity.
+    void CheckCursorIdle();
+    // The left click in the window.
+    void ToggleFrontWindow();
+    void ShowContextMenu(const QPoint& globalPos);
+    // Menu 129's popup with its items in order, each carrying its command id as data.
+    static QMenu* CreateContextMenu(QWidget* parent);
+    // Checks "Full screen" in full screen and greys the items the play state rules out.
+    void PrepareContextMenu(QMenu* menu) const;
+    void OnPreviewCommand(int nCommand);
+    void DestroyPreviewWindow();
+    // A failure message with the caption "Message".
+    static void ShowMessage(const QString& text);
+
+    // Main window and window.
+    QPointer<QWidget> m_hwndMain;
+    QPointer<QWidget> m_hwndPreview;
+    QPointer<CVideoWidget> m_pVideo;
+    bool m_bWindowCreated = false;
+    int m_bWindowShown = 0;
+    int m_bFullScreen = 0;
+    QRect m_rcSaved;
+    int m_bMainShown = 1;
+    std::uint32_t m_dwLastActivity = 0;
+    // 0 while the cursor shows, -1 while it is hidden.
+    int m_nCursorCount = 0;
+
+    // Playback.
+    QString m_szMediaPath;
+    PlayState m_state = Closed;
+    int m_bAudioOnly = 0;
+    mpv_handle* m_mpv = nullptr;
+    // Native size of the video; invalid without video.
+    QSize m_videoSize;
+    // Positions as of the last poll, 0 before the first.
+    REFERENCE_TIME m_rtCurrent = 0;
+    REFERENCE_TIME m_rtStop = 0;
+
+    // Timer 2, the position poll, runs while the window exists; timer 1, the full-screen cursor
+    // check, from entering full screen until leaving it or Stop.
+    QTimer m_pollTimer;
+    QTimer m_cursorTimer;
+
+  signals:
+    // Posted after each position poll (WM_PREVIEW_POSITION).
+    void positionPolled();
+    // Posted when the user closes the preview window: the main window closes the media
+    // (command 1015, IDC_BUTTON_CLOSE).
+    void closeMediaRequested();
+
+  protected:
+    // The preview window's procedure, for the window and the video drawn on it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    static void OnMpvWakeup(void* context);
+    std::uint32_t Now() const;
+    int SetPaused(bool bPaused);
+    int WaitForFileLoaded();
+    QSize ScreenSize() const;
+
+    PreviewTimings m_timings;
+};
+
+}  // namespace tarvex

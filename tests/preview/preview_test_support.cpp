@@ -1,0 +1,92 @@
+#include "preview_test_support.h"
+
+#include <QProcess>
+#include <QTest>
+#include <cstdlib>
+
+#include "preview/preview_message.h"
+#include "preview/preview_player.h"
+
+namespace tarvex::test {
+
+namespace {
+
+bool Ffmpeg(const QStringList& arguments) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + arguments);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+           ffmpeg.exitCode() == 0;
+}
+
+PreviewMedia MakeMedia(const QTemporaryDir& dir) {
+    PreviewMedia media;
+    media.video = dir.filePath("clip.mkv");
+    media.firstFrame = dir.filePath("first.png");
+    media.audio = dir.filePath("tone.wav");
+    media.notMedia = dir.filePath("notes.mp4");
+    media.ok = dir.isValid() &&
+               Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3", "-f",
+                       "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "mpeg4", "-q:v", "2",
+                       "-g", "25", "-c:a", "pcm_s16le", "-shortest", media.video}) &&
+               Ffmpeg({"-i", media.video, "-frames:v", "1", media.firstFrame}) &&
+               Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", media.audio});
+    QFile text(media.notMedia);
+    media.ok = media.ok && text.open(QIODevice::WriteOnly) &&
+               text.write("These are notes, not a video.\n") > 0;
+    return media;
+}
+
+}  // namespace
+
+const PreviewMedia& Media() {
+    static QTemporaryDir dir;
+    static const PreviewMedia media = MakeMedia(dir);
+    return media;
+}
+
+CTestHostWindow::CTestHostWindow() {
+    setWindowTitle("Test host");
+}
+
+void CTestHostWindow::Attach(CPreviewPlayer& player) {
+    connect(
+        &player, &CPreviewPlayer::positionPolled, this, [this] { ++m_nPositionReports; },
+        Qt::QueuedConnection);
+    connect(
+        &player, &CPreviewPlayer::closeMediaRequested, this, [this] { ++m_nCloseRequests; },
+        Qt::QueuedConnection);
+}
+
+MessageCapture::MessageCapture() {
+    SetPreviewMessageFunction([this](const QString& text, const QString& caption) {
+        messages.push_back({text, caption});
+    });
+}
+
+MessageCapture::~MessageCapture() {
+    SetPreviewMessageFunction({});
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 20000);
+}
+
+double MeanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) {
+        return 255.0;
+    }
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    double total = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            total += std::abs(qRed(p[x]) - qRed(q[x])) + std::abs(qGreen(p[x]) - qGreen(q[x])) +
+                     std::abs(qBlue(p[x]) - qBlue(q[x]));
+        }
+    }
+    return total / (3.0 * left.width() * left.height());
+}
+
+}  // namespace tarvex::test

@@ -1,0 +1,65 @@
+// Helpers of the preview's window tests: generated media, a stand-in for the main window, the
+// captured messages and waiting for a condition.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+namespace tarvex {
+
+class CPreviewPlayer;
+
+namespace test {
+
+// Media made with the ffmpeg command once per test program.
+struct PreviewMedia {
+    // 320x240, 25 frames a second, 3 seconds of a moving test picture with a 440 Hz tone.
+    QString video;
+    // The video's first frame as ffmpeg decodes it.
+    QString firstFrame;
+    // 3 seconds of a tone, no picture.
+    QString audio;
+    // A text file named like a video.
+    QString notMedia;
+    bool ok = false;
+};
+
+const PreviewMedia& Media();
+
+// Stands in for the main window: counts the player's reports, received as the main window will
+// receive them (queued).
+class CTestHostWindow : public QWidget {
+  public:
+    CTestHostWindow();
+    void Attach(CPreviewPlayer& player);
+
+    int m_nPositionReports = 0;
+    int m_nCloseRequests = 0;
+};
+
+struct CapturedMessage {
+    QString text;
+    QString caption;
+};
+
+// Replaces the message boxes for the lifetime of the object.
+class MessageCapture {
+  public:
+    MessageCapture();
+    ~MessageCapture();
+    std::vector<CapturedMessage> messages;
+};
+
+// Runs the event loop until `condition` holds or 20 seconds have passed.
+bool WaitFor(const std::function<bool()>& condition);
+
+// The mean absolute difference of two pictures' colour channels, 0..255; 255 when the sizes
+// differ.
+double MeanDifference(const QImage& a, const QImage& b);
+
+}  // namespace test
+}  // namespace tarvex
