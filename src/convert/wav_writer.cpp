@@ -56,7 +56,10 @@ bool WavWriter::Create() {
     file_ = std::fopen(path_.c_str(), "wb");
     if (file_ == nullptr)
         return false;
-    std::setvbuf(file_, nullptr, _IOFBF, kFileBufferSize);
+    // The C library ignores the size unless it is given the buffer too.
+    if (!buffer_)
+        buffer_ = std::make_unique<char[]>(kFileBufferSize);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kFileBufferSize);
     count_ = 0;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "convert/wave_format.h"
@@ -46,6 +47,7 @@ class WavWriter {
     bool WriteAt(long offset, const void* data, std::size_t size);
 
     std::string path_;
+    std::unique_ptr<char[]> buffer_;  // outlives file_, which writes through it
     std::FILE* file_ = nullptr;
     std::uint32_t count_ = 0;
 };
