@@ -87,6 +87,16 @@ TEST_F(SettingsStoreTest, SectionsAreSeparate) {
     EXPECT_EQ(m_store.GetProfileInt("German", "lfWeight", 400), 300);
     EXPECT_EQ(m_store.GetProfileInt("French_utf-8", "lfWeight", 400), 400);
     EXPECT_EQ(m_store.GetProfileString("Option", "lfWeight", "none"), "none");
+
+    // Sections are named after language files, whatever their characters.
+    for (const char* language : {"Fran\xC3\xA7"
+                                 "ais",
+                                 "with space", "a\\b", "General"}) {
+        const QString section = QString::fromUtf8(language);
+        ASSERT_TRUE(m_store.WriteProfileInt(section, "lfHeight", -15)) << language;
+        EXPECT_EQ(CSettingsStore().GetProfileInt(section, "lfHeight", -11), -15) << language;
+    }
+    EXPECT_EQ(m_store.GetProfileInt("", "lfHeight", -11), -11);
 }
 
 TEST_F(SettingsStoreTest, UnreadableNumbersGiveTheDefault) {
