@@ -488,6 +488,8 @@ bool CPreviewPlayer::EnterFullScreen() {
     m_hwndPreview->setGeometry(screen);
     m_hwndPreview->show();
     m_hwndPreview->raise();
+    // Active, so that Escape reaches it.
+    m_hwndPreview->activateWindow();
     m_pVideo->setGeometry(FullScreenVideoRect(m_videoSize, screen.size()));
     m_dwLastActivity = Now();
     m_cursorTimer.start();

@@ -504,22 +504,26 @@ TEST_F(PreviewPlayerTest, FullScreenClicksHideAndShowTheMainWindow) {
 TEST_F(PreviewPlayerTest, FullScreenClickHidesAModalMainWindowWithoutEndingItsRun) {
     QDialog dialog;
     dialog.setGeometry(200, 600, 400, 150);
-    bool hiddenDuringRun = false;
+    std::unique_ptr<CPreviewPlayer> player;
+    bool hidden = false;
     bool shownAgain = false;
+    // Each step runs inside the dialog's modal run; a run ended by the hide would never get to
+    // the second step and would return 0.
     QTimer::singleShot(0, &dialog, [&] {
-        auto player = std::make_unique<CPreviewPlayer>(&dialog, m_timings);
+        player = std::make_unique<CPreviewPlayer>(&dialog, m_timings);
         player->m_szMediaPath = Media().video;
         if (player->OpenPreview() && player->SwitchFullScreen()) {
             QTest::mouseClick(player->m_pVideo, Qt::LeftButton, {}, QPoint(100, 100));
-            hiddenDuringRun = !dialog.isVisible();
+            hidden = !dialog.isVisible();
+        }
+        QTimer::singleShot(0, &dialog, [&] {
             QTest::mouseClick(player->m_pVideo, Qt::LeftButton, {}, QPoint(100, 100));
             shownAgain = dialog.isVisible();
-        }
-        player.reset();
-        dialog.done(7);
+            dialog.done(7);
+        });
     });
     EXPECT_EQ(dialog.exec(), 7);
-    EXPECT_TRUE(hiddenDuringRun);
+    EXPECT_TRUE(hidden);
     EXPECT_TRUE(shownAgain);
 }
 
