@@ -10,6 +10,26 @@ namespace {
 
 constexpr char kOrganization[] = "Orvanel";
 
+// Sections and keys match without regard to letter case, as registry keys and value names do:
+// a font stored under "english" is the font of "English". An existing spelling is kept.
+QString ExistingSpelling(const QStringList& names, const QString& name) {
+    if (names.contains(name)) {
+        return name;
+    }
+    for (const QString& existing : names) {
+        if (existing.compare(name, Qt::CaseInsensitive) == 0) {
+            return existing;
+        }
+    }
+    return name;
+}
+
+// Enters the section and gives the key as the store spells it.
+QString EnterSection(QSettings& settings, const QString& section, const QString& key) {
+    settings.beginGroup(ExistingSpelling(settings.childGroups(), section));
+    return ExistingSpelling(settings.childKeys(), key);
+}
+
 }  // namespace
 
 CSettingsStore::CSettingsStore() : m_application(ExecutableBaseName()) {}
@@ -17,8 +37,7 @@ CSettingsStore::CSettingsStore() : m_application(ExecutableBaseName()) {}
 QString CSettingsStore::GetProfileString(const QString& section, const QString& key,
                                          const QString& defaultText) const {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, m_application);
-    settings.beginGroup(section);
-    const QVariant value = settings.value(key);
+    const QVariant value = settings.value(EnterSection(settings, section, key));
     if (!value.isValid()) {
         return defaultText;
     }
@@ -32,8 +51,7 @@ QString CSettingsStore::GetProfileString(const QString& section, const QString& 
 int CSettingsStore::GetProfileInt(const QString& section, const QString& key,
                                   int defaultValue) const {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, m_application);
-    settings.beginGroup(section);
-    const QVariant value = settings.value(key);
+    const QVariant value = settings.value(EnterSection(settings, section, key));
     if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int) {
         return defaultValue;
     }
@@ -46,16 +64,14 @@ int CSettingsStore::GetProfileInt(const QString& section, const QString& key,
 bool CSettingsStore::WriteProfileString(const QString& section, const QString& key,
                                         const QString& text) {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, m_application);
-    settings.beginGroup(section);
-    settings.setValue(key, text);
+    settings.setValue(EnterSection(settings, section, key), text);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }
 
 bool CSettingsStore::WriteProfileInt(const QString& section, const QString& key, int value) {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, m_application);
-    settings.beginGroup(section);
-    settings.setValue(key, value);
+    settings.setValue(EnterSection(settings, section, key), value);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

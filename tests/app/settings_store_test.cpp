@@ -99,6 +99,18 @@ TEST_F(SettingsStoreTest, SectionsAreSeparate) {
     EXPECT_EQ(m_store.GetProfileInt("", "lfHeight", -11), -11);
 }
 
+TEST_F(SettingsStoreTest, SectionsAndKeysMatchWithoutRegardToCase) {
+    m_store.WriteProfileInt("english", "lfHeight", -15);
+    EXPECT_EQ(m_store.GetProfileInt("English", "LFHEIGHT", -11), -15);
+    m_store.WriteProfileInt("ENGLISH", "lfheight", -20);
+    EXPECT_EQ(m_store.GetProfileInt("english", "lfHeight", -11), -20);
+    m_store.WriteProfileString("English", "lfFaceName", "DejaVu Sans");
+
+    QFile file(m_store.FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "[english]\nlfFaceName=DejaVu Sans\nlfHeight=-20\n");
+}
+
 TEST_F(SettingsStoreTest, UnreadableNumbersGiveTheDefault) {
     WriteFile(
         "[English]\nletters=abc\ntrailing=12abc\nhex=0x10\nhuge=99999999999\nlist=1,2\n"

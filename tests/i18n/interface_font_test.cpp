@@ -65,6 +65,19 @@ TEST_F(InterfaceFontTest, EachLanguageKeepsItsOwnFont) {
     EXPECT_FALSE(font.italic());
 }
 
+TEST_F(InterfaceFontTest, SpellingsOfOneLanguageShareTheFont) {
+    WriteLanguageFile(QStringLiteral("English.ini"));
+    Start(QStringLiteral("english"));  // the first start's stored name
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPixelSize(15);
+    m_manager.SaveFont(chosen);
+
+    QString picked = QStringLiteral("English");  // picked from the menu later
+    m_manager.SelectLanguage(picked);
+    EXPECT_EQ(m_manager.GetFont()->family(), "DejaVu Serif");
+    EXPECT_EQ(m_manager.GetFont()->pixelSize(), 15);
+}
+
 TEST_F(InterfaceFontTest, WithoutACatalogueTheFontIsStoredUnderEnglish) {
     m_manager.SaveFont(QFont(QStringLiteral("DejaVu Sans")));
     EXPECT_EQ(ReadLogFont(CSettingsStore(), QStringLiteral("english")).lfFaceName, "DejaVu Sans");
