@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -466,6 +467,14 @@ TEST_F(PreviewPlayerTest, FullScreenPlacesTheVideoAndEscapeRestores) {
     EXPECT_TRUE(WaitFor([&] { return PreviewWindow().geometry() == windowed; }));
 }
 
+// A mouse move delivered to the widget itself: QTest moves the display's real pointer, whose
+// events go to whatever window lies on top, perhaps another test's.
+void MoveMouse(QWidget& widget, QPoint pos) {
+    QMouseEvent move(QEvent::MouseMove, pos, widget.mapToGlobal(pos), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &move);
+}
+
 bool StaysOnTop(QWidget& widget) {
     return widget.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
 }
@@ -545,7 +554,7 @@ TEST_F(PreviewPlayerTest, CursorHidesOnlyInFullScreenAfterTheIdleLimit) {
     EXPECT_EQ(PreviewWindow().cursor().shape(), Qt::BlankCursor);
 
     // Mouse activity shows it again; keys are no activity.
-    QTest::mouseMove(&Video(), QPoint(30, 30));
+    MoveMouse(Video(), QPoint(30, 30));
     EXPECT_EQ(Player().m_nCursorCount, 0);
     EXPECT_EQ(Player().m_dwLastActivity, m_now);
     EXPECT_NE(PreviewWindow().cursor().shape(), Qt::BlankCursor);
@@ -555,7 +564,7 @@ TEST_F(PreviewPlayerTest, CursorHidesOnlyInFullScreenAfterTheIdleLimit) {
     EXPECT_EQ(Player().m_nCursorCount, -1);
 
     // The clock wraps around like a 32-bit tick count.
-    QTest::mouseMove(&Video(), QPoint(40, 40));
+    MoveMouse(Video(), QPoint(40, 40));
     m_now = 0xFFFFFFF0u;
     Player().m_dwLastActivity = m_now;
     m_now += kCursorIdleLimitMs + 1;
@@ -574,7 +583,7 @@ TEST_F(PreviewPlayerTest, CursorCheckRunsOnItsTimerUntilStop) {
     m_now += kCursorIdleLimitMs + 1;
     EXPECT_TRUE(WaitFor([&] { return Player().m_nCursorCount == -1; }));
 
-    QTest::mouseMove(&Video(), QPoint(30, 30));
+    MoveMouse(Video(), QPoint(30, 30));
     Player().Play();
     Player().Stop();
     EXPECT_FALSE(Player().m_cursorTimer.isActive());

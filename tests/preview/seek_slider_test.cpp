@@ -73,7 +73,11 @@ TEST_F(SeekSliderTest, PressSetsTheFlagAndTheReleaseClearsItBeforeReporting) {
 TEST_F(SeekSliderTest, DragEndsInOneRelease) {
     const QPoint handle = m_slider->HandleCentre();
     QTest::mousePress(m_slider, Qt::LeftButton, {}, handle);
-    QTest::mouseMove(m_slider, QPoint(200, handle.y()));
+    // Sent to the slider itself: QTest would move the display's real pointer.
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, handle.y()),
+                     QPointF(m_slider->mapToGlobal(QPoint(200, handle.y()))), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_slider, &move);
     EXPECT_EQ(m_bHeld, 1);
     QTest::mouseRelease(m_slider, Qt::LeftButton, {}, QPoint(200, handle.y()));
     EXPECT_GT(m_slider->value(), 200);
