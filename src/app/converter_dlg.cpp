@@ -27,10 +27,15 @@
 #include "convert/clock_text.h"
 #include "convert/media_framework.h"
 #include "language_manager.h"
+#include "preview/preview_message.h"
+#include "preview/preview_player.h"
 #include "preview/seek_slider.h"
 #include "resources/dialog_templates.h"
 
 namespace tarvex {
+
+CPreviewPlayer* g_pPreviewPlayer = nullptr;
+
 namespace {
 
 constexpr int kMediaControls[] = {
@@ -114,11 +119,15 @@ CConverterDlg::CConverterDlg(QWidget* parent) : QDialog(parent), m_hIcon(MakeApp
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     ConnectCommands();
+    SetPreviewMessageFunction([](const QString& text, const QString& caption) {
+        Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
+    });
     OnInitDialog();
 }
 
 CConverterDlg::~CConverterDlg() {
     DestroyPreviewPlayer();
+    SetPreviewMessageFunction({});
     // Closing is refused while a conversion runs; should the window still go (the application
     // quits), the worker is told to stop and finishes its file first.
     m_bStopConvert.store(1);
@@ -587,22 +596,100 @@ void CConverterDlg::SwitchLanguage(int id) {
 
 // ---- Preview -----------------------------------------------------------------------------------
 
-bool CConverterDlg::CreatePreviewPlayer(const QString&) {
+bool CConverterDlg::CreatePreviewPlayer(const QString& path) {
+    g_pPreviewPlayer = new CPreviewPlayer(this);
+    // The player's reports are posted; with the player as their context, a report still on its
+    // way when the player goes is dropped with it.
+    connect(
+        g_pPreviewPlayer, &CPreviewPlayer::positionPolled, g_pPreviewPlayer,
+        [this] { OnPreviewPosition(); }, Qt::QueuedConnection);
+    connect(
+        g_pPreviewPlayer, &CPreviewPlayer::closeMediaRequested, g_pPreviewPlayer,
+        [this] { OnCloseMedia(); }, Qt::QueuedConnection);
+    g_pPreviewPlayer->m_szMediaPath = path;
+    if (g_pPreviewPlayer->OpenPreview())
+        return true;
+    m_szMediaFile.clear();
+    DestroyPreviewPlayer();
+    return false;
+}
+
+bool CConverterDlg::DestroyPreviewPlayer() {
+    if (g_pPreviewPlayer != nullptr) {
+        if (g_pPreviewPlayer->m_state != CPreviewPlayer::Closed)
+            g_pPreviewPlayer->ClosePreview();
+        delete std::exchange(g_pPreviewPlayer, nullptr);
+    }
+    m_nSliderPos = 0;
+    if (m_slider != nullptr)
+        m_slider->setValue(0);
+    update();
     return true;
 }
 
-void CConverterDlg::DestroyPreviewPlayer() {
-    if (m_slider != nullptr)
-        m_slider->setValue(0);
+void CConverterDlg::OnPlay() {
+    if (g_pPreviewPlayer != nullptr)
+        g_pPreviewPlayer->Play();
 }
 
-void CConverterDlg::OnStartTime() {}
-void CConverterDlg::OnEndTime() {}
-void CConverterDlg::OnPlay() {}
-void CConverterDlg::OnPause() {}
-void CConverterDlg::OnStop() {}
-void CConverterDlg::OnSliderReleased() {}
-void CConverterDlg::OnPreviewPosition() {}
+void CConverterDlg::OnPause() {
+    if (g_pPreviewPlayer != nullptr)
+        g_pPreviewPlayer->Pause();
+}
+
+void CConverterDlg::OnStop() {
+    if (g_pPreviewPlayer != nullptr)
+        g_pPreviewPlayer->Stop();
+}
+
+void CConverterDlg::OnSliderReleased() {
+    m_nSliderPos = m_slider->value();
+    SeekFromSlider(m_nSliderPos);
+}
+
+bool CConverterDlg::SeekFromSlider(int p) {
+    if (g_pPreviewPlayer == nullptr || g_pPreviewPlayer->m_rtStop == 0)
+        return false;
+    const double target = static_cast<double>(g_pPreviewPlayer->m_rtStop) * p * (1.0 / 600);
+    g_pPreviewPlayer->SeekTo(static_cast<REFERENCE_TIME>(target));
+    return true;
+}
+
+void CConverterDlg::OnPreviewPosition() {
+    if (theApp.m_bSliderHeld == 1)
+        return;
+    auto* info = static_cast<QLabel*>(FindControl(this, IDC_STATIC_MEDIA_INFO));
+    if (g_pPreviewPlayer == nullptr) {
+        m_strInfo.clear();
+        info->setText(m_strInfo);
+        return;
+    }
+    const REFERENCE_TIME current = g_pPreviewPlayer->m_rtCurrent;
+    const REFERENCE_TIME stop = g_pPreviewPlayer->m_rtStop;
+    m_strInfo = QString("%1   %2 / %3")
+                    .arg(MakeDisplayName(m_szMediaFile), ClockText(WholeSeconds(current)),
+                         ClockText(m_nDurationSec));
+    info->setText(m_strInfo);
+    m_nSliderPos =
+        stop != 0
+            ? static_cast<int>(static_cast<double>(current) / static_cast<double>(stop) * 600.0)
+            : 0;
+    m_slider->setValue(m_nSliderPos);
+}
+
+void CConverterDlg::OnStartTime() {
+    if (g_pPreviewPlayer == nullptr)
+        return;
+    m_rtStart = g_pPreviewPlayer->m_rtCurrent;
+    ShowMarkLabel(m_startTimeLabel, m_rtStart);
+}
+
+void CConverterDlg::OnEndTime() {
+    if (g_pPreviewPlayer == nullptr)
+        return;
+    m_rtEnd = g_pPreviewPlayer->m_rtCurrent;
+    ShowMarkLabel(m_endTimeLabel, m_rtEnd);
+}
 
 // ---- Icon --------------------------------------------------------------------------------------
 

@@ -18,7 +18,11 @@ class QProgressBar;
 
 namespace tarvex {
 
+class CPreviewPlayer;
 class CSeekSlider;
+
+// The preview of the open media file; null when there is none.
+extern CPreviewPlayer* g_pPreviewPlayer;
 
 class CConverterDlg : public QDialog {
     Q_OBJECT
@@ -73,7 +77,9 @@ class CConverterDlg : public QDialog {
     static QString ConvertCaption(bool running);
 
     bool CreatePreviewPlayer(const QString& path);
-    void DestroyPreviewPlayer();
+    bool DestroyPreviewPlayer();
+    // Seeks the preview to the fraction p / 600 of its length; false without a polled player.
+    bool SeekFromSlider(int p);
 
     // True from the start of a conversion until its worker has finished the file.
     bool IsConverting() const { return m_bJobActive; }

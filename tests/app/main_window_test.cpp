@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +20,10 @@
 #include "app/converter_app.h"
 #include "app/converter_dlg.h"
 #include "app/dialog_builder.h"
+#include "convert/clock_text.h"
 #include "language_manager.h"
 #include "media_fixture.h"
+#include "preview/preview_player.h"
 #include "preview/seek_slider.h"
 #include "scripted_prompts.h"
 
@@ -40,6 +43,9 @@ class MainWindowTest : public testing::Test {
         test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
                       *media_ / "long.flac"});
         std::ofstream(*media_ / "notes.txt") << "not media\n";
+        test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=6", "-f", "lavfi", "-i",
+                      "sine=f=440:d=6", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
+                      "-shortest", *media_ / "clip.mp4"});
     }
     static void TearDownTestSuite() { delete media_; }
 
@@ -464,6 +470,90 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
     EXPECT_EQ(about,
               (QStringList{"Tarvex", "Tarvex", kMakerNotice, QString("Website: ") + kHomepageUrl,
                            QString("Support: ") + kSupportUrl, "Version 1.2"}));
+}
+
+// Waits until `done` holds, letting the window and the player run meanwhile.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
+    // Without a player the marks change nothing.
+    Button(1005)->setEnabled(true);
+    Button(1005)->click();
+    EXPECT_EQ(window->m_rtStart, 0);
+    EXPECT_EQ(Text(1012), "00:00:00");
+
+    Open(Media("clip.mp4"));
+    ASSERT_NE(g_pPreviewPlayer, nullptr);
+    ASSERT_TRUE(prompts.messages.empty());
+    CPreviewPlayer* player = g_pPreviewPlayer;
+    Button(1007)->click();
+    ASSERT_TRUE(WaitUntil([&] { return player->m_rtCurrent > 2 * kSecond; }));
+    Button(1008)->click();
+    ASSERT_TRUE(WaitUntil([&] { return player->m_state == CPreviewPlayer::Paused; }));
+
+    // The position report rewrites the info line and moves the slider.
+    QSignalSpy polled(player, &CPreviewPlayer::positionPolled);
+    ASSERT_TRUE(polled.wait(5000));
+    QCoreApplication::processEvents();
+    const REFERENCE_TIME current = player->m_rtCurrent;
+    EXPECT_EQ(
+        Text(1002),
+        "clip.mp4   " + QString::fromStdString(FormatClockText(current / kSecond)) + " / 00:00:06");
+    EXPECT_EQ(window->m_slider->value(),
+              static_cast<int>(double(current) / double(player->m_rtStop) * 600.0));
+    Button(1005)->click();
+    EXPECT_EQ(window->m_rtStart, current);
+    EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(current / kSecond)));
+
+    // Only the end of a mouse interaction seeks. Moving the thumb otherwise does not (the next
+    // report puts it back); a click on the track then steps it on and seeks there.
+    window->m_slider->setValue(550);
+    ASSERT_TRUE(polled.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player->m_rtCurrent, current);
+    window->m_slider->setValue(550);
+    QTest::mouseClick(window->m_slider, Qt::LeftButton, {},
+                      QPoint(window->m_slider->width() - 4, window->m_slider->height() / 2));
+    const REFERENCE_TIME target = player->m_rtStop * window->m_slider->value() / 600;
+    EXPECT_GT(window->m_slider->value(), 550);
+    ASSERT_TRUE(WaitUntil([&] { return player->m_rtCurrent > 5 * kSecond; }));
+    EXPECT_NEAR(double(player->m_rtCurrent), double(target), 0.05 * kSecond);
+    Button(1006)->click();
+    EXPECT_EQ(window->m_rtEnd, player->m_rtCurrent);
+
+    // While the slider is held the reports leave the window alone.
+    theApp.m_bSliderHeld = 1;
+    static_cast<QLabel*>(FindControl(window.get(), 1002))->setText("held");
+    ASSERT_TRUE(polled.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text(1002), "held");
+    theApp.m_bSliderHeld = 0;
+
+    // The marked range converts.
+    const std::string output = dir / "marked.wav";
+    TypeOutput(output);
+    Button(1000)->click();
+    ASSERT_TRUE(WaitForConversion());
+    const auto wav = test::ReadWav(output);
+    test::ExpectConsistentHeader(wav);
+    const double seconds = double(window->m_rtEnd - window->m_rtStart) / kSecond;
+    EXPECT_NEAR(wav.dataSize / double(wav.avgBytesPerSec), seconds, 0.06);
+
+    // Closing the preview window closes the media file.
+    player->m_hwndPreview->close();
+    ASSERT_TRUE(WaitUntil([&] { return g_pPreviewPlayer == nullptr; }));
+    EXPECT_EQ(Text(1002), "");
+    EXPECT_TRUE(window->m_szMediaFile.isEmpty());
+    EXPECT_EQ(window->m_slider->value(), 0);
 }
 
 TEST(DisplayName, ShortFormsOfPaths) {
