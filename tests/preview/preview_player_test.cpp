@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -346,13 +347,17 @@ TEST_F(PreviewPlayerTest, DefaultPollReportsOnceASecondFromZero) {
 
 // ---- Sound without video ----
 
-TEST_F(PreviewPlayerTest, AudioOnlyStaysHiddenRefusesFullScreenAndPlays) {
-    ASSERT_TRUE(Open(Media().audio));
+class AudioOnlyTest : public PreviewPlayerTest,
+                      public ::testing::WithParamInterface<QString (*)()> {};
+
+TEST_P(AudioOnlyTest, StaysHiddenRefusesFullScreenAndPlays) {
+    const QString path = GetParam()();
+    ASSERT_TRUE(Open(path));
     EXPECT_EQ(Player().m_bAudioOnly, 1);
     EXPECT_EQ(Player().m_bWindowShown, 0);
     ASSERT_NE(Player().m_hwndPreview, nullptr);
     EXPECT_FALSE(PreviewWindow().isVisible());
-    EXPECT_EQ(PreviewWindow().windowTitle(), "tone.wav  ");
+    EXPECT_EQ(PreviewWindow().windowTitle(), QFileInfo(path).fileName() + "  ");
 
     EXPECT_FALSE(Player().SwitchFullScreen());
     EXPECT_FALSE(Player().EnterFullScreen());
@@ -364,11 +369,17 @@ TEST_F(PreviewPlayerTest, AudioOnlyStaysHiddenRefusesFullScreenAndPlays) {
     EXPECT_EQ(Player().m_state, CPreviewPlayer::Running);
     EXPECT_TRUE(WaitFor([&] { return Player().m_rtCurrent > kSecond / 2; }));
     EXPECT_NEAR(static_cast<double>(Player().m_rtStop), kClipLength, kSeekTolerance);
-    EXPECT_TRUE(WaitFor(
-        [&] { return Player().m_state == CPreviewPlayer::Stopped && Player().m_rtCurrent == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Player().m_state == CPreviewPlayer::Stopped; }));
+    EXPECT_TRUE(PollsAt(0));
     EXPECT_FALSE(PreviewWindow().isVisible());
     EXPECT_TRUE(m_messages.messages.empty());
 }
+
+// A cover picture is no video.
+INSTANTIATE_TEST_SUITE_P(Files, AudioOnlyTest,
+                         ::testing::Values(
+                             +[] { return Media().audio; },
+                             +[] { return Media().audioWithCover; }));
 
 // ---- Failures and closing ----
 
@@ -392,7 +403,9 @@ INSTANTIATE_TEST_SUITE_P(Files, UnplayableTest,
                          ::testing::Values(
                              +[] { return Media().notMedia; },
                              +[] { return Media().notMedia + ".missing"; },
-                             +[] { return QString(); }));
+                             +[] { return QString(); },
+                             // A folder of media is no file: mpv would play it as a play list.
+                             +[] { return QFileInfo(Media().video).absolutePath(); }));
 
 TEST_F(PreviewPlayerTest, ClosePreviewReleasesEverything) {
     ASSERT_TRUE(Open(Media().video));
@@ -470,8 +483,8 @@ TEST_F(PreviewPlayerTest, FullScreenPlacesTheVideoAndEscapeRestores) {
 // A mouse move delivered to the widget itself: QTest moves the display's real pointer, whose
 // events go to whatever window lies on top, perhaps another test's.
 void MoveMouse(QWidget& widget, QPoint pos) {
-    QMouseEvent move(QEvent::MouseMove, pos, widget.mapToGlobal(pos), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pos, widget.mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&widget, &move);
 }
 

@@ -23,13 +23,17 @@ PreviewMedia MakeMedia(const QTemporaryDir& dir) {
     media.video = dir.filePath("clip.mkv");
     media.firstFrame = dir.filePath("first.png");
     media.audio = dir.filePath("tone.wav");
+    media.audioWithCover = dir.filePath("song.mp3");
     media.notMedia = dir.filePath("notes.mp4");
     media.ok = dir.isValid() &&
                Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3", "-f",
                        "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "mpeg4", "-q:v", "2",
                        "-g", "25", "-c:a", "pcm_s16le", "-shortest", media.video}) &&
                Ffmpeg({"-i", media.video, "-frames:v", "1", media.firstFrame}) &&
-               Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", media.audio});
+               Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", media.audio}) &&
+               Ffmpeg({"-i", media.audio, "-f", "lavfi", "-i", "color=red:size=64x64:duration=1",
+                       "-map", "0", "-map", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
+                       media.audioWithCover});
     QFile text(media.notMedia);
     media.ok = media.ok && text.open(QIODevice::WriteOnly) &&
                text.write("These are notes, not a video.\n") > 0;

@@ -23,6 +23,8 @@ struct PreviewMedia {
     QString firstFrame;
     // 3 seconds of a tone, no picture.
     QString audio;
+    // The same as an MP3 file with a cover picture.
+    QString audioWithCover;
     // A text file named like a video.
     QString notMedia;
     bool ok = false;
