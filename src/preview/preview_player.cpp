@@ -93,7 +93,7 @@ int CPreviewPlayer::BuildGraph(const QString& path) {
     }
     static constexpr std::pair<const char*, const char*> kOptions[] = {
         {"vo", "libmpv"},
-        // The end of the file pauses there instead of ending playback: the end-of-stream event.
+        // At the end of the file mpv pauses there instead of closing it, so Stop can rewind.
         {"keep-open", "yes"},
         // Without a sound device a file still plays, silently.
         {"audio-fallback-to-null", "yes"},
