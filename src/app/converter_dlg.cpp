@@ -562,8 +562,10 @@ bool CConverterDlg::FillLanguageMenu(QMenu* menu) {
         const QString name = g_languageManager.GetLanguageName(i);
         QAction* item = languages->addAction(name);
         item->setData(IDM_LANGUAGE_FIRST + i);
-        item->setCheckable(true);
-        item->setChecked(name.compare(current, Qt::CaseInsensitive) == 0);
+        // Only the current language carries a mark; the others show none, checked or not.
+        const bool isCurrent = name.compare(current, Qt::CaseInsensitive) == 0;
+        item->setCheckable(isCurrent);
+        item->setChecked(isCurrent);
     }
     g_languageManager.ApplyToMenu(menu, IDR_MENU_LANGUAGE_POPUP, true);
     return true;

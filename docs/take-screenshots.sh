@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of the real program under Xvfb, as a user would see it.
+# Usage: xvfb-run -a -s "-screen 0 1280x1024x24" docs/take-screenshots.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+xwin=../shared/tools/xwin.py
+[ -x "$xwin" ] || xwin=$(dirname "$0")/xwin.py
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+export HOME=$work XDG_CONFIG_HOME=$work/.config
+
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=480x270:r=25:d=20 -f lavfi -i sine=f=330:d=20 \
+    -c:v libx264 -preset ultrafast -c:a aac -shortest "$work/Harbour walk.mp4"
+
+geometry() { "$xwin" titles | awk -v t="'$1'" '$0 ~ t {print $2; exit}'; }
+window_id() { "$xwin" titles | awk -v t="'$1'" '$0 ~ t {print $1; exit}'; }
+start() {
+    "$build/bin/tarvex" >/dev/null 2>&1 &
+    "$xwin" wait '^Tarvex$' 10 >/dev/null
+    sleep 1
+    IFS='x+' read -r W H X Y <<<"$(geometry Tarvex)"
+}
+shot_window() { import -window "$(window_id "$1")" "docs/$2"; }
+shot_area() { import -window root -crop "$1" +repage "docs/$2"; }
+close_menus() {  # Escape once per open menu; one more would close the main window
+    for _ in 1 2 3; do
+        [ "$("$xwin" titles | grep -c "'tarvex'$")" -gt 0 ] || return 0
+        xdotool key Escape
+        sleep 0.3
+    done
+}
+popup_menu() {
+    xdotool mousemove $((X + 4)) $((Y + H - 3)) click 3
+    sleep 0.5
+    xdotool mousemove $((X + 20)) $((Y + H + 8))  # onto the Language item: its submenu opens
+    sleep 1
+}
+
+start
+shot_window Tarvex main-window-english.png
+popup_menu
+shot_area 520x300+$((X - 10))+$((Y + H - 120)) popup-menu-english.png
+close_menus
+sleep 0.3
+xdotool mousemove $((X + W * 222 / 299)) $((Y + H * 162 / 194)) click 1  # About
+# The About box is titled by the language file's program caption, like the main window.
+for _ in $(seq 50); do
+    about=$("$xwin" titles | awk -v main="$(window_id Tarvex)" '$0 ~ /'"'"'Tarvex'"'"'/ && $1 != main {print $1}')
+    [ -n "$about" ] && break
+    sleep 0.2
+done
+sleep 0.5
+import -window "$about" docs/about-box.png
+xdotool key Escape
+sleep 0.3
+
+# Open a clip, play it, mark a range: the main window with the preview above it.
+xdotool mousemove $((X + 40)) $((Y + 15)) click 1
+sleep 1.5
+xdotool type --delay 20 "$work/Harbour walk.mp4"
+xdotool key Return
+"$xwin" wait 'Harbour walk' 10 >/dev/null
+sleep 1
+xdotool mousemove $((X + 40)) $((Y + H * 59 / 194)) click 1  # Play
+sleep 3
+xdotool mousemove $((X + 40)) $((Y + H * 85 / 194)) click 1  # Start Time
+sleep 2
+xdotool mousemove $((X + W * 183 / 299)) $((Y + H * 85 / 194)) click 1  # End Time
+sleep 1
+IFS='x+' read -r PW PH PX PY <<<"$(geometry 'Harbour walk')"
+top=$(( PY < Y ? PY : Y ))
+left=$(( (PX < X ? PX : X) - 20 ))
+right=$(( (PX + PW > X + W ? PX + PW : X + W) + 20 ))
+shot_area $((right - left))x$((Y + H - top + 20))+$left+$((top - 10)) main-window-with-preview.png
+"$xwin" close '^Tarvex$'
+sleep 1
+
+# The same window in German.
+mkdir -p "$XDG_CONFIG_HOME/Orvanel"
+printf '[Option]\nCurrentLanguage=German\n' >"$XDG_CONFIG_HOME/Orvanel/tarvex.ini"
+start
+shot_window Tarvex main-window-german.png
+popup_menu
+shot_area 520x300+$((X - 10))+$((Y + H - 120)) popup-menu-german.png
+close_menus
