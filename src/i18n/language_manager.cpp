@@ -16,7 +16,8 @@
 #include "settings_store.h"
 #include "system_locale.h"
 
-CLanguageManager g_languageManager;
+// Built before the application object (priority 1001) and destroyed after it.
+CLanguageManager g_languageManager __attribute__((init_priority(1000)));
 
 namespace {
 

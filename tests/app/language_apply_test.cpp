@@ -1,0 +1,97 @@
+// Putting a language on windows and menus: which controls take a text and the font, combo boxes,
+// submenu keys and check marks.
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include "app/dialog_builder.h"
+#include "language_fixture.h"
+#include "resources/dialog_templates.h"
+
+namespace {
+
+using namespace tarvex;
+
+template <typename Widget>
+Widget* AddControl(QDialog& dialog, int id, const QString& text = {}) {
+    auto* widget = new Widget(&dialog);
+    widget->setProperty(kControlIdProperty, id);
+    if constexpr (std::is_same_v<Widget, QComboBox>) {
+        widget->addItem(text);
+    } else {
+        widget->setText(text);
+    }
+    widget->setFont(QFont("DejaVu Sans Mono"));
+    return widget;
+}
+
+class LanguageApplyTest : public LanguageFolderTest {};
+
+TEST_F(LanguageApplyTest, DialogTakesTextsAndFontOnlyWhereTheLanguageHasThem) {
+    WriteLanguageFile("German.ini",
+                      "[DIALOG]\nIDD_PROGRAM_CAPTION=Titel\nIDC_BUTTON_STOP=Anhalten\n"
+                      "IDC_BUTTON_PAUSE=\nIDC_BUTTON_PLAY=A\\nB\\n\nIDC_STATIC_INPUT_FILE=Offen\n");
+    Start("German");
+    ASSERT_TRUE(m_manager.GetFont().has_value());
+    const QFont languageFont = *m_manager.GetFont();
+
+    QDialog dialog;
+    dialog.setFont(QFont("DejaVu Sans Mono"));
+    auto* stop = AddControl<QPushButton>(dialog, IDC_BUTTON_STOP, "Stop");
+    auto* pause = AddControl<QPushButton>(dialog, IDC_BUTTON_PAUSE, "Pause");
+    auto* combo = AddControl<QComboBox>(dialog, IDC_BUTTON_PLAY, "Play");
+    auto* edit = AddControl<QLineEdit>(dialog, IDC_STATIC_INPUT_FILE, "typed");
+    auto* ok = AddControl<QPushButton>(dialog, IDOK, "OK");  // below 100: a string, none here
+    auto* label = AddControl<QLabel>(dialog, -1, "label");
+
+    EXPECT_TRUE(m_manager.ApplyToDialog(&dialog, IDD_CONVERTER_DIALOG));
+    EXPECT_EQ(dialog.windowTitle(), "Titel");
+    EXPECT_EQ(dialog.font(), languageFont);
+    EXPECT_EQ(stop->text(), "Anhalten");
+    EXPECT_EQ(stop->font(), languageFont);
+    EXPECT_EQ(pause->text(), "Pause");
+    EXPECT_EQ(pause->font().family(), "DejaVu Sans Mono") << "no text, no font";
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), "A");
+    EXPECT_EQ(combo->itemText(1), "B");
+    EXPECT_EQ(combo->itemText(2), "");
+    EXPECT_EQ(combo->font().family(), "DejaVu Sans Mono");
+    EXPECT_EQ(edit->text(), "typed");
+    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_EQ(label->text(), "label");
+
+    // A dialog whose caption has no text keeps its title and its font.
+    QDialog about;
+    about.setWindowTitle("About");
+    about.setFont(QFont("DejaVu Sans Mono"));
+    EXPECT_TRUE(m_manager.ApplyToDialog(&about, 4321));
+    EXPECT_EQ(about.windowTitle(), "About");
+    EXPECT_EQ(about.font().family(), "DejaVu Sans Mono");
+}
+
+TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
+    WriteLanguageFile("German.ini",
+                      "[MENU]\nIDM_SELECT_LANGUAGE=Sprache\nIDM_ABOUT=Info\nIDM_POPUPMENU_FONT=\n");
+    const auto menu = BuildMenu(LanguagePopupMenuTemplate());
+    QMenu* popup = menu->actions().value(0)->menu();
+    QAction* about = popup->actions().value(2);
+    about->setCheckable(true);
+    about->setChecked(true);
+
+    EXPECT_FALSE(m_manager.ApplyToMenu(menu.get(), IDR_MENU_LANGUAGE_POPUP, true))
+        << "nothing to apply without a catalogue";
+    EXPECT_EQ(popup->actions().value(0)->text(), "Language");
+
+    Start("German");
+    EXPECT_TRUE(m_manager.ApplyToMenu(menu.get(), IDR_MENU_LANGUAGE_POPUP, true));
+    EXPECT_EQ(menu->actions().value(0)->text(), "PopupMenu") << "the top level keeps its text";
+    EXPECT_EQ(popup->actions().value(0)->text(), "Sprache");
+    EXPECT_EQ(popup->actions().value(1)->text(), "Font");
+    EXPECT_EQ(about->text(), "Info");
+    EXPECT_FALSE(about->isChecked());
+}
+
+}  // namespace
