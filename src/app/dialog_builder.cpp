@@ -24,9 +24,9 @@ QLabel* MakeStatic(QWidget* parent, const ControlTemplate& control) {
     label->setAlignment(alignment);
     if (control.style & kStyleSunken)
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Plain text: a file name or a translation is shown as written, never read as markup. A label
+    // without a buddy shows "&" as it is, so the no-prefix style needs nothing more.
     label->setTextFormat(Qt::PlainText);
-    // Statics without the no-prefix style would underline the letter after "&"; labels here never
-    // carry shortcuts, so every label shows its text as written.
     return label;
 }
 
