@@ -60,7 +60,6 @@ class TerminalObserver final : public ConversionObserver {
     void ShowMessage(const std::string& text, const std::string& caption) override {
         EndBar();
         std::fprintf(stderr, "tarvex-convert: %s: %s\n", caption.c_str(), text.c_str());
-        ++messages_;
     }
 
     void SetProgress(int permille) override {
@@ -83,12 +82,9 @@ class TerminalObserver final : public ConversionObserver {
         shownPercent_ = -1;
     }
 
-    int messages() const { return messages_; }
-
   private:
     bool drawBar_;
     int shownPercent_ = -1;
-    int messages_ = 0;
 };
 
 struct Arguments {

@@ -241,10 +241,6 @@ void CLanguageManager::SetFont(const QFont& font) {
     m_font = font;
 }
 
-LanguageEncoding CLanguageManager::GetLanguageEncoding() const {
-    return m_nEncoding;
-}
-
 int CLanguageManager::GetPrimaryLanguage() const {
     return m_nPrimaryLanguage;
 }

@@ -103,7 +103,6 @@ class CLanguageManager {
     bool ApplyToMenu(QMenu* menu, std::uint32_t menuId, bool topLevel) const;
 
     // State of the current language.
-    LanguageEncoding GetLanguageEncoding() const;
     int GetPrimaryLanguage() const;
     int GetSubLanguage() const;
     QString GetIniPath() const;
