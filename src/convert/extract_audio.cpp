@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "convert/same_file.h"
 #include "convert/wav_writer.h"
 
 namespace tarvex {
@@ -43,6 +44,12 @@ int ExtractAudio(AudioSource& stream, const ExtractionJob& job, const std::atomi
         observer.ShowMessage(text + output, "Error");
         return kExtractWriteFailed;
     };
+
+    if (IsSameFile(job.m_szMediaFile, output)) {
+        observer.ShowMessage(output + " is the media file itself; choose another output file.",
+                             "Error");
+        return kExtractOutputIsSource;
+    }
 
     std::array<std::uint8_t, kExtractBufferSize> buffer;
     const std::size_t capacity = BufferCapacity(format.nBlockAlign);

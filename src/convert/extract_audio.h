@@ -17,6 +17,8 @@ inline constexpr int kExtractWriteFailed = 1;
 inline constexpr int kExtractSizeLimitReached = 2;
 // The source failed while decoding; the file holds what was decoded before.
 inline constexpr int kExtractDecodeFailed = 3;
+// The output is the media file itself; nothing was opened for writing.
+inline constexpr int kExtractOutputIsSource = 4;
 
 // The bytes a buffer can hold, and the data size the 32-bit RIFF size field still describes.
 inline constexpr std::size_t kExtractBufferSize = 5000;

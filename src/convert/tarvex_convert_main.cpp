@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
     TerminalObserver observer(isatty(STDERR_FILENO) == 1);
     const int result = ExtractAudio(*stream, job, g_stopConvert, observer);
     observer.EndBar();
-    if (result == kExtractWriteFailed || result == kExtractDecodeFailed)
+    if (result == kExtractWriteFailed || result == kExtractDecodeFailed ||
+        result == kExtractOutputIsSource)
         return kExitFailure;
     if (g_stopSignal != 0) {
         std::fprintf(stderr, "tarvex-convert: stopped; %s holds the audio converted so far\n",

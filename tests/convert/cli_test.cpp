@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -131,6 +132,28 @@ TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(out)) << "no failure may leave an output behind";
+}
+
+// Converting onto the source would truncate it before a sample is read: every spelling of the
+// same file is refused, and the source stays byte for byte what it was.
+TEST_F(CliTest, OutputThatIsTheInputIsRefusedBySpellingLinkOrHardLink) {
+    std::filesystem::create_directory(dir / "sub");
+    const std::string input = dir / "talk.flac";
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=2:r=8000", "-c:a", "flac", input});
+    std::filesystem::create_symlink(input, dir / "link.wav");
+    std::filesystem::create_hard_link(input, dir / "hard.wav");
+    const auto original = test::ReadFileBytes(input);
+    for (const std::string& output :
+         {input, dir / "sub/../talk.flac", dir / "link.wav", dir / "hard.wav"}) {
+        SCOPED_TRACE(output);
+        const Outcome run = Convert({input, output});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("is the media file itself"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(test::ReadFileBytes(input), original);
+    }
+    // A different file beside it still converts.
+    EXPECT_EQ(Convert({input, dir / "other.wav"}).status, 0);
 }
 
 TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
