@@ -1,5 +1,7 @@
 #include "app/converter_app.h"
 
+#include <QApplication>
+
 #include "app/converter_dlg.h"
 #include "app/user_prompts.h"
 #include "language_manager.h"
@@ -19,8 +21,18 @@ bool CConverterApp::InitInstance() {
     // Without any language file the windows keep their built-in English texts.
     g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
 
+    // Every window of the program, the preview and message boxes included, carries its icon.
+    QApplication::setWindowIcon(MakeApplicationIcon());
     CConverterDlg dlg;
-    dlg.exec();
+    // The main window is not run with exec(): that would block input to every other window of
+    // the program, the preview among them. It ends the program when it is done, whichever way
+    // it closes (close box, Escape, Enter), and not merely because no window is visible (it is
+    // hidden while the preview is full screen).
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&dlg, &QDialog::finished, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    dlg.show();
+    QApplication::exec();
     return false;
 }
 

@@ -9,8 +9,9 @@ class CConverterApp {
   public:
     CConverterApp() = default;
 
-    // Start-up: restores the interface language, runs the main window modally and returns false
-    // when it closes, which ends the program. Needs a QApplication.
+    // Start-up: restores the interface language, shows the main window and runs the program
+    // until that window is done; returns false then, which ends the program. Needs a
+    // QApplication.
     bool InitInstance();
 
     CSettingsStore& Settings() { return m_settings; }

@@ -26,6 +26,7 @@
 #include "app/user_prompts.h"
 #include "convert/clock_text.h"
 #include "convert/media_framework.h"
+#include "convert/same_file.h"
 #include "language_manager.h"
 #include "preview/preview_message.h"
 #include "preview/preview_player.h"
@@ -85,7 +86,11 @@ class WindowObserver final : public ConversionObserver {
         QMetaObject::invokeMethod(
             window_,
             [text = QString::fromStdString(text), caption = QString::fromStdString(caption)] {
-                Prompts().ShowMessageModeless(text, caption);
+                // The core captions its reports "Error" or "Warning" (the 4 GB limit).
+                Prompts().ShowMessageModeless(text, caption,
+                                              caption == QLatin1String("Warning")
+                                                  ? UserPrompts::Icon::Warning
+                                                  : UserPrompts::Icon::Error);
             },
             Qt::QueuedConnection);
     }
@@ -270,14 +275,11 @@ QString CConverterDlg::MakeDisplayName(const QString& path) {
     return file.fileName();
 }
 
-bool CConverterDlg::ProbeDuration() {
+std::optional<REFERENCE_TIME> CConverterDlg::ProbeDuration(const QString& path) {
     REFERENCE_TIME duration = 0;
-    if (QueryMediaDuration(LocalPath(m_szMediaFile), duration) != 1)
-        return false;
-    m_rtDuration = duration;
-    m_rtEnd = m_rtDuration;
-    m_nDurationSec = static_cast<int>(WholeSeconds(m_rtDuration));
-    return true;
+    if (QueryMediaDuration(LocalPath(path), duration) != 1)
+        return std::nullopt;
+    return duration;
 }
 
 void CConverterDlg::OnOpenMediaFile() {
@@ -296,18 +298,24 @@ void CConverterDlg::OnOpenMediaFile() {
     if (path.isEmpty())
         return;
 
-    m_szMediaFile = path;
-    if (!ProbeDuration()) {
+    // Nothing of the open file changes until the new one has proved readable: after a failure
+    // the earlier file stays open as it was, and Convert still converts it.
+    const std::optional<REFERENCE_TIME> duration = ProbeDuration(path);
+    if (!duration) {
         Prompts().ShowMessage(this, g_languageManager.GetString(114),
                               g_languageManager.GetString(105) + " IDS_MESSAGE_NOT_OPEN_FILE",
                               UserPrompts::Icon::Error);
         return;
     }
-    if (QFile file(m_szMediaFile); !file.open(QIODevice::ReadOnly)) {
+    if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
         Prompts().ShowMessage(this, "Can not open the media file!",
                               QCoreApplication::applicationName(), UserPrompts::Icon::None);
         return;
     }
+    m_szMediaFile = path;
+    m_rtDuration = *duration;
+    m_rtEnd = m_rtDuration;
+    m_nDurationSec = static_cast<int>(WholeSeconds(m_rtDuration));
     m_rtStart = 0;
     m_strInfo = QString("%1   %2 / %3")
                     .arg(MakeDisplayName(m_szMediaFile), ClockText(0), ClockText(m_nDurationSec));
@@ -379,23 +387,34 @@ void CConverterDlg::OnConvert() {
                               UserPrompts::Icon::None);
         return;
     }
-    // The old file is replaced when the new conversion starts writing, not before: a source that
-    // cannot be read must not cost the user the file.
-    if (FileExists(m_strOutputFile) &&
-        !Prompts().AskYesNo(this, m_strOutputFile + " " + g_languageManager.GetString(118),
-                            g_languageManager.GetString(108))) {
-        return;
-    }
-    StartConversion();
-}
-
-void CConverterDlg::StartConversion() {
     ExtractionJob job;
     job.m_szMediaFile = LocalPath(m_szMediaFile);
     job.m_rtStart = m_rtStart;
     job.m_rtEnd = m_rtEnd;
     job.m_strOutputFile = LocalPath(m_strOutputFile);
+    // Asked before the question about replacing it: the answer Yes would destroy the source.
+    if (IsSameFile(job.m_szMediaFile, job.m_strOutputFile)) {
+        Prompts().ShowMessage(this, m_strOutputFile + " " + g_languageManager.GetString(123),
+                              g_languageManager.GetString(105), UserPrompts::Icon::Error);
+        return;
+    }
+    // The old file is replaced when the new conversion starts writing, not before: a source that
+    // cannot be read must not cost the user the file.
+    if (FileExists(m_strOutputFile)) {
+        if (!Prompts().AskYesNo(this, m_strOutputFile + " " + g_languageManager.GetString(118),
+                                g_languageManager.GetString(108))) {
+            return;
+        }
+        // The preview stays usable while the question is up: the media may have been closed or
+        // another conversion started meanwhile.
+        if (m_bJobActive || LocalPath(m_szMediaFile) != job.m_szMediaFile)
+            return;
+    }
+    CreateMusicFolderFor(m_strOutputFile);
+    StartConversion(job);
+}
 
+void CConverterDlg::StartConversion(const ExtractionJob& job) {
     // Running from this moment: a second press is a Stop, never a second job.
     m_bStopConvert.store(0);
     m_bJobActive = true;
@@ -453,10 +472,16 @@ QString CConverterDlg::GetProfilePathInFolder(const QString& section, const QStr
     if (music.isEmpty()) {
         Prompts().ShowMessage(this, "Can not get My Music directory!", "Error",
                               UserPrompts::Icon::None);
-    } else {
-        QDir().mkpath(music);  // the first conversion must be able to create its file there
     }
     return theApp.Settings().GetProfileString(section, key, DefaultOutputFile());
+}
+
+void CConverterDlg::CreateMusicFolderFor(const QString& output) {
+    // The default output lies in the music folder, which a new account may not have yet; it is
+    // made only when a conversion is about to write there.
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(output).absolutePath() == QDir(music).absolutePath())
+        QDir().mkpath(music);
 }
 
 void CConverterDlg::OnBrowse() {
@@ -478,16 +503,34 @@ void CConverterDlg::OnBrowse() {
 // ---- Help, home page, About, font --------------------------------------------------------------
 
 void CConverterDlg::OnOpenHelp() {
-    Prompts().OpenUrl(
-        QUrl::fromLocalFile(g_languageManager.GetProgramFolder() + "/help/Introduction.htm"));
+    const QString page = g_languageManager.GetProgramFolder() + "/help/Introduction.htm";
+    if (!QFileInfo(page).isFile()) {
+        Prompts().ShowMessage(this, "The help page is missing:\n" + page, "Error",
+                              UserPrompts::Icon::Error);
+        return;
+    }
+    if (!Prompts().OpenUrl(QUrl::fromLocalFile(page))) {
+        Prompts().ShowMessage(this,
+                              "No browser could be started for the help. Open this page by "
+                              "hand:\n" + page,
+                              "Error", UserPrompts::Icon::Error);
+    }
 }
 
 void CConverterDlg::OnHomepage() {
-    Prompts().OpenUrl(QUrl(QString::fromUtf8(kHomepageUrl)));
+    const QString address = QString::fromUtf8(kHomepageUrl);
+    if (!Prompts().OpenUrl(QUrl(address))) {
+        Prompts().ShowMessage(this,
+                              "No browser could be started for the home page. Open this address "
+                              "by hand:\n" + address,
+                              "Error", UserPrompts::Icon::Error);
+    }
 }
 
 void CConverterDlg::OnAbout() {
     CAboutDlg about(this);
+    // Blocks the main window only; the preview goes on taking input.
+    about.setWindowModality(Qt::WindowModal);
     about.exec();
 }
 

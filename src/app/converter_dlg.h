@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "convert/extract_audio.h"
@@ -62,7 +63,8 @@ class CConverterDlg : public QDialog {
     int OnLanguageCommand(int id);
     void SwitchLanguage(int id);
 
-    bool ProbeDuration();
+    // The duration of `path`, or nothing when it cannot be probed.
+    static std::optional<REFERENCE_TIME> ProbeDuration(const QString& path);
     // The stored path, whose first default lies in the user's music folder.
     QString GetProfilePathInFolder(const QString& section, const QString& key);
 
@@ -115,7 +117,8 @@ class CConverterDlg : public QDialog {
   private:
     void OnInitDialog();
     void ConnectCommands();
-    void StartConversion();
+    void StartConversion(const ExtractionJob& job);
+    static void CreateMusicFolderFor(const QString& output);
     void RunConversion(const ExtractionJob& job);
     void OnConversionFinished();
     // Closing while a conversion writes its file would lose the file: refuse and say why.

@@ -21,6 +21,13 @@ QMessageBox::Icon ToQt(UserPrompts::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// A dialog run with exec() blocks every window of the program unless told otherwise; with an
+// owner it blocks that window only, so the preview keeps playing and taking input meanwhile.
+void BlockOnlyOwner(QDialog& dialog, QWidget* owner) {
+    if (owner != nullptr)
+        dialog.setWindowModality(Qt::WindowModal);
+}
+
 UserPrompts g_builtInPrompts;
 UserPrompts* g_prompts = &g_builtInPrompts;
 
@@ -29,11 +36,12 @@ UserPrompts* g_prompts = &g_builtInPrompts;
 void UserPrompts::ShowMessage(QWidget* owner, const QString& text, const QString& caption,
                               Icon icon) {
     QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner);
+    BlockOnlyOwner(box, owner);
     box.exec();
 }
 
-void UserPrompts::ShowMessageModeless(const QString& text, const QString& caption) {
-    auto* box = new QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+void UserPrompts::ShowMessageModeless(const QString& text, const QString& caption, Icon icon) {
+    auto* box = new QMessageBox(ToQt(icon), caption, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
@@ -41,6 +49,7 @@ void UserPrompts::ShowMessageModeless(const QString& text, const QString& captio
 
 bool UserPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    BlockOnlyOwner(box, owner);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -50,6 +59,7 @@ QString UserPrompts::GetOpenFileName(QWidget* owner, const QString& title,
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(filters);
+    BlockOnlyOwner(dialog, owner);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
@@ -61,25 +71,27 @@ QString UserPrompts::GetSaveFileName(QWidget* owner, const QString& title, const
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The window asks before replacing a file when the conversion starts.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    BlockOnlyOwner(dialog, owner);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }
 
 bool UserPrompts::ChooseFont(QWidget* owner, QFont& font) {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, owner);
-    if (ok)
-        font = chosen;
-    return ok;
+    QFontDialog dialog(font, owner);
+    BlockOnlyOwner(dialog, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    font = dialog.selectedFont();
+    return true;
 }
 
 QAction* UserPrompts::TrackPopupMenu(QMenu* popup, const QPoint& globalPos) {
     return popup->exec(globalPos);
 }
 
-void UserPrompts::OpenUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool UserPrompts::OpenUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 UserPrompts& Prompts() {

@@ -20,11 +20,12 @@ class UserPrompts {
 
     virtual ~UserPrompts() = default;
 
-    // A modal message box with an OK button, owned by `owner` (none when null).
+    // A message box with an OK button. With an owner it blocks only that window, as the preview
+    // and the other windows keep taking input; without one it blocks the program.
     virtual void ShowMessage(QWidget* owner, const QString& text, const QString& caption,
                              Icon icon);
     // A message box that does not hold up the window underneath: for reports of the conversion.
-    virtual void ShowMessageModeless(const QString& text, const QString& caption);
+    virtual void ShowMessageModeless(const QString& text, const QString& caption, Icon icon);
     // Yes and No with a warning icon; true for Yes.
     virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption);
     // The chosen path, or empty when the dialog was cancelled. `filters` in Qt's form.
@@ -37,8 +38,9 @@ class UserPrompts {
     // Shows a popup menu at a screen point until the user picks an item or dismisses it; the
     // picked item, or null.
     virtual QAction* TrackPopupMenu(QMenu* popup, const QPoint& globalPos);
-    // Opens an address or a local file in the user's browser; failures are not reported.
-    virtual void OpenUrl(const QUrl& url);
+    // Opens an address or a local file in the user's browser; false when no browser could be
+    // started for it.
+    virtual bool OpenUrl(const QUrl& url);
 };
 
 // The prompts in use; the built-in dialogs unless replaced.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-const std::array<ResourceNameEntry, 31> g_resourceNames = {{
+const std::array<ResourceNameEntry, 32> g_resourceNames = {{
     {32777, "IDM_ABOUT"},
     {kLanguagePopupKey, "IDM_SELECT_LANGUAGE"},
     {32778, "IDM_POPUPMENU_FONT"},
@@ -34,6 +34,7 @@ const std::array<ResourceNameEntry, 31> g_resourceNames = {{
     {110, "IDS_MESSAGE_BROWSE_CAPTION"},
     {105, "IDS_MESSAGE_ERROR"},
     {108, "IDS_MESSAGE_WARNING"},
+    {123, "IDS_MESSAGE_SAME_FILE"},
 }};
 
 TextSection SectionOfKey(std::string_view key) {
@@ -391,6 +392,8 @@ const char* BuiltInString(std::uint32_t id) {
             return "Please first stop converting";
         case 122:
             return "Please restart the program";
+        case 123:
+            return "is the open media file itself. Choose another output file.";
         default:
             return nullptr;
     }

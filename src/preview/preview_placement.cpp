@@ -10,6 +10,27 @@ QRect InitialPreviewRect(const QRect& workArea, const QRect& mainWindow) {
     return QRect(left, top, right - left, bottom - top);
 }
 
+QSize FitIntoArea(const QSize& size, const QSize& area) {
+    if (size.isEmpty() || area.isEmpty() ||
+        (size.width() <= area.width() && size.height() <= area.height())) {
+        return size;
+    }
+    return size.scaled(area, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+QRect MoveIntoArea(const QRect& window, const QRect& area) {
+    QRect moved = window;
+    if (moved.right() > area.right())
+        moved.moveRight(area.right());
+    if (moved.bottom() > area.bottom())
+        moved.moveBottom(area.bottom());
+    if (moved.left() < area.left())
+        moved.moveLeft(area.left());
+    if (moved.top() < area.top())
+        moved.moveTop(area.top());
+    return moved;
+}
+
 QRect FullScreenVideoRect(const QSize& videoSize, const QSize& screen) {
     const int cx = screen.width();
     const int cy = screen.height();

@@ -12,6 +12,14 @@ namespace tarvex {
 // empty or negative when the main window sits at the top of the work area.
 QRect InitialPreviewRect(const QRect& workArea, const QRect& mainWindow);
 
+// `size` scaled down, aspect ratio kept, until it fits `area`; unchanged when it fits already. A
+// video larger than the screen would otherwise open a window the user cannot see the edges of.
+QSize FitIntoArea(const QSize& size, const QSize& area);
+
+// `window` moved up and to the left as far as needed to lie inside `area`, but never past its
+// top-left corner.
+QRect MoveIntoArea(const QRect& window, const QRect& area);
+
 // Where the video goes on a screen of `screen` size in full screen: ten times its native size
 // when that fits, otherwise fitted to the width or the height with the aspect ratio kept and the
 // odd pixel of a remainder given to the video.

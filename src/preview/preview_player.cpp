@@ -453,7 +453,15 @@ int CPreviewPlayer::InitVideoWindow(int nMultiplier, int nDivider) {
     if (nDivider == 0) {
         return MPV_ERROR_INVALID_PARAMETER;
     }
-    m_hwndPreview->setFixedSize(m_videoSize * nMultiplier / nDivider);
+    // Fitted into the screen's work area with its frame, and moved in where it would reach past
+    // it; the position is kept otherwise.
+    const QRect work = m_hwndPreview->screen()->availableGeometry();
+    const QSize frame = m_hwndPreview->frameGeometry().size() - m_hwndPreview->size();
+    const QSize size = FitIntoArea(m_videoSize * nMultiplier / nDivider, work.size() - frame);
+    m_hwndPreview->setFixedSize(size);
+    const QRect placed =
+        MoveIntoArea(QRect(m_hwndPreview->frameGeometry().topLeft(), size + frame), work);
+    m_hwndPreview->move(placed.topLeft());
     m_hwndPreview->raise();
     FitVideoToClient();
     return 0;

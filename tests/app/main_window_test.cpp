@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
 
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     EXPECT_EQ(Text(1017), music + "/output.wav");
-    EXPECT_TRUE(QFileInfo(music).isDir()) << "the default's folder exists for the first conversion";
+    EXPECT_FALSE(QFileInfo(music).exists()) << "made only when a conversion writes there";
 
     // Positions come from dialog units through the template font.
     const DialogBaseUnits units = BaseUnitsOf(TemplateFont(ConverterDialogTemplate()));
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     for (int id : kMediaControls)
         EXPECT_TRUE(FindControl(window.get(), id)->isEnabled()) << id;
 
-    // A file that is not media: reported; the old range stays, the path names the new file.
+    // A file that is not media: reported; the earlier file stays open exactly as it was.
     const REFERENCE_TIME end = window->m_rtEnd;
     Open(Media("notes.txt"));
     ASSERT_EQ(prompts.messages.size(), 1u);
@@ -158,11 +158,14 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     EXPECT_EQ(prompts.messages[0].caption, "Error IDS_MESSAGE_NOT_OPEN_FILE");
     EXPECT_EQ(Text(1002), "short.flac   00:00:00 / 00:00:06");
     EXPECT_EQ(window->m_rtEnd, end);
-    EXPECT_EQ(window->m_szMediaFile.toStdString(), Media("notes.txt"));
+    EXPECT_EQ(window->m_szMediaFile.toStdString(), Media("short.flac"));
+    EXPECT_EQ(Text(1013), "00:00:06");
+    ASSERT_NE(g_pPreviewPlayer, nullptr);
+    EXPECT_EQ(g_pPreviewPlayer->m_szMediaPath.toStdString(), Media("short.flac"));
 
     // Cancelling the dialog changes nothing.
     Button(1001)->click();
-    EXPECT_EQ(window->m_szMediaFile.toStdString(), Media("notes.txt"));
+    EXPECT_EQ(window->m_szMediaFile.toStdString(), Media("short.flac"));
 
     Button(1015)->click();
     EXPECT_EQ(Text(1002), "");
@@ -173,6 +176,42 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
         EXPECT_FALSE(FindControl(window.get(), id)->isEnabled()) << id;
     window->OnConvert();
     EXPECT_EQ(prompts.messages.back().text, "Please open a Media file first!");
+}
+
+TEST_F(MainWindowTest, TheDefaultOutputFolderIsMadeByTheFirstConversion) {
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    ASSERT_FALSE(QFileInfo(music).exists());
+    Open(Media("short.flac"));
+    window->m_rtEnd = kSecond;
+    Button(1000)->click();
+    ASSERT_TRUE(WaitForConversion());
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+    const auto wav = test::ReadWav((music + "/output.wav").toStdString());
+    test::ExpectConsistentHeader(wav);
+    EXPECT_GE(wav.dataSize, 44100u * 4);
+    QDir(music).removeRecursively();
+}
+
+TEST_F(MainWindowTest, ConvertingOntoTheOpenFileIsRefusedBeforeAnyQuestion) {
+    const std::string source = dir / "a.flac";
+    std::filesystem::copy_file(Media("short.flac"), source);
+    std::filesystem::create_symlink(source, dir / "link.wav");
+    const auto original = test::ReadFileBytes(source);
+    Open(source);
+    for (const std::string& output : {source, dir / "link.wav"}) {
+        prompts.messages.clear();
+        TypeOutput(output);
+        prompts.yesNoAnswers.push_back(true);
+        Button(1000)->click();
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].text,
+                  QString::fromStdString(output) +
+                      " is the open media file itself. Choose another output file.");
+        EXPECT_EQ(prompts.messages[0].icon, UserPrompts::Icon::Error);
+        EXPECT_TRUE(prompts.questions.empty()) << "not asked whether to replace the source";
+        EXPECT_FALSE(window->IsConverting());
+    }
+    EXPECT_EQ(test::ReadFileBytes(source), original);
 }
 
 TEST_F(MainWindowTest, ConvertRefusesWithoutFileOrValidRange) {
@@ -453,6 +492,15 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
     const QUrl help =
         QUrl::fromLocalFile(g_languageManager.GetProgramFolder() + "/help/Introduction.htm");
     EXPECT_EQ(prompts.urls, (std::vector<QUrl>{help, help, QUrl(kHomepageUrl)}));
+    EXPECT_TRUE(prompts.messages.empty());
+
+    // Without a browser the user learns where to go by hand.
+    prompts.browserStarts = false;
+    Button(1023)->click();
+    Button(1024)->click();
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_TRUE(prompts.messages[0].text.endsWith(help.toLocalFile()));
+    EXPECT_TRUE(prompts.messages[1].text.endsWith(kHomepageUrl));
 
     QStringList about;
     QTimer::singleShot(0, [&] {

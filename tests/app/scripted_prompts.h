@@ -16,6 +16,7 @@ struct ShownMessage {
     QString text;
     QString caption;
     bool ownedByWindow = false;
+    UserPrompts::Icon icon = UserPrompts::Icon::None;
 };
 
 class ScriptedPrompts final : public UserPrompts {
@@ -23,11 +24,12 @@ class ScriptedPrompts final : public UserPrompts {
     ScriptedPrompts() { SetPrompts(this); }
     ~ScriptedPrompts() override { SetPrompts(nullptr); }
 
-    void ShowMessage(QWidget* owner, const QString& text, const QString& caption, Icon) override {
-        messages.push_back({text, caption, owner != nullptr});
+    void ShowMessage(QWidget* owner, const QString& text, const QString& caption,
+                     Icon icon) override {
+        messages.push_back({text, caption, owner != nullptr, icon});
     }
-    void ShowMessageModeless(const QString& text, const QString& caption) override {
-        messages.push_back({text, caption, false});
+    void ShowMessageModeless(const QString& text, const QString& caption, Icon icon) override {
+        messages.push_back({text, caption, false, icon});
     }
     bool AskYesNo(QWidget*, const QString& text, const QString& caption) override {
         questions.push_back({text, caption, true});
@@ -54,7 +56,10 @@ class ScriptedPrompts final : public UserPrompts {
         ++menusShown;
         return onMenu ? onMenu(popup) : nullptr;
     }
-    void OpenUrl(const QUrl& url) override { urls.push_back(url); }
+    bool OpenUrl(const QUrl& url) override {
+        urls.push_back(url);
+        return browserStarts;
+    }
 
     std::vector<ShownMessage> messages;
     std::vector<ShownMessage> questions;
@@ -70,6 +75,7 @@ class ScriptedPrompts final : public UserPrompts {
     // Looks at the shown popup and returns the item to pick, or null.
     std::function<QAction*(QMenu*)> onMenu;
     std::vector<QUrl> urls;
+    bool browserStarts = true;
 
   private:
     template <typename T>

@@ -18,13 +18,13 @@ std::string Lower(std::string text) {
 }
 
 TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
-    ASSERT_EQ(g_resourceNames.size(), 31u);
+    ASSERT_EQ(g_resourceNames.size(), 32u);
     const std::map<int, std::pair<std::uint32_t, std::string>> rows = {
         {1, {32777, "IDM_ABOUT"}},          {2, {8519680, "IDM_SELECT_LANGUAGE"}},
         {4, {100, "IDD_PROGRAM_CAPTION"}},  {12, {102, "IDD_PROGRAM_CAPTION"}},
         {13, {1000, "IDC_BUTTON_CONVERT"}}, {19, {102, "IDS_LANGUAGE_IN_ENGLISH"}},
         {24, {117, "IDC_BUTTON_CONVERT"}},  {25, {116, "IDC_BUTTON_STOP"}},
-        {31, {108, "IDS_MESSAGE_WARNING"}}};
+        {31, {108, "IDS_MESSAGE_WARNING"}}, {32, {123, "IDS_MESSAGE_SAME_FILE"}}};
     for (const auto& [row, expected] : rows) {
         EXPECT_EQ(g_resourceNames[row - 1].nID, expected.first) << row;
         EXPECT_EQ(g_resourceNames[row - 1].pszKey, expected.second) << row;
@@ -41,7 +41,7 @@ TEST(ResourceNamesTest, NoIdentifierTwiceInOneSection) {
     }
     EXPECT_EQ(counts[TextSection::Menu], 3);
     EXPECT_EQ(counts[TextSection::Dialog], 17);
-    EXPECT_EQ(counts[TextSection::String], 11);
+    EXPECT_EQ(counts[TextSection::String], 12);
 }
 
 TEST(ResourceNamesTest, SectionComesFromTheKeyPrefix) {

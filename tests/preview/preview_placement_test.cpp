@@ -51,6 +51,28 @@ TEST(InitialPreviewRectTest, MainWindowAtTheTopLeavesNoHeight) {
     EXPECT_EQ(rect.height(), -5);
 }
 
+TEST(FirstPreviewSizeTest, AVideoLargerThanTheWorkAreaShrinksWithItsAspect) {
+    const QSize work(1280, 994);
+    EXPECT_EQ(FitIntoArea({1920, 1080}, work), QSize(1280, 720));
+    EXPECT_EQ(FitIntoArea({1080, 1920}, work), QSize(559, 994));
+    // Fits already: kept, never enlarged.
+    EXPECT_EQ(FitIntoArea({640, 480}, work), QSize(640, 480));
+    EXPECT_EQ(FitIntoArea({1280, 994}, work), QSize(1280, 994));
+    // A sliver never collapses to nothing.
+    EXPECT_EQ(FitIntoArea({100000, 2}, work), QSize(1280, 1));
+}
+
+TEST(FirstPreviewSizeTest, AWindowReachingPastTheWorkAreaIsMovedIn) {
+    const QRect work(0, 30, 1280, 994);
+    // Inside: stays where it was put.
+    EXPECT_EQ(MoveIntoArea({100, 35, 640, 480}, work), QRect(100, 35, 640, 480));
+    // Past the right and bottom edges: moved up and left just enough.
+    EXPECT_EQ(MoveIntoArea({100, 35, 1280, 720}, work), QRect(0, 35, 1280, 720));
+    EXPECT_EQ(MoveIntoArea({700, 600, 640, 480}, work), QRect(640, 544, 640, 480));
+    // Larger than the area: its top-left corner stays on screen.
+    EXPECT_EQ(MoveIntoArea({100, 35, 1400, 1100}, work).topLeft(), QPoint(0, 30));
+}
+
 TEST(FileNameFromPathTest, TakesThePartAfterTheLastSeparator) {
     EXPECT_EQ(CPreviewPlayer::FileNameFromPath("/home/user/clip.mp4"), "clip.mp4");
     EXPECT_EQ(CPreviewPlayer::FileNameFromPath("C:\\media\\clip.avi"), "clip.avi");
