@@ -29,8 +29,7 @@ bool CConverterApp::InitInstance() {
     // it closes (close box, Escape, Enter), and not merely because no window is visible (it is
     // hidden while the preview is full screen).
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(&dlg, &QDialog::finished, qApp, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&dlg, &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     dlg.show();
     QApplication::exec();
     return false;

@@ -512,7 +512,8 @@ void CConverterDlg::OnOpenHelp() {
     if (!Prompts().OpenUrl(QUrl::fromLocalFile(page))) {
         Prompts().ShowMessage(this,
                               "No browser could be started for the help. Open this page by "
-                              "hand:\n" + page,
+                              "hand:\n" +
+                                  page,
                               "Error", UserPrompts::Icon::Error);
     }
 }
@@ -522,7 +523,8 @@ void CConverterDlg::OnHomepage() {
     if (!Prompts().OpenUrl(QUrl(address))) {
         Prompts().ShowMessage(this,
                               "No browser could be started for the home page. Open this address "
-                              "by hand:\n" + address,
+                              "by hand:\n" +
+                                  address,
                               "Error", UserPrompts::Icon::Error);
     }
 }

@@ -45,6 +45,9 @@ void UserPrompts::ShowMessageModeless(const QString& text, const QString& captio
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
+    // A report of the conversion comes to the front with the keyboard, so Enter dismisses it.
+    box->raise();
+    box->activateWindow();
 }
 
 bool UserPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {

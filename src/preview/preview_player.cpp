@@ -38,8 +38,8 @@ REFERENCE_TIME ToReferenceTime(double seconds) {
     return static_cast<REFERENCE_TIME>(std::llround(seconds * kUnitsPerSecond));
 }
 
-// Showing, hiding and stacking the main window go through its native window: hiding a QDialog
-// through QWidget, or changing its widget flags, would end the dialog's modal run.
+// Showing, hiding and stacking the main window go through its native window: changing a shown
+// widget's window flags through QWidget re-creates the window, which hides it and loses its place.
 void SetWindowVisible(QWidget* widget, bool visible) {
     if (QWindow* window = widget->windowHandle()) {
         window->setVisible(visible);

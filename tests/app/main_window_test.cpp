@@ -274,6 +274,7 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.contains("gone.flac"))
         << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(prompts.messages[0].icon, UserPrompts::Icon::Error);
 
     Open(Media("short.flac"));
     TypeOutput(output);

@@ -1,0 +1,269 @@
+#!/usr/bin/python3
+"""The installed window program driven as a user drives it.
+
+Each test starts `tarvex` the way a user does, on an X server of its own (Xvfb, no window
+manager), and sends every click and key through the X server with xdotool; a window
+manager's close box is a WM_DELETE_WINDOW message. Nothing here reaches into the program.
+
+Usage: test_program.py TARVEX_EXECUTABLE [unittest arguments]
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from Xlib import X, display, protocol
+
+TARVEX = None
+
+# The main window's template is 299 x 194 dialog units; controls are found where the template
+# puts them, scaled to the window's real size: (x, y, width, height) in dialog units.
+DIALOG_UNITS = (299, 194)
+OPEN_BUTTON = (7, 7, 100, 14)
+OUTPUT_EDIT = (76, 109, 150, 14)
+CONVERT_BUTTON = (7, 129, 100, 14)
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True)
+
+
+class XServer:
+    """An Xvfb of its own, so that no other test's windows take the pointer or the keys."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.name = ":" + number.decode().strip()
+        self.display = display.Display(self.name)
+        self.root = self.display.screen().root
+        self.net_wm_name = self.display.intern_atom("_NET_WM_NAME")
+        self.utf8 = self.display.intern_atom("UTF8_STRING")
+        self.wm_protocols = self.display.intern_atom("WM_PROTOCOLS")
+        self.wm_delete = self.display.intern_atom("WM_DELETE_WINDOW")
+
+    def stop(self):
+        self.display.close()
+        self.process.terminate()
+        self.process.wait()
+
+    def title(self, window):
+        value = window.get_full_property(self.net_wm_name, self.utf8)
+        if value and value.value:
+            v = value.value
+            return v.decode("utf-8", "replace") if isinstance(v, bytes) else str(v)
+        return ""
+
+    def windows(self):
+        """The mapped top-level windows: (window, title, x, y, width, height)."""
+        found = []
+        for window in self.root.query_tree().children:
+            try:
+                if window.get_attributes().map_state != X.IsViewable:
+                    continue
+                g = window.get_geometry()
+                found.append((window, self.title(window), g.x, g.y, g.width, g.height))
+            except Exception:  # a window that went away meanwhile
+                continue
+        return found
+
+    def find(self, pattern):
+        return [w for w in self.windows() if re.search(pattern, w[1])]
+
+    def wait_for(self, pattern, seconds=20, present=True):
+        end = time.time() + seconds
+        while time.time() < end:
+            found = self.find(pattern)
+            if bool(found) == present:
+                return found[0] if found else None
+            time.sleep(0.1)
+        seen = [w[1] for w in self.windows()]
+        raise AssertionError(f"{pattern!r} {'never came' if present else 'stayed'}; seen {seen}")
+
+    def close(self, window):
+        """What a window manager's close box does."""
+        event = protocol.event.ClientMessage(
+            window=window, client_type=self.wm_protocols,
+            data=(32, [self.wm_delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        self.display.flush()
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], check=True,
+                       env={**os.environ, "DISPLAY": self.name})
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", x, y, "click", button)
+
+    def keys(self, *keys):
+        self.xdotool("key", "--delay", "50", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "10", text)
+
+    def snapshot(self, window):
+        """The window's pixels, to compare two moments of it."""
+        return subprocess.run(["import", "-window", hex(window.id), "rgb:-"], check=True,
+                              capture_output=True,
+                              env={**os.environ, "DISPLAY": self.name}).stdout
+
+
+class ProgramTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.media = tempfile.mkdtemp(prefix="tarvex-e2e-media-")
+        cls.clip = os.path.join(cls.media, "clip.mp4")
+        ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=4", "-f", "lavfi", "-i",
+               "sine=f=440:d=4:r=44100", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+               "aac", "-shortest", cls.clip)
+        cls.notes = os.path.join(cls.media, "notes.txt")
+        with open(cls.notes, "w") as f:
+            f.write("not media\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.media)
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="tarvex-e2e-home-")
+        self.x = XServer()
+        env = {**os.environ, "DISPLAY": self.x.name, "HOME": self.home,
+               "XDG_CONFIG_HOME": os.path.join(self.home, ".config")}
+        env.pop("XDG_MUSIC_DIR", None)
+        self.program = subprocess.Popen([TARVEX], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.main = self.x.wait_for("^Tarvex$")
+        time.sleep(0.5)  # laid out and painted
+
+    def tearDown(self):
+        if self.program.poll() is None:
+            self.program.kill()
+        self.program.wait()
+        self.x.stop()
+        shutil.rmtree(self.home)
+
+    def at(self, control):
+        """The screen point in the middle of a control of the main window."""
+        _, _, x, y, w, h = self.main
+        cx, cy, cw, ch = control
+        return (x + (cx + cw / 2) * w // DIALOG_UNITS[0],
+                y + (cy + ch / 2) * h // DIALOG_UNITS[1])
+
+    def open_media(self, path):
+        self.x.click(*self.at(OPEN_BUTTON))
+        self.x.wait_for("^Open a media file$")
+        time.sleep(0.3)
+        self.x.type(path)
+        self.x.keys("Return")
+        self.x.wait_for("^Open a media file$", present=False)
+
+    def set_output(self, path):
+        self.x.click(*self.at(OUTPUT_EDIT))
+        self.x.keys("ctrl+a")
+        self.x.type(path)
+
+    def dismiss_with_enter(self, title):
+        """A message box appears and Enter takes it away."""
+        self.x.wait_for(title)
+        time.sleep(0.3)
+        self.x.keys("Return")
+        self.x.wait_for(title, present=False, seconds=5)
+
+    def test_preview_menu_full_screen_and_escape(self):
+        self.open_media(self.clip)
+        preview, _, x, y, w, h = self.x.wait_for("^clip.mp4")
+        self.assertEqual((w, h), (320, 240))
+        self.x.click(x + w // 2, y + h // 2, button=3)
+        menu = self.x.wait_for("^tarvex$", seconds=5)  # the context menu
+        # "Full screen" is the first item.
+        self.x.click(menu[2] + 30, menu[3] + 12)
+        end = time.time() + 5
+        while time.time() < end and self.x.find("^clip.mp4")[0][4:] != (1280, 1024):
+            time.sleep(0.1)
+        self.assertEqual(self.x.find("^clip.mp4")[0][4:], (1280, 1024))
+        self.x.keys("Escape")
+        end = time.time() + 5
+        while time.time() < end and self.x.find("^clip.mp4")[0][4:] != (320, 240):
+            time.sleep(0.1)
+        self.assertEqual(self.x.find("^clip.mp4")[0][4:], (320, 240))
+        self.assertIsNone(self.program.poll(), "the program goes on")
+
+    def test_preview_close_box_closes_the_media(self):
+        # The pointer rests on the Open button in both pictures, which it lights up.
+        self.x.xdotool("mousemove", *self.at(OPEN_BUTTON))
+        time.sleep(0.3)
+        before = self.x.snapshot(self.main[0])
+        self.open_media(self.clip)
+        preview = self.x.wait_for("^clip.mp4")
+        self.assertNotEqual(self.x.snapshot(self.main[0]), before)
+        self.x.close(preview[0])
+        self.x.wait_for("^clip.mp4", present=False, seconds=5)
+        time.sleep(0.5)
+        # The main window is back as it started: no file, media controls disabled.
+        self.assertEqual(self.x.snapshot(self.main[0]), before)
+        self.assertIsNone(self.program.poll())
+
+    def test_conversion_error_box_goes_with_enter(self):
+        self.open_media(self.clip)
+        self.x.wait_for("^clip.mp4")
+        self.set_output(os.path.join(self.home, "no such folder", "out.wav"))
+        for _ in range(2):  # and again: no box stacks on one that cannot be dismissed
+            self.x.click(*self.at(CONVERT_BUTTON))
+            self.dismiss_with_enter("^Error$")
+
+    def test_converting_onto_the_open_file_is_refused(self):
+        source = os.path.join(self.home, "a.mp4")
+        shutil.copy(self.clip, source)
+        with open(source, "rb") as f:
+            original = f.read()
+        self.open_media(source)
+        self.x.wait_for("^a.mp4")
+        self.set_output(source)
+        self.x.click(*self.at(CONVERT_BUTTON))
+        self.dismiss_with_enter("^Error$")
+        self.assertEqual(self.x.find("^Warning$"), [], "never asked to replace the source")
+        with open(source, "rb") as f:
+            self.assertEqual(f.read(), original)
+
+    def test_failed_open_then_convert_converts_the_earlier_file(self):
+        self.open_media(self.clip)
+        self.x.wait_for("^clip.mp4")
+        self.open_media(self.notes)
+        self.dismiss_with_enter("IDS_MESSAGE_NOT_OPEN_FILE")
+        output = os.path.join(self.home, "out.wav")
+        self.set_output(output)
+        self.x.click(*self.at(CONVERT_BUTTON))
+        end = time.time() + 30
+        size = 0
+        while time.time() < end:
+            # The header's data size is written last, when the file is finished.
+            if os.path.exists(output) and os.path.getsize(output) >= 44:
+                with open(output, "rb") as f:
+                    header = f.read(44)
+                size = int.from_bytes(header[40:44], "little")
+                if size:
+                    break
+            time.sleep(0.2)
+        # Four seconds of 44.1 kHz mono, the clip's whole sound, not the text file's nothing.
+        self.assertGreater(size, 4 * 44100 * 2 * 0.98)
+        self.assertLess(size, 4 * 44100 * 2 * 1.02)
+        self.assertEqual(self.x.find("Error"), [])
+
+
+if __name__ == "__main__":
+    TARVEX = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
