@@ -183,6 +183,20 @@ class ProgramTest(unittest.TestCase):
         self.x.keys("Return")
         self.x.wait_for(title, present=False, seconds=5)
 
+    def test_close_box_ends_the_program_storing_settings_and_escape_without(self):
+        settings = os.path.join(self.home, ".config", "Orvanel", "tarvex.ini")
+        self.x.close(self.main[0])
+        self.assertEqual(self.program.wait(10), 0)
+        with open(settings) as f:
+            self.assertIn("CurrentLanguage=english", f.read())
+        os.remove(settings)
+        self.tearDown()
+        self.setUp()
+        self.x.click(*self.at(OUTPUT_EDIT))
+        self.x.keys("Escape")
+        self.assertEqual(self.program.wait(10), 0)
+        self.assertFalse(os.path.exists(settings))
+
     def test_preview_menu_full_screen_and_escape(self):
         self.open_media(self.clip)
         preview, _, x, y, w, h = self.x.wait_for("^clip.mp4")
