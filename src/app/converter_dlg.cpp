@@ -653,6 +653,9 @@ bool CConverterDlg::CreatePreviewPlayer(const QString& path) {
     connect(
         g_pPreviewPlayer, &CPreviewPlayer::closeMediaRequested, g_pPreviewPlayer,
         [this] { OnCloseMedia(); }, Qt::QueuedConnection);
+    connect(g_pPreviewPlayer, &CPreviewPlayer::startMarkRequested, this,
+            &CConverterDlg::OnStartTime);
+    connect(g_pPreviewPlayer, &CPreviewPlayer::endMarkRequested, this, &CConverterDlg::OnEndTime);
     g_pPreviewPlayer->m_szMediaPath = path;
     if (g_pPreviewPlayer->OpenPreview())
         return true;

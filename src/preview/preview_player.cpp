@@ -301,6 +301,59 @@ int CPreviewPlayer::SeekTo(REFERENCE_TIME target) {
     return mpv_command(m_mpv, command);
 }
 
+int CPreviewPlayer::SeekBy(double seconds) {
+    if (!m_mpv) {
+        return 0;
+    }
+    const QByteArray offset = QByteArray::number(seconds, 'f', 3);
+    const char* command[] = {"seek", offset.constData(), "relative+exact", nullptr};
+    return mpv_command(m_mpv, command);
+}
+
+void CPreviewPlayer::StepFrame(bool forward) {
+    if (!m_mpv) {
+        return;
+    }
+    Pause();
+    const char* command[] = {forward ? "frame-step" : "frame-back-step", nullptr};
+    mpv_command(m_mpv, command);
+}
+
+bool CPreviewPlayer::HandleKey(const QKeyEvent& key) {
+    const bool fine = key.modifiers().testFlag(Qt::ShiftModifier);
+    switch (key.key()) {
+        case Qt::Key_Space:
+            m_state == Running ? Pause() : Play();
+            return true;
+        case Qt::Key_Left:
+            SeekBy(fine ? -1 : -5);
+            return true;
+        case Qt::Key_Right:
+            SeekBy(fine ? 1 : 5);
+            return true;
+        case Qt::Key_Comma:
+            StepFrame(false);
+            return true;
+        case Qt::Key_Period:
+            StepFrame(true);
+            return true;
+        case Qt::Key_Home:
+            SeekTo(0);
+            return true;
+        case Qt::Key_I:
+            emit startMarkRequested();
+            return true;
+        case Qt::Key_O:
+            emit endMarkRequested();
+            return true;
+        case Qt::Key_F:
+            SwitchFullScreen();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CPreviewPlayer::PollPosition() {
     if (!m_mpv) {
         return;
@@ -589,14 +642,18 @@ void CPreviewPlayer::ToggleFrontWindow() {
 
 QMenu* CPreviewPlayer::CreateContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
-    const auto addItem = [menu](const char* text, int command) {
-        menu->addAction(QString::fromLatin1(text))->setData(command);
+    // The key shown beside an item is the preview window's own; the menu does not act on it.
+    const auto addItem = [menu](const char* text, int command, QKeySequence key = {}) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setData(command);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
     };
-    addItem("Full screen", IDM_PREVIEW_FULL_SCREEN);
+    addItem("Full screen", IDM_PREVIEW_FULL_SCREEN, Qt::Key_F);
     addItem("Normal size", IDM_PREVIEW_NORMAL_SIZE);
     menu->addSeparator();
-    addItem("Play", IDM_PREVIEW_PLAY);
-    addItem("pause", IDM_PREVIEW_PAUSE);
+    addItem("Play", IDM_PREVIEW_PLAY, Qt::Key_Space);
+    addItem("pause", IDM_PREVIEW_PAUSE, Qt::Key_Space);
     addItem("Stop", IDM_PREVIEW_STOP);
     menu->addSeparator();
     addItem("Close", IDM_PREVIEW_CLOSE);
@@ -716,6 +773,10 @@ bool CPreviewPlayer::eventFilter(QObject* watched, QEvent* event) {
             QMetaObject::invokeMethod(
                 this, [this] { emit closeMediaRequested(); }, Qt::QueuedConnection);
             return true;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            return HandleKey(*key);
+        }
         case QEvent::KeyRelease: {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) {

@@ -16,6 +16,7 @@
 #include "convert/wave_format.h"
 
 class QEvent;
+class QKeyEvent;
 class QMenu;
 class QWidget;
 struct mpv_handle;
@@ -75,6 +76,13 @@ class CPreviewPlayer : public QObject {
     // Absolute seek to `target` (100 ns units, negative = 0) keeping the play state. 0 or the mpv
     // error code.
     int SeekTo(REFERENCE_TIME target);
+    // Relative exact seek by `seconds` (negative: back), keeping the play state.
+    int SeekBy(double seconds);
+    // One video frame forward or back; playback pauses first, as in mpv.
+    void StepFrame(bool forward);
+    // The preview's keys, as players have them: Space, Left/Right (Shift: finer), comma and
+    // period, Home, I and O, F. True when the key was one of them.
+    bool HandleKey(const QKeyEvent& key);
     // Reads the stop and current positions into m_rtStop and m_rtCurrent and posts
     // positionPolled(). Run once a second.
     void PollPosition();
@@ -151,6 +159,9 @@ class CPreviewPlayer : public QObject {
     // Posted when the user closes the preview window: the main window closes the media
     // (command 1015, IDC_BUTTON_CLOSE).
     void closeMediaRequested();
+    // The I and O keys: the main window takes the start or the end mark, as its buttons do.
+    void startMarkRequested();
+    void endMarkRequested();
 
   protected:
     // The preview window's procedure, for the window and the video drawn on it.

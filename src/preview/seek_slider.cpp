@@ -2,10 +2,30 @@
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QProxyStyle>
 
 namespace tarvex {
+namespace {
 
-CSeekSlider::CSeekSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+// A left click on the groove puts the thumb where the click is, as in every player; a page step
+// would be many seconds of a long film.
+class ClickToPointStyle final : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+CSeekSlider::CSeekSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    auto* style = new ClickToPointStyle;
+    style->setParent(this);
+    setStyle(style);
+}
 
 void CSeekSlider::SetHeld(int bHeld) {
     if (m_pbHeld) {

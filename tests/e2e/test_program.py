@@ -176,6 +176,12 @@ class ProgramTest(unittest.TestCase):
         self.x.keys("ctrl+a")
         self.x.type(path)
 
+    def wait_for_size(self, title, size):
+        end = time.time() + 5
+        while time.time() < end and self.x.find(title)[0][4:] != size:
+            time.sleep(0.1)
+        self.assertEqual(self.x.find(title)[0][4:], size)
+
     def dismiss_with_enter(self, title):
         """A message box appears and Enter takes it away."""
         self.x.wait_for(title)
@@ -205,16 +211,27 @@ class ProgramTest(unittest.TestCase):
         menu = self.x.wait_for("^tarvex$", seconds=5)  # the context menu
         # "Full screen" is the first item.
         self.x.click(menu[2] + 30, menu[3] + 12)
-        end = time.time() + 5
-        while time.time() < end and self.x.find("^clip.mp4")[0][4:] != (1280, 1024):
-            time.sleep(0.1)
-        self.assertEqual(self.x.find("^clip.mp4")[0][4:], (1280, 1024))
+        self.wait_for_size("^clip.mp4", (1280, 1024))
         self.x.keys("Escape")
-        end = time.time() + 5
-        while time.time() < end and self.x.find("^clip.mp4")[0][4:] != (320, 240):
-            time.sleep(0.1)
-        self.assertEqual(self.x.find("^clip.mp4")[0][4:], (320, 240))
+        self.wait_for_size("^clip.mp4", (320, 240))
         self.assertIsNone(self.program.poll(), "the program goes on")
+
+    def test_preview_keys(self):
+        self.open_media(self.clip)
+        preview = self.x.wait_for("^clip.mp4")
+        self.x.keys("space")
+        time.sleep(1.2)
+        self.x.keys("space")
+        self.x.wait_for(r"^clip.mp4 +\(Paused\)$", seconds=5)
+        # O takes the end mark here, a second in, where the whole clip's length stood.
+        before = self.x.snapshot(self.main[0])
+        self.x.keys("o")
+        time.sleep(0.5)
+        self.assertNotEqual(self.x.snapshot(self.main[0]), before)
+        self.x.keys("f")
+        self.wait_for_size("^clip.mp4", (1280, 1024))
+        self.x.keys("Escape")
+        self.wait_for_size("^clip.mp4", (320, 240))
 
     def test_preview_close_box_closes_the_media(self):
         # The pointer rests on the Open button in both pictures, which it lights up.

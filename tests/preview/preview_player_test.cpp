@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 #include <map>
@@ -335,6 +336,67 @@ TEST_F(PreviewPlayerTest, SeekKeepsTheStateAndShowsOnlyAtTheNextPoll) {
         return Player().m_rtCurrent > kSecond / 2 && Player().m_rtCurrent < kSecond + kSecond / 2;
     }));
     EXPECT_EQ(Player().m_state, CPreviewPlayer::Running);
+}
+
+// The keys reach the player as a user's do: through the preview's own window.
+TEST_F(PreviewPlayerTest, KeysOfThePreviewWindowWorkThePlayer) {
+    ASSERT_TRUE(Open(Media().video));
+    QWindow* window = PreviewWindow().windowHandle();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window, key, modifiers);
+    };
+    press(Qt::Key_Space);
+    EXPECT_EQ(Player().m_state, CPreviewPlayer::Running);
+    press(Qt::Key_Space);
+    EXPECT_EQ(Player().m_state, CPreviewPlayer::Paused);
+
+    press(Qt::Key_Home);
+    EXPECT_TRUE(PollsAt(0));
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_TRUE(PollsAt(kSecond));
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_TRUE(PollsAt(2 * kSecond));
+    press(Qt::Key_Left);  // five seconds back: the start
+    EXPECT_TRUE(PollsAt(0));
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(PollsAt(kSecond));
+
+    // One frame of the 25 frames a second clip, forward and back again; paused throughout.
+    const auto near = [&](REFERENCE_TIME at) {
+        return WaitFor([&] { return std::abs(Player().m_rtCurrent - at) < kSecond / 100; });
+    };
+    ASSERT_TRUE(near(kSecond));
+    press(Qt::Key_Period);
+    EXPECT_TRUE(near(kSecond + kSecond / 25));
+    press(Qt::Key_Comma);
+    EXPECT_TRUE(near(kSecond));
+    EXPECT_EQ(Player().m_state, CPreviewPlayer::Paused);
+    // Stepping while playing pauses first.
+    press(Qt::Key_Space);
+    press(Qt::Key_Period);
+    EXPECT_EQ(Player().m_state, CPreviewPlayer::Paused);
+
+    QSignalSpy starts(&Player(), &CPreviewPlayer::startMarkRequested);
+    QSignalSpy ends(&Player(), &CPreviewPlayer::endMarkRequested);
+    press(Qt::Key_I);
+    press(Qt::Key_O);
+    press(Qt::Key_O);
+    EXPECT_EQ(starts.count(), 1);
+    EXPECT_EQ(ends.count(), 2);
+
+    press(Qt::Key_F);
+    EXPECT_EQ(Player().m_bFullScreen, 1);
+    press(Qt::Key_F);
+    EXPECT_EQ(Player().m_bFullScreen, 0);
+}
+
+TEST(PreviewMenuTest, ShowsTheKeysBesideTheItemsThatHaveThem) {
+    std::unique_ptr<QMenu> menu(CPreviewPlayer::CreateContextMenu(nullptr));
+    std::map<int, QAction*> items = MenuActions(*menu);
+    EXPECT_EQ(items[IDM_PREVIEW_FULL_SCREEN]->shortcut(), QKeySequence(Qt::Key_F));
+    EXPECT_EQ(items[IDM_PREVIEW_PLAY]->shortcut(), QKeySequence(Qt::Key_Space));
+    EXPECT_EQ(items[IDM_PREVIEW_PAUSE]->shortcut(), QKeySequence(Qt::Key_Space));
+    EXPECT_TRUE(items[IDM_PREVIEW_STOP]->shortcut().isEmpty());
 }
 
 TEST_F(PreviewPlayerTest, DefaultPollReportsOnceASecondFromZero) {

@@ -85,10 +85,14 @@ TEST_F(SeekSliderTest, DragEndsInOneRelease) {
     EXPECT_EQ(m_heldAtRelease, std::vector<int>{0});
 }
 
-TEST_F(SeekSliderTest, ClickOnTheTrackMovesAndEndsInOneRelease) {
-    QTest::mouseClick(m_slider, Qt::LeftButton, {}, QPoint(380, 10));
-    EXPECT_GT(m_slider->value(), 0);
+TEST_F(SeekSliderTest, ClickOnTheTrackPutsTheThumbThereAndEndsInOneRelease) {
+    // Through the window system, at three quarters of the groove: the value follows the click,
+    // not a page step (100).
+    QTest::mouseClick(m_parent.windowHandle(), Qt::LeftButton, {},
+                      m_slider->mapTo(&m_parent, QPoint(300, 10)));
+    EXPECT_NEAR(m_slider->value(), 450, 15);
     EXPECT_EQ(m_heldAtRelease, std::vector<int>{0});
+    EXPECT_EQ(m_bHeld, 0);
 }
 
 TEST_F(SeekSliderTest, KeyboardMovesReportNoRelease) {
