@@ -34,6 +34,32 @@ QString FailedText(int code, const QString& call) {
     return QString::asprintf("FAILED(hr=0x%x) in ", static_cast<unsigned>(code)) + call + "\n";
 }
 
+// Fields of one entry of mpv's track list; a missing field or one of another type gives the
+// fallback.
+const mpv_node* Field(const mpv_node_list* fields, const char* name, mpv_format format) {
+    for (int f = 0; f < fields->num; ++f) {
+        if (std::strcmp(fields->keys[f], name) == 0 && fields->values[f].format == format) {
+            return &fields->values[f];
+        }
+    }
+    return nullptr;
+}
+
+QString StringField(const mpv_node_list* fields, const char* name) {
+    const mpv_node* value = Field(fields, name, MPV_FORMAT_STRING);
+    return value ? QString::fromUtf8(value->u.string) : QString();
+}
+
+std::int64_t IntField(const mpv_node_list* fields, const char* name, std::int64_t fallback) {
+    const mpv_node* value = Field(fields, name, MPV_FORMAT_INT64);
+    return value ? value->u.int64 : fallback;
+}
+
+bool FlagField(const mpv_node_list* fields, const char* name) {
+    const mpv_node* value = Field(fields, name, MPV_FORMAT_FLAG);
+    return value && value->u.flag != 0;
+}
+
 REFERENCE_TIME ToReferenceTime(double seconds) {
     return static_cast<REFERENCE_TIME>(std::llround(seconds * kUnitsPerSecond));
 }
@@ -131,6 +157,10 @@ int CPreviewPlayer::BuildGraph(const QString& path) {
         ShowPreviewMessage(kCannotPlayText, "Error");
         return result;
     }
+    // The conversion's track, so that what is heard is what is converted.
+    if (m_nInitialAudioStream >= 0) {
+        SelectAudioTrack(m_nInitialAudioStream);
+    }
 
     // Changes of these wake the player to look for the end of the file.
     for (const char* property : {"eof-reached", "pause"}) {
@@ -206,45 +236,42 @@ bool CPreviewPlayer::DetectVideo() {
         m_bAudioOnly = 0;
         return true;
     }
-    bool hasAudio = false;
     bool hasVideo = false;
+    m_audioTracks.clear();
     if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
         for (int i = 0; i < tracks.u.list->num; ++i) {
             const mpv_node& track = tracks.u.list->values[i];
             if (track.format != MPV_FORMAT_NODE_MAP) {
                 continue;
             }
-            QByteArray type;
-            bool albumArt = false;
-            int width = 0;
-            int height = 0;
             const mpv_node_list* fields = track.u.list;
-            for (int f = 0; f < fields->num; ++f) {
-                const char* key = fields->keys[f];
-                const mpv_node& value = fields->values[f];
-                if (std::strcmp(key, "type") == 0 && value.format == MPV_FORMAT_STRING) {
-                    type = value.u.string;
-                } else if (std::strcmp(key, "albumart") == 0 && value.format == MPV_FORMAT_FLAG) {
-                    albumArt = value.u.flag != 0;
-                } else if (std::strcmp(key, "demux-w") == 0 && value.format == MPV_FORMAT_INT64) {
-                    width = static_cast<int>(value.u.int64);
-                } else if (std::strcmp(key, "demux-h") == 0 && value.format == MPV_FORMAT_INT64) {
-                    height = static_cast<int>(value.u.int64);
-                }
-            }
+            const QString type = StringField(fields, "type");
             if (type == "audio") {
-                hasAudio = true;
-            } else if (type == "video" && !albumArt && !hasVideo) {
+                PreviewAudioTrack audio;
+                audio.mpvId = static_cast<int>(IntField(fields, "id", -1));
+                audio.streamIndex = static_cast<int>(IntField(fields, "ff-index", -1));
+                audio.language = StringField(fields, "lang");
+                audio.title = StringField(fields, "title");
+                audio.codec = StringField(fields, "codec");
+                audio.channels = static_cast<int>(IntField(fields, "demux-channel-count", 0));
+                audio.sampleRate = static_cast<int>(IntField(fields, "demux-samplerate", 0));
+                if (FlagField(fields, "selected")) {
+                    m_audioStreamIndex = audio.streamIndex;
+                }
+                m_audioTracks.push_back(audio);
+            } else if (type == "video" && !FlagField(fields, "albumart") && !hasVideo) {
                 hasVideo = true;
+                const auto width = IntField(fields, "demux-w", 0);
+                const auto height = IntField(fields, "demux-h", 0);
                 if (width > 0 && height > 0) {
-                    m_videoSize = QSize(width, height);
+                    m_videoSize = QSize(static_cast<int>(width), static_cast<int>(height));
                 }
             }
         }
     }
     mpv_free_node_contents(&tracks);
     m_bAudioOnly = hasVideo ? 0 : 1;
-    return hasAudio || hasVideo;
+    return !m_audioTracks.empty() || hasVideo;
 }
 
 int CPreviewPlayer::SetPaused(bool bPaused) {
@@ -299,6 +326,40 @@ int CPreviewPlayer::SeekTo(REFERENCE_TIME target) {
         QByteArray::number(static_cast<double>(target) / kUnitsPerSecond, 'f', 7);
     const char* command[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
     return mpv_command(m_mpv, command);
+}
+
+bool CPreviewPlayer::SelectAudioTrack(int streamIndex) {
+    if (!m_mpv) {
+        return false;
+    }
+    for (const PreviewAudioTrack& track : m_audioTracks) {
+        if (track.streamIndex != streamIndex) {
+            continue;
+        }
+        std::int64_t id = track.mpvId;
+        if (mpv_set_property(m_mpv, "aid", MPV_FORMAT_INT64, &id) < 0) {
+            return false;
+        }
+        m_audioStreamIndex = streamIndex;
+        return true;
+    }
+    return false;
+}
+
+QString CPreviewPlayer::AudioTrackLabel(const PreviewAudioTrack& track, int number) {
+    QStringList parts;
+    for (const QString& text : {track.language, track.title, track.codec}) {
+        if (!text.isEmpty()) {
+            parts << text;
+        }
+    }
+    if (track.channels > 0) {
+        parts << QStringLiteral("%1 ch").arg(track.channels);
+    }
+    if (track.sampleRate > 0) {
+        parts << QStringLiteral("%1 Hz").arg(track.sampleRate);
+    }
+    return QStringLiteral("%1: ").arg(number) + parts.join(QStringLiteral(", "));
 }
 
 int CPreviewPlayer::SeekBy(double seconds) {
@@ -447,6 +508,8 @@ void CPreviewPlayer::ReleaseGraph() {
         m_mpv = nullptr;
     }
     m_videoSize = QSize();
+    m_audioTracks.clear();
+    m_audioStreamIndex = -1;
 }
 
 QString CPreviewPlayer::FileNameFromPath(const QString& path) {
@@ -656,12 +719,28 @@ QMenu* CPreviewPlayer::CreateContextMenu(QWidget* parent) {
     addItem("pause", IDM_PREVIEW_PAUSE, Qt::Key_Space);
     addItem("Stop", IDM_PREVIEW_STOP);
     menu->addSeparator();
+    // Filled with the file's tracks when the menu is about to show.
+    menu->addMenu(QStringLiteral("Audio track"));
+    menu->addSeparator();
     addItem("Close", IDM_PREVIEW_CLOSE);
     return menu;
 }
 
 void CPreviewPlayer::PrepareContextMenu(QMenu* menu) const {
     for (QAction* action : menu->actions()) {
+        if (QMenu* tracks = action->menu()) {
+            tracks->clear();
+            int number = 0;
+            for (const PreviewAudioTrack& track : m_audioTracks) {
+                QAction* item = tracks->addAction(AudioTrackLabel(track, ++number));
+                item->setData(IDM_PREVIEW_AUDIO_TRACK_FIRST + track.streamIndex);
+                // Only the playing track is checkable: unchecked boxes draw in some styles.
+                item->setCheckable(track.streamIndex == m_audioStreamIndex);
+                item->setChecked(track.streamIndex == m_audioStreamIndex);
+            }
+            action->setEnabled(!m_audioTracks.empty());
+            continue;
+        }
         switch (action->data().toInt()) {
             case IDM_PREVIEW_FULL_SCREEN:
                 // Only a checked item is checkable: an unchecked checkable item draws an empty
@@ -720,6 +799,10 @@ void CPreviewPlayer::OnPreviewCommand(int nCommand) {
             InitVideoWindow(1, 1);
             break;
         default:
+            if (nCommand >= IDM_PREVIEW_AUDIO_TRACK_FIRST &&
+                SelectAudioTrack(nCommand - IDM_PREVIEW_AUDIO_TRACK_FIRST)) {
+                emit audioTrackChosen(m_audioStreamIndex);
+            }
             break;
     }
 }

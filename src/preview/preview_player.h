@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "convert/wave_format.h"
 
@@ -32,6 +33,20 @@ inline constexpr int IDM_PREVIEW_STOP = 32773;
 inline constexpr int IDM_PREVIEW_CLOSE = 32774;
 inline constexpr int IDM_PREVIEW_FULL_SCREEN = 32775;
 inline constexpr int IDM_PREVIEW_NORMAL_SIZE = 32776;
+// The "Audio track" submenu; its items carry this plus the track's stream index.
+inline constexpr int IDM_PREVIEW_AUDIO_TRACK_FIRST = 33000;
+
+// An audio track of the loaded file as the player lists it.
+struct PreviewAudioTrack {
+    int mpvId = -1;
+    // The stream's index in the file, the same number the conversion selects a stream by.
+    int streamIndex = -1;
+    QString language;
+    QString title;
+    QString codec;
+    int channels = 0;
+    int sampleRate = 0;
+};
 
 // A full-screen cursor is hidden once this long has passed without mouse activity.
 inline constexpr std::uint32_t kCursorIdleLimitMs = 100000;
@@ -76,6 +91,11 @@ class CPreviewPlayer : public QObject {
     // Absolute seek to `target` (100 ns units, negative = 0) keeping the play state. 0 or the mpv
     // error code.
     int SeekTo(REFERENCE_TIME target);
+    // Plays the audio track with this stream index; false when the file has none such.
+    bool SelectAudioTrack(int streamIndex);
+    // "2: ger, Commentary, aac, 2 ch, 48000 Hz": the number counts the audio tracks from 1; empty
+    // parts are left out.
+    static QString AudioTrackLabel(const PreviewAudioTrack& track, int number);
     // Relative exact seek by `seconds` (negative: back), keeping the play state.
     int SeekBy(double seconds);
     // One video frame forward or back; playback pauses first, as in mpv.
@@ -144,6 +164,11 @@ class CPreviewPlayer : public QObject {
     mpv_handle* m_mpv = nullptr;
     // Native size of the video; invalid without video.
     QSize m_videoSize;
+    // The file's audio tracks, and the stream index of the one playing (-1: none). Set
+    // m_nInitialAudioStream before OpenPreview to start on that track.
+    std::vector<PreviewAudioTrack> m_audioTracks;
+    int m_audioStreamIndex = -1;
+    int m_nInitialAudioStream = -1;
     // Positions as of the last poll, 0 before the first.
     REFERENCE_TIME m_rtCurrent = 0;
     REFERENCE_TIME m_rtStop = 0;
@@ -162,6 +187,8 @@ class CPreviewPlayer : public QObject {
     // The I and O keys: the main window takes the start or the end mark, as its buttons do.
     void startMarkRequested();
     void endMarkRequested();
+    // The user chose another audio track from the menu.
+    void audioTrackChosen(int streamIndex);
 
   protected:
     // The preview window's procedure, for the window and the video drawn on it.

@@ -1,5 +1,6 @@
 // The preview player on real libmpv with generated media; needs a display (Xvfb).
 #include <gtest/gtest.h>
+#include <mpv/client.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -273,14 +274,15 @@ TEST(PreviewMenuTest, HoldsItsItemsInOrderAndAClosedPlayerGreysNothing) {
         commands << (action->isSeparator() ? 0 : action->data().toInt());
     }
     EXPECT_EQ(texts, QStringList({"Full screen", "Normal size", "-", "Play", "pause", "Stop", "-",
-                                  "Close"}));
-    EXPECT_EQ(commands, QList<int>({32775, 32776, 0, 32771, 32772, 32773, 0, 32774}));
+                                  "Audio track", "-", "Close"}));
+    EXPECT_EQ(commands, QList<int>({32775, 32776, 0, 32771, 32772, 32773, 0, 0, 0, 32774}));
 
     CPreviewPlayer closed(nullptr);
     ASSERT_EQ(closed.m_state, CPreviewPlayer::Closed);
     closed.PrepareContextMenu(menu.get());
     for (QAction* action : menu->actions()) {
-        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+        // Without a file there is no audio track to choose.
+        EXPECT_EQ(action->isEnabled(), action->menu() == nullptr) << action->text().toStdString();
         EXPECT_FALSE(action->isChecked()) << action->text().toStdString();
     }
 }
@@ -388,6 +390,41 @@ TEST_F(PreviewPlayerTest, KeysOfThePreviewWindowWorkThePlayer) {
     EXPECT_EQ(Player().m_bFullScreen, 1);
     press(Qt::Key_F);
     EXPECT_EQ(Player().m_bFullScreen, 0);
+}
+
+TEST_F(PreviewPlayerTest, AudioTrackMenuListsTheTracksAndPlaysTheChosenOne) {
+    m_player = std::make_unique<CPreviewPlayer>(&m_host, m_timings);
+    m_host.Attach(*m_player);
+    m_player->m_szMediaPath = Media().twoTracks;
+    m_player->m_nInitialAudioStream = 2;  // starts on the track the conversion would take
+    ASSERT_TRUE(m_player->OpenPreview());
+    EXPECT_EQ(Player().m_audioStreamIndex, 2);
+    const auto playingId = [&] {
+        std::int64_t id = -1;
+        mpv_get_property(Player().m_mpv, "aid", MPV_FORMAT_INT64, &id);
+        return id;
+    };
+    EXPECT_EQ(playingId(), 2);
+
+    std::unique_ptr<QMenu> menu(CPreviewPlayer::CreateContextMenu(nullptr));
+    Player().PrepareContextMenu(menu.get());
+    QMenu* tracks = menu->actions()[7]->menu();
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_EQ(tracks->actions().size(), 2);
+    EXPECT_EQ(tracks->actions()[0]->text(), "1: eng, flac, 1 ch, 44100 Hz");
+    EXPECT_EQ(tracks->actions()[1]->text(), "2: ger, Commentary, flac, 2 ch, 48000 Hz");
+    EXPECT_FALSE(tracks->actions()[0]->isChecked());
+    EXPECT_TRUE(tracks->actions()[1]->isChecked());
+
+    QSignalSpy chosen(&Player(), &CPreviewPlayer::audioTrackChosen);
+    Player().OnPreviewCommand(tracks->actions()[0]->data().toInt());
+    EXPECT_EQ(Player().m_audioStreamIndex, 1);
+    EXPECT_EQ(playingId(), 1);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen[0][0].toInt(), 1);
+    // A stream that is no audio track of the file changes nothing.
+    EXPECT_FALSE(Player().SelectAudioTrack(0));
+    EXPECT_EQ(Player().m_audioStreamIndex, 1);
 }
 
 TEST(PreviewMenuTest, ShowsTheKeysBesideTheItemsThatHaveThem) {

@@ -25,12 +25,38 @@ PreviewMedia MakeMedia(const QTemporaryDir& dir) {
     media.audio = dir.filePath("tone.wav");
     media.audioWithCover = dir.filePath("song.mp3");
     media.notMedia = dir.filePath("notes.mp4");
+    media.twoTracks = dir.filePath("two tracks.mkv");
     media.ok = dir.isValid() &&
                Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3", "-f",
                        "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "mpeg4", "-q:v", "2",
                        "-g", "25", "-c:a", "pcm_s16le", "-shortest", media.video}) &&
                Ffmpeg({"-i", media.video, "-frames:v", "1", media.firstFrame}) &&
                Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", media.audio}) &&
+               Ffmpeg({"-i",
+                       media.video,
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "sine=frequency=880:duration=3:sample_rate=48000",
+                       "-map",
+                       "0:v",
+                       "-map",
+                       "0:a",
+                       "-map",
+                       "1:a",
+                       "-c:v",
+                       "copy",
+                       "-c:a",
+                       "flac",
+                       "-ac:a:1",
+                       "2",
+                       "-metadata:s:a:0",
+                       "language=eng",
+                       "-metadata:s:a:1",
+                       "language=ger",
+                       "-metadata:s:a:1",
+                       "title=Commentary",
+                       media.twoTracks}) &&
                Ffmpeg({"-i", media.audio, "-f", "lavfi", "-i", "color=red:size=64x64:duration=1",
                        "-map", "0", "-map", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
                        media.audioWithCover});

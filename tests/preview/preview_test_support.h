@@ -25,6 +25,9 @@ struct PreviewMedia {
     QString audio;
     // The same as an MP3 file with a cover picture.
     QString audioWithCover;
+    // The video with two audio tracks: stream 1 a 440 Hz tone tagged "eng", stream 2 an 880 Hz
+    // tone at 48 kHz in stereo tagged "ger" and titled "Commentary".
+    QString twoTracks;
     // A text file named like a video.
     QString notMedia;
     bool ok = false;
