@@ -178,6 +178,14 @@ TEST_F(LanguageFolderTest, FileContentsBecomeUtf8WhateverTheEncoding) {
          "\xD0\xA1\xD1\x82"},
         {"Chinese_Simplified_unicode", QByteArray(kChinese, sizeof(kChinese) - 1), 1007,
          "\xE6\x92\xAD\xE6\x94\xBE"},
+        // Named "_unicode" but saved as UTF-8, or as UTF-16 big-endian without a byte order mark.
+        {"Chinese_Taiwan_unicode", "[DIALOG]\nIDC_BUTTON_PLAY=\xE6\x92\xAD\n", 1007,
+         "\xE6\x92\xAD"},
+        {"Japanese_unicode",
+         QByteArray("\0[\0D\0I\0A\0L\0O\0G\0]\0\n\0I\0D\0C\0_\0B\0U\0T\0T\0O\0N\0_\0P\0L\0A\0Y\0="
+                    "\x30\xBD",
+                    52),
+         1007, "\xE3\x82\xBD"},
         // In code page 932 the second byte of \x83\x5C is no backslash.
         {"Japanese", "[DIALOG]\nIDC_BUTTON_PLAY=\x83\x5Cn\n", 1007, "\xE3\x82\xBDn"},
         {"Deutsch", "[DIALOG]\nIDC_BUTTON_PLAY=Wiedergabe \xFC\n", 1007,
