@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstring>
+#include <tuple>
 
 #include "language_fixture.h"
 
@@ -70,9 +71,31 @@ TEST_F(LanguageFolderTest, CatalogueIsInByteOrderAndTakesEveryIniEntry) {
     EXPECT_EQ(names, QStringList({"English",
                                   QString::fromUtf8("Fran\xC3\xA7"
                                                     "ais"),
-                                  "Zulu", "chinese", "deutsch", "x"}));
+                                  "Upper", "Zulu", "chinese", "deutsch", "x"}));
     EXPECT_EQ(m_manager.GetLanguageName(-1), "");
-    EXPECT_EQ(m_manager.GetLanguageName(6), "");
+    EXPECT_EQ(m_manager.GetLanguageName(7), "");
+}
+
+TEST_F(LanguageFolderTest, SuffixInAnyCaseIsOneLanguageReadFromItsFile) {
+    WriteLanguageFile(QStringLiteral("Dutch.INI"), "[DIALOG]\nIDC_BUTTON_STOP=Stoppen\n");
+    WriteLanguageFile(QStringLiteral("German.INI"), "[DIALOG]\nIDC_BUTTON_STOP=upper\n");
+    WriteLanguageFile(QStringLiteral("German.ini"), "[DIALOG]\nIDC_BUTTON_STOP=Anhalten\n");
+    WriteLanguageFile(QStringLiteral("French.Ini"), "[DIALOG]\nIDC_BUTTON_STOP=Arr\xC3\xAAt\n");
+    Start(QStringLiteral("english"));
+    QStringList names;
+    for (int i = 0; i < m_manager.GetLanguageCount(); ++i) {
+        names << m_manager.GetLanguageName(i);
+    }
+    EXPECT_EQ(names, QStringList({"Dutch", "French", "German"}));
+    for (const auto& [name, file, stop] :
+         {std::tuple{"Dutch", "Dutch.INI", "Stoppen"}, std::tuple{"dutch", "Dutch.INI", "Stoppen"},
+          std::tuple{"French", "French.Ini", "Arr\xC3\xAAt"},
+          std::tuple{"German", "German.ini", "Anhalten"}}) {
+        QString selected = QString::fromLatin1(name);
+        m_manager.SelectLanguage(selected);
+        EXPECT_EQ(m_manager.GetIniPath(), ProgramFolder() + "/language/" + file);
+        EXPECT_EQ(m_manager.GetDialogString(116), QString::fromUtf8(stop)) << name;
+    }
 }
 
 struct SelectCase {
