@@ -182,6 +182,8 @@ bool CLanguageManager::LoadLanguage(const QString& languageName) {
     }
     const QLocale locale(match.localeTag);
     ApplyLanguageLocale(matched ? &locale : nullptr);
+    // Qt's default locale is the language's, or the one before when the name matched none.
+    ApplyQtTranslations(QLocale());
     LoadFont();
     return true;
 }
