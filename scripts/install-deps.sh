@@ -13,4 +13,5 @@ apt-get install -y -qq --no-install-recommends \
     libgtest-dev ffmpeg locales \
     xvfb xauth xdotool imagemagick python3-xlib \
     fonts-dejavu-core fonts-noto-cjk \
+    desktop-file-utils appstream qt6-translations-l10n \
     hyperfine time

@@ -30,6 +30,20 @@ void SetControlText(QWidget* widget, const QString& text) {
     }
 }
 
+// Qt hands a window's font on to each child for every property the child's own font leaves
+// open (bold, italic, underline among them). The interface font is for the controls that take a
+// text only, so each child keeps the font it shows now, whole, before the window's font changes.
+void KeepChildFonts(QWidget* dialog) {
+    for (QObject* child : dialog->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr || widget->isWindow())
+            continue;
+        QFont own = widget->font();
+        own.setResolveMask(QFont::AllPropertiesResolved);
+        widget->setFont(own);
+    }
+}
+
 }  // namespace
 
 bool CLanguageManager::ApplyToDialog(QWidget* dialog, std::uint32_t dialogId) const {
@@ -39,6 +53,7 @@ bool CLanguageManager::ApplyToDialog(QWidget* dialog, std::uint32_t dialogId) co
     const QFont font = m_font.value_or(QApplication::font());
     const QString caption = GetDialogText(dialogId);
     if (!caption.isEmpty()) {
+        KeepChildFonts(dialog);
         dialog->setFont(font);
         dialog->setWindowTitle(caption);
     }

@@ -147,6 +147,24 @@ std::string DecodeCodePage(std::string_view s, std::uint32_t codePage) {
     return out;
 }
 
+// A "_unicode" file without a byte order mark. Every language file has its section and key
+// names in ASCII, which UTF-16 writes with a zero byte: after the character in little-endian
+// order, before it in big-endian order. A file without any zero byte that is valid UTF-8 was
+// saved as UTF-8 under the wrong name.
+std::string DecodeUnmarkedUnicode(std::string_view s) {
+    std::size_t zerosAtEven = 0;
+    std::size_t zerosAtOdd = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\0') {
+            ++(i % 2 == 0 ? zerosAtEven : zerosAtOdd);
+        }
+    }
+    if (zerosAtEven + zerosAtOdd == 0 && IsValidUtf8(s)) {
+        return std::string(s);
+    }
+    return DecodeUtf16(s, zerosAtEven > zerosAtOdd);
+}
+
 bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
@@ -219,7 +237,7 @@ std::string DecodeLanguageText(std::string_view bytes, LanguageEncoding encoding
     }
     switch (encoding) {
         case ENCODING_UNICODE:
-            return DecodeUtf16(bytes, false);
+            return DecodeUnmarkedUnicode(bytes);
         case ENCODING_UTF8:
             return SanitizeUtf8(bytes);
         case ENCODING_ANSI:

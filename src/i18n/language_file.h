@@ -20,10 +20,13 @@ enum LanguageEncoding {
 inline constexpr std::size_t kMaxValueBytes = 2047;
 
 // Turns the bytes of a language file into UTF-8. A byte order mark decides first (UTF-16 LE,
-// UTF-16 BE or UTF-8, the mark dropped); without one, ENCODING_UNICODE means UTF-16 LE,
-// ENCODING_UTF8 means UTF-8, and ENCODING_ANSI means UTF-8 when the bytes are valid UTF-8 and
-// otherwise the Windows code page `codePage` (Windows-1252 when it is 0). Bytes that cannot be
-// decoded become U+FFFD, so the result is always valid UTF-8.
+// UTF-16 BE or UTF-8, the mark dropped). Without one:
+// - ENCODING_UNICODE: UTF-16 in the byte order its zero bytes show (little-endian when they do
+//   not tell), or UTF-8 when the bytes hold no zero byte and are valid UTF-8;
+// - ENCODING_UTF8: UTF-8;
+// - ENCODING_ANSI: UTF-8 when the bytes are valid UTF-8, otherwise the Windows code page
+//   `codePage` (Windows-1252 when it is 0).
+// Bytes that cannot be decoded become U+FFFD, so the result is always valid UTF-8.
 std::string DecodeLanguageText(std::string_view bytes, LanguageEncoding encoding,
                                std::uint32_t codePage);
 

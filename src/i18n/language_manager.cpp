@@ -68,6 +68,7 @@ QString CLanguageManager::ProgramFolderFor(const QString& executablePath) {
 bool CLanguageManager::Initialize(const QString& programFolder, QString& languageName) {
     m_strFolder = programFolder;
     m_languages.clear();
+    m_languageFiles.clear();
     ScanLanguages();
     if (m_languages.isEmpty()) {
         return false;
@@ -82,8 +83,17 @@ bool CLanguageManager::ScanLanguages() {
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         // A file named only ".ini" would give a language without a name.
-        if (entry.endsWith(QLatin1String(kIniSuffix)) && entry.size() > 4) {
-            m_languages.append(entry.chopped(4));
+        if (!entry.endsWith(QLatin1String(kIniSuffix), Qt::CaseInsensitive) || entry.size() <= 4) {
+            continue;
+        }
+        // Name.ini and Name.INI are one language, read from Name.ini when both exist.
+        const QString name = entry.chopped(4);
+        const auto known = m_languageFiles.constFind(name);
+        if (known == m_languageFiles.cend()) {
+            m_languages.append(name);
+            m_languageFiles.insert(name, entry);
+        } else if (entry.endsWith(QLatin1String(kIniSuffix))) {
+            m_languageFiles.insert(name, entry);
         }
     }
     std::sort(m_languages.begin(), m_languages.end(),
@@ -148,8 +158,9 @@ bool CLanguageManager::LoadLanguage(const QString& languageName) {
         m_nPrimaryLanguage = match.primaryLanguage;
         m_nSubLanguage = match.subLanguage;
     }
-    m_strIniPath = m_strFolder + QLatin1String(kLanguageFolder) + CatalogueSpelling(languageName) +
-                   QLatin1String(kIniSuffix);
+    const QString spelling = CatalogueSpelling(languageName);
+    m_strIniPath = m_strFolder + QLatin1String(kLanguageFolder) +
+                   m_languageFiles.value(spelling, spelling + QLatin1String(kIniSuffix));
     const IniDocument document = IniDocument::Load(QFile::encodeName(m_strIniPath).toStdString(),
                                                    m_nEncoding, matched ? match.codePage : 0);
     for (const ResourceNameEntry& row : g_resourceNames) {
@@ -171,6 +182,8 @@ bool CLanguageManager::LoadLanguage(const QString& languageName) {
     }
     const QLocale locale(match.localeTag);
     ApplyLanguageLocale(matched ? &locale : nullptr);
+    // Qt's default locale is the language's, or the one before when the name matched none.
+    ApplyQtTranslations(QLocale());
     LoadFont();
     return true;
 }

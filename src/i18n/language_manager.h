@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -52,7 +53,8 @@ class CLanguageManager {
     bool Initialize(const QString& programFolder, QString& languageName);
 
     // Fills the catalogue with the names of the entries of the language folder that end in
-    // ".ini" (less that suffix), in byte order. False when there is none.
+    // ".ini" in any letter case (less that suffix; one name for Name.ini and Name.INI), in byte
+    // order. False when there is none.
     bool ScanLanguages();
 
     // Makes `languageName` current when the catalogue has it (without regard to letter case;
@@ -119,6 +121,8 @@ class CLanguageManager {
 
     QString m_strLanguage;
     QStringList m_languages;
+    // The file name of each catalogue entry, as its suffix is spelt in the folder.
+    QHash<QString, QString> m_languageFiles;
     std::vector<TextEntry> m_menuTexts;
     std::vector<TextEntry> m_stringTexts;
     std::vector<TextEntry> m_dialogTexts;

@@ -1,5 +1,9 @@
 #include "system_locale.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
 #include <clocale>
 
 QStringList PosixLocaleCandidates(const QLocale& locale) {
@@ -23,4 +27,23 @@ void ApplyLanguageLocale(const QLocale* locale) {
         std::setlocale(LC_ALL, "");
     }
     std::setlocale(LC_NUMERIC, "C");
+}
+
+void ApplyQtTranslations(const QLocale& locale) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return;
+    }
+    // Owned by the application; gone with it.
+    static QPointer<QTranslator> installed;
+    delete installed.data();
+    auto* translator = new QTranslator(application);
+    // qtbase holds the texts of the widgets and dialogs the program uses.
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
 }

@@ -12,3 +12,8 @@ QStringList PosixLocaleCandidates(const QLocale& locale);
 // default stays as it is and the C library takes the user's default. LC_NUMERIC is always "C":
 // numbers are written with a decimal point whatever the language.
 void ApplyLanguageLocale(const QLocale* locale);
+
+// Installs Qt's own translations for `locale` (the texts of standard buttons and of the file and
+// font dialogs), in place of those installed before; with none for the locale (English) Qt's
+// built-in texts show. Needs an application object; does nothing without one.
+void ApplyQtTranslations(const QLocale& locale);

@@ -72,6 +72,57 @@ TEST_F(LanguageApplyTest, DialogTakesTextsAndFontOnlyWhereTheLanguageHasThem) {
     EXPECT_EQ(about.font().family(), "DejaVu Sans Mono");
 }
 
+TEST_F(LanguageApplyTest, BoldItalicAndUnderlineReachOnlyControlsWithAText) {
+    WriteLanguageFile("German.ini",
+                      "[DIALOG]\nIDD_PROGRAM_CAPTION=Tarvex\nIDC_STATIC_INPUT_FILE=Offen\n"
+                      "IDC_STATIC_OUTPUT_FILE=Ausgabe:\n");
+    Start("German");
+    QFont chosen("DejaVu Serif");
+    chosen.setPixelSize(17);
+    chosen.setBold(true);
+    chosen.setItalic(true);
+    chosen.setUnderline(true);
+    m_manager.SaveFont(chosen);
+    QString german = "German";
+    m_manager.SelectLanguage(german);  // builds the font from the settings
+
+    const QFont templateFont = TemplateFont(ConverterDialogTemplate());
+    const auto expectTemplateFont = [&](const QWidget* control, const char* what) {
+        const QFont font = control->font();
+        EXPECT_FALSE(font.bold()) << what;
+        EXPECT_FALSE(font.italic()) << what;
+        EXPECT_FALSE(font.underline()) << what;
+        EXPECT_EQ(font.family(), templateFont.family()) << what;
+        EXPECT_EQ(font.pointSize(), templateFont.pointSize()) << what;
+    };
+    const auto expectInterfaceFont = [&](const QWidget* control, const char* what) {
+        const QFont font = control->font();
+        EXPECT_TRUE(font.bold() && font.italic() && font.underline()) << what;
+        EXPECT_EQ(font.family(), "DejaVu Serif") << what;
+    };
+
+    // Applied twice, as after a font choice or a language switch.
+    QDialog window;
+    BuildDialog(&window, ConverterDialogTemplate());
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(m_manager.ApplyToDialog(&window, IDD_CONVERTER_DIALOG));
+        expectInterfaceFont(FindControl(&window, IDC_STATIC_INPUT_FILE), "Open button");
+        expectInterfaceFont(FindControl(&window, IDC_STATIC_OUTPUT_FILE), "output label");
+        expectTemplateFont(FindControl(&window, IDC_EDIT_OUTPUT_FILE), "edit box");
+        expectTemplateFont(FindControl(&window, IDC_STATIC_START_TIME), "start time");
+        expectTemplateFont(FindControl(&window, IDC_STATIC_END_TIME), "end time");
+        expectTemplateFont(FindControl(&window, IDC_STATIC_MEDIA_INFO), "info line");
+        expectTemplateFont(FindControl(&window, IDC_BUTTON_PLAY), "Play: no text in this file");
+    }
+
+    QDialog about;
+    BuildDialog(&about, AboutDialogTemplate());
+    ASSERT_TRUE(m_manager.ApplyToDialog(&about, IDD_ABOUTBOX));
+    expectInterfaceFont(FindControl(&about, IDD_PROGRAM_CAPTION), "program line");
+    expectTemplateFont(FindControl(&about, IDOK), "OK button");
+    expectTemplateFont(about.findChild<QLabel*>("IDC_STATIC_NOTICE"), "notice");
+}
+
 TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
     WriteLanguageFile("German.ini",
                       "[MENU]\nIDM_SELECT_LANGUAGE=Sprache\nIDM_ABOUT=Info\nIDM_POPUPMENU_FONT=\n");

@@ -9,17 +9,21 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string_view>
 
 #include "app/build_settings.h"
 #include "app/converter_app.h"
 #include "app/converter_dlg.h"
 #include "app/dialog_builder.h"
+#include "builtin_tables.h"
 #include "convert/clock_text.h"
 #include "language_manager.h"
 #include "media_fixture.h"
@@ -519,6 +523,96 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
     EXPECT_EQ(about,
               (QStringList{"Tarvex", "Tarvex", kMakerNotice, QString("Website: ") + kHomepageUrl,
                            QString("Support: ") + kSupportUrl, "Version 1.2"}));
+}
+
+// The texts a window shows: its title, its buttons and its labels.
+QStringList ShownTexts(const QWidget* window) {
+    QStringList texts{window->windowTitle()};
+    for (const auto* button : window->findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (const auto* label : window->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+
+// The keys named in the rows of the help's key tables.
+std::set<std::string> KeysListedInTheHelp(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString html = QString::fromUtf8(file.readAll());
+    std::set<std::string> keys;
+    static const QRegularExpression row(QStringLiteral("<tr><td><code>(ID[A-Z_]+)</code></td>"));
+    for (const auto& match : row.globalMatch(html))
+        keys.insert(match.captured(1).toStdString());
+    return keys;
+}
+
+// Every key of a language file gets its own name as its text; the windows are then driven
+// through everything they can show, and the keys seen must be the keys the help lists.
+TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
+    const QString helpPage = g_languageManager.GetProgramFolder() + "/help/Translating.htm";
+    QByteArray marked;
+    for (const char* section : {"MENU", "DIALOG", "STRING"}) {
+        marked += QByteArray("[") + section + "]\n";
+        for (const ResourceNameEntry& row : g_resourceNames) {
+            if (SectionName(SectionOfKey(row.pszKey)) == std::string_view(section))
+                marked += QByteArray(row.pszKey) + "=<" + row.pszKey + ">\n";
+        }
+    }
+    const std::string folder = dir / "program";
+    std::filesystem::create_directories(folder + "/language");
+    std::ofstream(folder + "/language/DEU.ini") << marked.toStdString();
+    QString language = "DEU";
+    g_languageManager.Initialize(QString::fromStdString(folder), language);
+    window = std::make_unique<CConverterDlg>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    QStringList shown = ShownTexts(window.get());
+    prompts.onMenu = [&](QMenu* popup) {
+        shown << Describe(popup);
+        return nullptr;
+    };
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, QPoint(2, window->height() - 2));
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shown << ShownTexts(box);
+            box->close();
+        }
+    });
+    Button(1027)->click();  // About
+    Open(Media("notes.txt"));
+    window->OnBrowse();
+    Open(Media("long.flac"));
+    TypeOutput(Media("long.flac"));
+    Button(1000)->click();  // refused: the output is the media file
+    const std::string output = dir / "exists.wav";
+    std::ofstream(output) << "old";
+    TypeOutput(output);
+    prompts.yesNoAnswers = {true};
+    Button(1000)->click();
+    shown << ShownTexts(window.get());  // the Convert button while it runs
+    window->close();                    // refused while converting
+    window->m_bStopConvert.store(1);
+    ASSERT_TRUE(WaitForConversion());
+    window->SwitchLanguage(IDM_LANGUAGE_FIRST);
+    window->OnLanguageCommand(IDM_LANGUAGE_FIRST);
+    for (const auto& list : {prompts.messages, prompts.questions}) {
+        for (const auto& message : list)
+            shown << message.text << message.caption;
+    }
+    for (const QString& title : prompts.openTitles)
+        shown << title;
+    for (const QStringList& request : prompts.saveRequests)
+        shown << request.value(0);
+
+    std::set<std::string> seen;
+    static const QRegularExpression marker(QStringLiteral("<(ID[A-Z_]+)>"));
+    for (const QString& text : shown) {
+        for (const auto& match : marker.globalMatch(text))
+            seen.insert(match.captured(1).toStdString());
+    }
+    EXPECT_EQ(KeysListedInTheHelp(helpPage), seen);
 }
 
 // Waits until `done` holds, letting the window and the player run meanwhile.

@@ -145,6 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "x=\xD0\x96"},
         DecodeCase{"Utf16BeWithMark", "\xFE\xFF\0x\x04\x16"s, ENCODING_UTF8, 0, "x\xD0\x96"},
         DecodeCase{"Utf16LeWithoutMark", "x\0=\0\x16\x04"s, ENCODING_UNICODE, 0, "x=\xD0\x96"},
+        DecodeCase{"Utf16BeWithoutMark", "\0x\0=\x04\x16"s, ENCODING_UNICODE, 0, "x=\xD0\x96"},
+        DecodeCase{"UnicodeNameOnUtf8Text", "[DIALOG]\nIDC_X=\xD0\x96\n", ENCODING_UNICODE, 0,
+                   "[DIALOG]\nIDC_X=\xD0\x96\n"},
+        // Without zero bytes, but not UTF-8 either: UTF-16 LE as the marker says.
+        DecodeCase{"UnicodeNameOnInvalidUtf8", "\x2C\x8F", ENCODING_UNICODE, 0, "\xE8\xBC\xAC"},
         DecodeCase{"Utf16SurrogatePair", "\xFF\xFE\x3D\xD8\x00\xDE"s, ENCODING_UNICODE, 0,
                    "\xF0\x9F\x98\x80"},
         DecodeCase{"Utf16LoneSurrogate", "\xFF\xFE\x3D\xD8x\0"s, ENCODING_UNICODE, 0,

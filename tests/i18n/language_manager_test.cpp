@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstring>
+#include <tuple>
 
 #include "language_fixture.h"
 
@@ -70,9 +71,31 @@ TEST_F(LanguageFolderTest, CatalogueIsInByteOrderAndTakesEveryIniEntry) {
     EXPECT_EQ(names, QStringList({"English",
                                   QString::fromUtf8("Fran\xC3\xA7"
                                                     "ais"),
-                                  "Zulu", "chinese", "deutsch", "x"}));
+                                  "Upper", "Zulu", "chinese", "deutsch", "x"}));
     EXPECT_EQ(m_manager.GetLanguageName(-1), "");
-    EXPECT_EQ(m_manager.GetLanguageName(6), "");
+    EXPECT_EQ(m_manager.GetLanguageName(7), "");
+}
+
+TEST_F(LanguageFolderTest, SuffixInAnyCaseIsOneLanguageReadFromItsFile) {
+    WriteLanguageFile(QStringLiteral("Dutch.INI"), "[DIALOG]\nIDC_BUTTON_STOP=Stoppen\n");
+    WriteLanguageFile(QStringLiteral("German.INI"), "[DIALOG]\nIDC_BUTTON_STOP=upper\n");
+    WriteLanguageFile(QStringLiteral("German.ini"), "[DIALOG]\nIDC_BUTTON_STOP=Anhalten\n");
+    WriteLanguageFile(QStringLiteral("French.Ini"), "[DIALOG]\nIDC_BUTTON_STOP=Arr\xC3\xAAt\n");
+    Start(QStringLiteral("english"));
+    QStringList names;
+    for (int i = 0; i < m_manager.GetLanguageCount(); ++i) {
+        names << m_manager.GetLanguageName(i);
+    }
+    EXPECT_EQ(names, QStringList({"Dutch", "French", "German"}));
+    for (const auto& [name, file, stop] :
+         {std::tuple{"Dutch", "Dutch.INI", "Stoppen"}, std::tuple{"dutch", "Dutch.INI", "Stoppen"},
+          std::tuple{"French", "French.Ini", "Arr\xC3\xAAt"},
+          std::tuple{"German", "German.ini", "Anhalten"}}) {
+        QString selected = QString::fromLatin1(name);
+        m_manager.SelectLanguage(selected);
+        EXPECT_EQ(m_manager.GetIniPath(), ProgramFolder() + "/language/" + file);
+        EXPECT_EQ(m_manager.GetDialogString(116), QString::fromUtf8(stop)) << name;
+    }
 }
 
 struct SelectCase {
@@ -178,6 +201,14 @@ TEST_F(LanguageFolderTest, FileContentsBecomeUtf8WhateverTheEncoding) {
          "\xD0\xA1\xD1\x82"},
         {"Chinese_Simplified_unicode", QByteArray(kChinese, sizeof(kChinese) - 1), 1007,
          "\xE6\x92\xAD\xE6\x94\xBE"},
+        // Named "_unicode" but saved as UTF-8, or as UTF-16 big-endian without a byte order mark.
+        {"Chinese_Taiwan_unicode", "[DIALOG]\nIDC_BUTTON_PLAY=\xE6\x92\xAD\n", 1007,
+         "\xE6\x92\xAD"},
+        {"Japanese_unicode",
+         QByteArray("\0[\0D\0I\0A\0L\0O\0G\0]\0\n\0I\0D\0C\0_\0B\0U\0T\0T\0O\0N\0_\0P\0L\0A\0Y\0="
+                    "\x30\xBD",
+                    52),
+         1007, "\xE3\x82\xBD"},
         // In code page 932 the second byte of \x83\x5C is no backslash.
         {"Japanese", "[DIALOG]\nIDC_BUTTON_PLAY=\x83\x5Cn\n", 1007, "\xE3\x82\xBDn"},
         {"Deutsch", "[DIALOG]\nIDC_BUTTON_PLAY=Wiedergabe \xFC\n", 1007,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -53,6 +54,40 @@ TEST_F(LanguageLocaleTest, QtLocaleFollowsTheMatchedRow) {
     m_manager.SelectLanguage(english);
     EXPECT_EQ(QLocale().language(), QLocale::English);
     EXPECT_EQ(QLocale().territory(), QLocale::UnitedStates);
+}
+
+TEST_F(LanguageLocaleTest, QtsOwnTextsFollowTheLanguage) {
+    for (const char* name : {"German.ini", "English.ini", "French_utf-8.ini", "Klingon.ini",
+                             "Chinese_Simplified_unicode.ini"}) {
+        WriteLanguageFile(QString::fromLatin1(name));
+    }
+    // The standard buttons, the file dialog and the font dialog.
+    const auto texts = [] {
+        return QStringList{QCoreApplication::translate("QPlatformTheme", "&Yes"),
+                           QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                           QCoreApplication::translate("QFileDialog", "Look in:"),
+                           QCoreApplication::translate("QFontDialog", "Select Font")};
+    };
+    const QStringList english = {"&Yes", "Cancel", "Look in:", "Select Font"};
+    const QStringList german = {"&Ja", "Abbrechen", "Suchen in:", "Schriftart ausw\u00e4hlen"};
+    Start(QStringLiteral("German"));
+    EXPECT_EQ(texts(), german);
+
+    // A name without a locale keeps the locale, and Qt's texts, of the language before.
+    QString klingon = QStringLiteral("Klingon");
+    m_manager.SelectLanguage(klingon);
+    EXPECT_EQ(texts(), german);
+
+    QString french = QStringLiteral("French_utf-8");
+    m_manager.SelectLanguage(french);
+    EXPECT_EQ(texts().first(), "&Oui");
+    QString chinese = QStringLiteral("Chinese_Simplified_unicode");
+    m_manager.SelectLanguage(chinese);
+    EXPECT_EQ(texts().at(1), QString::fromUtf8("\xE5\x8F\x96\xE6\xB6\x88"));  // 取消
+
+    QString englishName = QStringLiteral("English");
+    m_manager.SelectLanguage(englishName);
+    EXPECT_EQ(texts(), english);
 }
 
 TEST_F(LanguageLocaleTest, CLibraryTakesTheInstalledLocaleButKeepsCNumbers) {
