@@ -293,11 +293,15 @@ void CConverterDlg::OnOpenMediaFile() {
         "Audio files (*.mp3;*.wav;*.ac3;*.ogg;*.mpa;*.mp2;*.au;*.aif;*.aiff;*.snd) (*.mp3 *.wav "
         "*.ac3 *.ogg *.mpa *.mp2 *.au *.aif *.aiff *.snd)",
     };
+    const QString folder =
+        theApp.Settings().GetProfileString(kOptionSection, kMediaFolderKey, QString());
     const QString path =
-        Prompts().GetOpenFileName(this, g_languageManager.GetString(112), kFilters);
-    if (path.isEmpty())
-        return;
+        Prompts().GetOpenFileName(this, g_languageManager.GetString(112), kFilters, folder);
+    if (!path.isEmpty())
+        OpenMediaPath(path);
+}
 
+bool CConverterDlg::OpenMediaPath(const QString& path) {
     // Nothing of the open file changes until the new one has proved readable: after a failure
     // the earlier file stays open as it was, and Convert still converts it.
     const std::optional<REFERENCE_TIME> duration = ProbeDuration(path);
@@ -305,13 +309,16 @@ void CConverterDlg::OnOpenMediaFile() {
         Prompts().ShowMessage(this, g_languageManager.GetString(114),
                               g_languageManager.GetString(105) + " IDS_MESSAGE_NOT_OPEN_FILE",
                               UserPrompts::Icon::Error);
-        return;
+        return false;
     }
     if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
         Prompts().ShowMessage(this, "Can not open the media file!",
                               QCoreApplication::applicationName(), UserPrompts::Icon::None);
-        return;
+        return false;
     }
+    // The next Open dialog starts where this file lies.
+    theApp.Settings().WriteProfileString(kOptionSection, kMediaFolderKey,
+                                         QFileInfo(path).absolutePath());
     m_szMediaFile = path;
     m_rtDuration = *duration;
     m_rtEnd = m_rtDuration;
@@ -325,6 +332,7 @@ void CConverterDlg::OnOpenMediaFile() {
     DestroyPreviewPlayer();
     CreatePreviewPlayer(m_szMediaFile);
     EnableMediaControls();
+    return true;
 }
 
 void CConverterDlg::OnCloseMedia() {

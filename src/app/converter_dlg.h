@@ -41,6 +41,10 @@ class CConverterDlg : public QDialog {
     // Commands.
     void OnConvert();
     void OnOpenMediaFile();
+    // Opens `path` as the Open command does once a file is chosen, with the same messages when
+    // it cannot be opened (the earlier file then stays open). Also the road of a file named on
+    // the command line or dropped on a window.
+    bool OpenMediaPath(const QString& path);
     void OnCloseMedia();
     void OnBrowse();
     void OnOpenHelp();

@@ -218,6 +218,27 @@ TEST_F(MainWindowTest, ConvertingOntoTheOpenFileIsRefusedBeforeAnyQuestion) {
     EXPECT_EQ(test::ReadFileBytes(source), original);
 }
 
+TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
+    const std::string other = dir / "elsewhere";
+    std::filesystem::create_directories(other);
+    std::filesystem::copy_file(Media("short.flac"), other + "/copy.flac");
+    theApp.Settings().WriteProfileString("Option", "last_media_folder", "");
+
+    Open(Media("short.flac"));
+    Open(other + "/copy.flac");
+    Open(Media("notes.txt"));  // cannot be opened: the folder stays
+    Button(1001)->click();     // cancelled
+    EXPECT_EQ(prompts.openFolders,
+              (std::vector<QString>{"", QString::fromStdString(media_->path().string()),
+                                    QString::fromStdString(other), QString::fromStdString(other)}));
+    EXPECT_EQ(Stored("Option", "last_media_folder").toStdString(), other);
+
+    // Kept in the settings for the next start.
+    window = std::make_unique<CConverterDlg>();
+    Button(1001)->click();
+    EXPECT_EQ(prompts.openFolders.back().toStdString(), other);
+}
+
 TEST_F(MainWindowTest, ConvertRefusesWithoutFileOrValidRange) {
     window->OnConvert();
     Open(Media("short.flac"));
