@@ -141,13 +141,23 @@ class ProgramTest(unittest.TestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="tarvex-e2e-home-")
         self.x = XServer()
+        self.start()
+
+    def start(self, *arguments):
+        """Starts the program as a user or the desktop does, with `arguments`."""
         env = {**os.environ, "DISPLAY": self.x.name, "HOME": self.home,
                "XDG_CONFIG_HOME": os.path.join(self.home, ".config")}
         env.pop("XDG_MUSIC_DIR", None)
-        self.program = subprocess.Popen([TARVEX], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        self.program = subprocess.Popen([TARVEX, *arguments], env=env, cwd=self.home,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.main = self.x.wait_for("^Tarvex$")
         time.sleep(0.5)  # laid out and painted
+
+    def restart(self, *arguments):
+        self.x.close(self.main[0])
+        self.assertEqual(self.program.wait(10), 0)
+        self.x.wait_for("^Tarvex$", present=False)
+        self.start(*arguments)
 
     def tearDown(self):
         if self.program.poll() is None:
@@ -293,6 +303,19 @@ class ProgramTest(unittest.TestCase):
         self.assertGreater(size, 4 * 44100 * 2 * 0.98)
         self.assertLess(size, 4 * 44100 * 2 * 1.02)
         self.assertEqual(self.x.find("Error"), [])
+
+    def test_file_named_on_the_command_line_opens_once_the_window_shows(self):
+        shutil.copy(self.clip, os.path.join(self.home, "named.mp4"))
+        self.restart("named.mp4")  # relative to the folder the program starts in
+        self.x.wait_for("^named.mp4")
+        # The Open dialog now starts in the file's folder, as after Open Media File.
+        with open(os.path.join(self.home, ".config", "Orvanel", "tarvex.ini")) as f:
+            self.assertIn("last_media_folder=" + self.home, f.read())
+        # A file that is no media gets the same message as from the Open dialog.
+        self.restart(self.notes)
+        self.dismiss_with_enter("IDS_MESSAGE_NOT_OPEN_FILE")
+        self.assertEqual(self.x.find("^notes.txt"), [])
+        self.assertIsNone(self.program.poll())
 
 
 if __name__ == "__main__":
