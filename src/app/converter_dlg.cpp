@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 #include "convert/media_framework.h"
 #include "convert/same_file.h"
 #include "language_manager.h"
+#include "preview/dropped_file.h"
 #include "preview/preview_message.h"
 #include "preview/preview_player.h"
 #include "preview/seek_slider.h"
@@ -123,6 +125,10 @@ CConverterDlg::CConverterDlg(QWidget* parent) : QDialog(parent), m_hIcon(MakeApp
     m_slider = static_cast<CSeekSlider*>(FindControl(this, IDC_SLIDER_POSITION));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // A file dropped anywhere on the window opens, the output box included, which would
+    // otherwise take the file's name as text.
+    setAcceptDrops(true);
+    FindControl(this, IDC_EDIT_OUTPUT_FILE)->setAcceptDrops(false);
     ConnectCommands();
     SetPreviewMessageFunction([](const QString& text, const QString& caption) {
         Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
@@ -256,6 +262,23 @@ void CConverterDlg::keyPressEvent(QKeyEvent* event) {
         default:
             QDialog::keyPressEvent(event);
     }
+}
+
+// ---- Dropped files -----------------------------------------------------------------------------
+
+void CConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedLocalFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CConverterDlg::dropEvent(QDropEvent* event) {
+    const QString path = DroppedLocalFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended, so that the source is not kept waiting by a message box.
+    QMetaObject::invokeMethod(
+        this, [this, path] { OpenMediaPath(path); }, Qt::QueuedConnection);
 }
 
 // ---- Open and Close ----------------------------------------------------------------------------
@@ -664,6 +687,8 @@ bool CConverterDlg::CreatePreviewPlayer(const QString& path) {
     connect(g_pPreviewPlayer, &CPreviewPlayer::startMarkRequested, this,
             &CConverterDlg::OnStartTime);
     connect(g_pPreviewPlayer, &CPreviewPlayer::endMarkRequested, this, &CConverterDlg::OnEndTime);
+    connect(g_pPreviewPlayer, &CPreviewPlayer::mediaDropped, this, &CConverterDlg::OpenMediaPath,
+            Qt::QueuedConnection);
     g_pPreviewPlayer->m_szMediaPath = path;
     if (g_pPreviewPlayer->OpenPreview())
         return true;

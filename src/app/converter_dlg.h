@@ -112,6 +112,9 @@ class CConverterDlg : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // A file dropped on the window opens as with Open Media File.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

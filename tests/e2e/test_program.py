@@ -122,6 +122,82 @@ class XServer:
                               env={**os.environ, "DISPLAY": self.name}).stdout
 
 
+class DragSource:
+    """Another program dragging a file onto a window: the XDND protocol, spoken through the X
+    server as a file manager speaks it."""
+
+    def __init__(self, x):
+        self.x = x
+        self.d = x.display
+        self.window = x.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        self.atom = {name: self.d.intern_atom(name) for name in (
+            "XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndDrop", "XdndFinished",
+            "XdndSelection", "XdndActionCopy", "text/uri-list", "TARGETS", "ATOM")}
+
+    def send(self, target, message, *data):
+        event = protocol.event.ClientMessage(
+            window=target, client_type=self.atom[message],
+            data=(32, [self.window.id, *data] + [0] * (4 - len(data))))
+        target.send_event(event, event_mask=X.NoEventMask)
+        self.d.flush()
+
+    def events(self, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            while self.d.pending_events():
+                yield self.d.next_event()
+            time.sleep(0.02)
+
+    def answer(self, request, uris):
+        """Hands the dragged files to the window that asks for them."""
+        prop = request.property or request.target
+        if request.target == self.atom["text/uri-list"]:
+            request.requestor.change_property(prop, request.target, 8, uris.encode())
+        elif request.target == self.atom["TARGETS"]:
+            request.requestor.change_property(prop, self.atom["ATOM"], 32,
+                                              [self.atom["text/uri-list"]])
+        else:
+            prop = X.NONE
+        notify = protocol.event.SelectionNotify(
+            time=request.time, requestor=request.requestor, selection=request.selection,
+            target=request.target, property=prop)
+        request.requestor.send_event(notify, event_mask=X.NoEventMask)
+        self.d.flush()
+
+    def drop(self, path, target, x, y):
+        """Drags `path` over the point (x, y) of the top-level window `target` and drops it
+        there; True when the window accepted it."""
+        self.assert_aware(target)
+        uris = "file://" + path + "\r\n"
+        self.window.set_selection_owner(self.atom["XdndSelection"], X.CurrentTime)
+        self.send(target, "XdndEnter", 5 << 24, self.atom["text/uri-list"])
+        self.send(target, "XdndPosition", 0, (int(x) << 16) | int(y), X.CurrentTime,
+                  self.atom["XdndActionCopy"])
+        accepted = None
+        # The window may read the files already to decide whether it takes them.
+        for event in self.events(10):
+            if event.type == X.SelectionRequest:
+                self.answer(event, uris)
+            elif event.type == X.ClientMessage and \
+                    event.client_type == self.atom["XdndStatus"]:
+                accepted = bool(event.data[1][1] & 1)
+                break
+        if not accepted:
+            return False
+        self.send(target, "XdndDrop", 0, X.CurrentTime)
+        for event in self.events(10):
+            if event.type == X.SelectionRequest:
+                self.answer(event, uris)
+            elif event.type == X.ClientMessage and \
+                    event.client_type == self.atom["XdndFinished"]:
+                return True
+        raise AssertionError("the drop never finished")
+
+    def assert_aware(self, target):
+        if target.get_full_property(self.atom["XdndAware"], X.AnyPropertyType) is None:
+            raise AssertionError("the window takes no drops")
+
+
 class ProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -316,6 +392,23 @@ class ProgramTest(unittest.TestCase):
         self.dismiss_with_enter("IDS_MESSAGE_NOT_OPEN_FILE")
         self.assertEqual(self.x.find("^notes.txt"), [])
         self.assertIsNone(self.program.poll())
+
+    def test_dropped_files_open_on_the_main_window_and_on_the_preview(self):
+        source = DragSource(self.x)
+        main, _, x, y, w, h = self.main
+        # Dropped on the output box too: the window opens it instead of the box taking text.
+        ox, oy = self.at(OUTPUT_EDIT)
+        self.assertTrue(source.drop(self.clip, main, ox, oy))
+        preview, _, px, py, pw, ph = self.x.wait_for("^clip.mp4")
+        other = os.path.join(self.home, "second.mp4")
+        shutil.copy(self.clip, other)
+        self.assertTrue(source.drop(other, preview, px + pw // 2, py + ph // 2))
+        self.x.wait_for("^second.mp4")
+        self.x.wait_for("^clip.mp4", present=False)
+        # A dropped file that is no media: the message of the Open command.
+        self.assertTrue(source.drop(self.notes, main, x + 5, y + h - 5))
+        self.dismiss_with_enter("IDS_MESSAGE_NOT_OPEN_FILE")
+        self.assertTrue(self.x.find("^second.mp4"), "the earlier file stays open")
 
 
 if __name__ == "__main__":
