@@ -15,6 +15,7 @@
 
 class QLabel;
 class QMenu;
+class QPainter;
 class QProgressBar;
 
 namespace tarvex {
@@ -140,5 +141,8 @@ class CConverterDlg : public QDialog {
 
 // The application's icon, drawn rather than shipped.
 QIcon MakeApplicationIcon();
+// Paints the icon's picture on a square of `size` pixels; also what the icon files installed for
+// the desktop are made from.
+void PaintApplicationIcon(QPainter& painter, int size);
 
 }  // namespace tarvex

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <clocale>
 
+#include "app/build_settings.h"
 #include "app/converter_app.h"
 #include "language_manager.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgs[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgs);
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(tarvex::kDesktopId));
     std::setlocale(LC_NUMERIC, "C");
 
     QStringList arguments;
