@@ -343,6 +343,11 @@ bool CConverterDlg::OpenMediaPath(const QString& path) {
     theApp.Settings().WriteProfileString(kOptionSection, kMediaFolderKey,
                                          QFileInfo(path).absolutePath());
     m_szMediaFile = path;
+    // Today's choice of FFmpeg; the preview starts on the same track, so what is heard is what
+    // is converted.
+    std::vector<AudioTrackInfo> tracks;
+    if (ListAudioTracks(LocalPath(path), tracks, m_nAudioStream) < 0)
+        m_nAudioStream = -1;
     m_rtDuration = *duration;
     m_rtEnd = m_rtDuration;
     m_nDurationSec = static_cast<int>(WholeSeconds(m_rtDuration));
@@ -363,6 +368,7 @@ void CConverterDlg::OnCloseMedia() {
     m_strInfo.clear();
     m_rtStart = m_rtEnd = 0;
     m_szMediaFile.clear();
+    m_nAudioStream = -1;
     m_startTimeLabel->setText(kZeroClock);
     m_endTimeLabel->setText(kZeroClock);
     DisableMediaControls();
@@ -423,6 +429,7 @@ void CConverterDlg::OnConvert() {
     job.m_rtStart = m_rtStart;
     job.m_rtEnd = m_rtEnd;
     job.m_strOutputFile = LocalPath(m_strOutputFile);
+    job.m_nAudioStream = m_nAudioStream;
     // Asked before the question about replacing it: the answer Yes would destroy the source.
     if (IsSameFile(job.m_szMediaFile, job.m_strOutputFile)) {
         Prompts().ShowMessage(this, m_strOutputFile + " " + g_languageManager.GetString(123),
@@ -467,7 +474,7 @@ void CConverterDlg::RunConversion(const ExtractionJob& job) {
     WindowObserver observer(this);
     {
         std::unique_ptr<AudioSource> stream;
-        const int opened = OpenAudioStream(job.m_szMediaFile, stream);
+        const int opened = OpenAudioStream(job.m_szMediaFile, stream, job.m_nAudioStream);
         if (opened < 0) {
             observer.ShowMessage(DescribeOpenFailure(opened, job.m_szMediaFile), "Error");
         } else {
@@ -689,6 +696,9 @@ bool CConverterDlg::CreatePreviewPlayer(const QString& path) {
     connect(g_pPreviewPlayer, &CPreviewPlayer::endMarkRequested, this, &CConverterDlg::OnEndTime);
     connect(g_pPreviewPlayer, &CPreviewPlayer::mediaDropped, this, &CConverterDlg::OpenMediaPath,
             Qt::QueuedConnection);
+    connect(g_pPreviewPlayer, &CPreviewPlayer::audioTrackChosen, this,
+            [this](int streamIndex) { m_nAudioStream = streamIndex; });
+    g_pPreviewPlayer->m_nInitialAudioStream = m_nAudioStream;
     g_pPreviewPlayer->m_szMediaPath = path;
     if (g_pPreviewPlayer->OpenPreview())
         return true;

@@ -103,6 +103,9 @@ class CConverterDlg : public QDialog {
     QString m_szMediaFile;
     int m_nDurationSec = 0;
     int m_nSliderPos = 0;
+    // The audio stream Convert extracts: the file's default one until the preview's Audio track
+    // menu picks another; -1 without a file.
+    int m_nAudioStream = -1;
     REFERENCE_TIME m_rtDuration = 0;
     // 1: no conversion runs, or a stop was requested; 0: a conversion runs.
     std::atomic<int> m_bStopConvert{1};
