@@ -410,6 +410,54 @@ class ProgramTest(unittest.TestCase):
         self.dismiss_with_enter("IDS_MESSAGE_NOT_OPEN_FILE")
         self.assertTrue(self.x.find("^second.mp4"), "the earlier file stays open")
 
+    def test_audio_track_chosen_in_the_preview_is_the_one_converted(self):
+        # Neither track is marked default; FFmpeg passes over the first, marked for the hearing
+        # impaired: the program starts on the second.
+        two = os.path.join(self.home, "two.mkv")
+        ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=3", "-f", "lavfi", "-i",
+               "sine=f=440:d=3:r=44100", "-f", "lavfi", "-i", "sine=f=1000:d=3:r=48000",
+               "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264", "-preset", "ultrafast",
+               "-c:a", "flac", "-metadata:s:a:0", "language=eng", "-metadata:s:a:1",
+               "language=ger", "-disposition:a:0", "hearing_impaired", "-disposition:a:1", "0",
+               two)
+        self.open_media(two)
+        _, _, x, y, w, h = self.x.wait_for("^two.mkv")
+        output = os.path.join(self.home, "track.wav")
+        self.assertEqual(self.convert_to(output), (48000, 1000))
+        # The preview's menu: from its end, Up reaches Close, then Audio track; Right opens it
+        # on the first track.
+        self.x.click(x + w // 2, y + h // 2, button=3)
+        self.x.wait_for("^tarvex$", seconds=5)
+        time.sleep(0.3)
+        self.x.keys("Up", "Up", "Right")
+        time.sleep(0.3)
+        self.x.keys("Return")
+        self.x.wait_for("^tarvex$", present=False, seconds=5)
+        os.remove(output)
+        self.assertEqual(self.convert_to(output), (44100, 440))
+
+    def convert_to(self, output):
+        """Converts the open file to `output` with the Convert button; the WAV file's rate and
+        the tone of its first channel."""
+        self.set_output(output)
+        self.x.click(*self.at(CONVERT_BUTTON))
+        end = time.time() + 30
+        data = b""
+        while time.time() < end:
+            if os.path.exists(output) and os.path.getsize(output) >= 44:
+                with open(output, "rb") as f:
+                    data = f.read()
+                if int.from_bytes(data[40:44], "little"):  # written last, when finished
+                    break
+            time.sleep(0.2)
+        self.assertGreater(len(data), 44, "the conversion never finished")
+        rate = int.from_bytes(data[24:28], "little")
+        block = int.from_bytes(data[32:34], "little")
+        samples = [int.from_bytes(data[i:i + 2], "little", signed=True)
+                   for i in range(44, len(data) - 1, block)]
+        crossings = sum((a >= 0) != (b >= 0) for a, b in zip(samples, samples[1:]))
+        return rate, round(crossings / 2 / (len(samples) / rate) / 10) * 10
+
 
 if __name__ == "__main__":
     TARVEX = os.path.abspath(sys.argv.pop(1))
