@@ -1,6 +1,7 @@
 #include "app/converter_app.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "app/converter_dlg.h"
 #include "app/user_prompts.h"
@@ -11,7 +12,7 @@ namespace tarvex {
 // Built right after the language object (priority 1000) and destroyed before it.
 CConverterApp theApp __attribute__((init_priority(1001)));
 
-bool CConverterApp::InitInstance() {
+bool CConverterApp::InitInstance(const QString& mediaFile) {
     // The language object's messages go through the same seam as the windows' own.
     g_languageManager.SetMessageHandler([](const QString& text, const QString& caption) {
         Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
@@ -31,6 +32,8 @@ bool CConverterApp::InitInstance() {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&dlg, &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     dlg.show();
+    if (!mediaFile.isEmpty())
+        QTimer::singleShot(0, &dlg, [&dlg, mediaFile] { dlg.OpenMediaPath(mediaFile); });
     QApplication::exec();
     return false;
 }

@@ -1,6 +1,8 @@
 // The application object: start-up, the settings store and the flag of the seek slider.
 #pragma once
 
+#include <QString>
+
 #include "app/settings_store.h"
 
 namespace tarvex {
@@ -11,8 +13,8 @@ class CConverterApp {
 
     // Start-up: restores the interface language, shows the main window and runs the program
     // until that window is done; returns false then, which ends the program. Needs a
-    // QApplication.
-    bool InitInstance();
+    // QApplication. A `mediaFile` is opened once the window shows, as Open Media File would.
+    bool InitInstance(const QString& mediaFile = {});
 
     CSettingsStore& Settings() { return m_settings; }
 

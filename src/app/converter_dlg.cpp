@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 #include "convert/media_framework.h"
 #include "convert/same_file.h"
 #include "language_manager.h"
+#include "preview/dropped_file.h"
 #include "preview/preview_message.h"
 #include "preview/preview_player.h"
 #include "preview/seek_slider.h"
@@ -123,6 +125,10 @@ CConverterDlg::CConverterDlg(QWidget* parent) : QDialog(parent), m_hIcon(MakeApp
     m_slider = static_cast<CSeekSlider*>(FindControl(this, IDC_SLIDER_POSITION));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // A file dropped anywhere on the window opens, the output box included, which would
+    // otherwise take the file's name as text.
+    setAcceptDrops(true);
+    FindControl(this, IDC_EDIT_OUTPUT_FILE)->setAcceptDrops(false);
     ConnectCommands();
     SetPreviewMessageFunction([](const QString& text, const QString& caption) {
         Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
@@ -258,6 +264,23 @@ void CConverterDlg::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+// ---- Dropped files -----------------------------------------------------------------------------
+
+void CConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedLocalFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CConverterDlg::dropEvent(QDropEvent* event) {
+    const QString path = DroppedLocalFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended, so that the source is not kept waiting by a message box.
+    QMetaObject::invokeMethod(
+        this, [this, path] { OpenMediaPath(path); }, Qt::QueuedConnection);
+}
+
 // ---- Open and Close ----------------------------------------------------------------------------
 
 QString CConverterDlg::MakeDisplayName(const QString& path) {
@@ -293,11 +316,15 @@ void CConverterDlg::OnOpenMediaFile() {
         "Audio files (*.mp3;*.wav;*.ac3;*.ogg;*.mpa;*.mp2;*.au;*.aif;*.aiff;*.snd) (*.mp3 *.wav "
         "*.ac3 *.ogg *.mpa *.mp2 *.au *.aif *.aiff *.snd)",
     };
+    const QString folder =
+        theApp.Settings().GetProfileString(kOptionSection, kMediaFolderKey, QString());
     const QString path =
-        Prompts().GetOpenFileName(this, g_languageManager.GetString(112), kFilters);
-    if (path.isEmpty())
-        return;
+        Prompts().GetOpenFileName(this, g_languageManager.GetString(112), kFilters, folder);
+    if (!path.isEmpty())
+        OpenMediaPath(path);
+}
 
+bool CConverterDlg::OpenMediaPath(const QString& path) {
     // Nothing of the open file changes until the new one has proved readable: after a failure
     // the earlier file stays open as it was, and Convert still converts it.
     const std::optional<REFERENCE_TIME> duration = ProbeDuration(path);
@@ -305,14 +332,22 @@ void CConverterDlg::OnOpenMediaFile() {
         Prompts().ShowMessage(this, g_languageManager.GetString(114),
                               g_languageManager.GetString(105) + " IDS_MESSAGE_NOT_OPEN_FILE",
                               UserPrompts::Icon::Error);
-        return;
+        return false;
     }
     if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
         Prompts().ShowMessage(this, "Can not open the media file!",
                               QCoreApplication::applicationName(), UserPrompts::Icon::None);
-        return;
+        return false;
     }
+    // The next Open dialog starts where this file lies.
+    theApp.Settings().WriteProfileString(kOptionSection, kMediaFolderKey,
+                                         QFileInfo(path).absolutePath());
     m_szMediaFile = path;
+    // Today's choice of FFmpeg; the preview starts on the same track, so what is heard is what
+    // is converted.
+    std::vector<AudioTrackInfo> tracks;
+    if (ListAudioTracks(LocalPath(path), tracks, m_nAudioStream) < 0)
+        m_nAudioStream = -1;
     m_rtDuration = *duration;
     m_rtEnd = m_rtDuration;
     m_nDurationSec = static_cast<int>(WholeSeconds(m_rtDuration));
@@ -325,6 +360,7 @@ void CConverterDlg::OnOpenMediaFile() {
     DestroyPreviewPlayer();
     CreatePreviewPlayer(m_szMediaFile);
     EnableMediaControls();
+    return true;
 }
 
 void CConverterDlg::OnCloseMedia() {
@@ -332,6 +368,7 @@ void CConverterDlg::OnCloseMedia() {
     m_strInfo.clear();
     m_rtStart = m_rtEnd = 0;
     m_szMediaFile.clear();
+    m_nAudioStream = -1;
     m_startTimeLabel->setText(kZeroClock);
     m_endTimeLabel->setText(kZeroClock);
     DisableMediaControls();
@@ -392,6 +429,7 @@ void CConverterDlg::OnConvert() {
     job.m_rtStart = m_rtStart;
     job.m_rtEnd = m_rtEnd;
     job.m_strOutputFile = LocalPath(m_strOutputFile);
+    job.m_nAudioStream = m_nAudioStream;
     // Asked before the question about replacing it: the answer Yes would destroy the source.
     if (IsSameFile(job.m_szMediaFile, job.m_strOutputFile)) {
         Prompts().ShowMessage(this, m_strOutputFile + " " + g_languageManager.GetString(123),
@@ -436,7 +474,7 @@ void CConverterDlg::RunConversion(const ExtractionJob& job) {
     WindowObserver observer(this);
     {
         std::unique_ptr<AudioSource> stream;
-        const int opened = OpenAudioStream(job.m_szMediaFile, stream);
+        const int opened = OpenAudioStream(job.m_szMediaFile, stream, job.m_nAudioStream);
         if (opened < 0) {
             observer.ShowMessage(DescribeOpenFailure(opened, job.m_szMediaFile), "Error");
         } else {
@@ -656,6 +694,11 @@ bool CConverterDlg::CreatePreviewPlayer(const QString& path) {
     connect(g_pPreviewPlayer, &CPreviewPlayer::startMarkRequested, this,
             &CConverterDlg::OnStartTime);
     connect(g_pPreviewPlayer, &CPreviewPlayer::endMarkRequested, this, &CConverterDlg::OnEndTime);
+    connect(g_pPreviewPlayer, &CPreviewPlayer::mediaDropped, this, &CConverterDlg::OpenMediaPath,
+            Qt::QueuedConnection);
+    connect(g_pPreviewPlayer, &CPreviewPlayer::audioTrackChosen, this,
+            [this](int streamIndex) { m_nAudioStream = streamIndex; });
+    g_pPreviewPlayer->m_nInitialAudioStream = m_nAudioStream;
     g_pPreviewPlayer->m_szMediaPath = path;
     if (g_pPreviewPlayer->OpenPreview())
         return true;
@@ -743,29 +786,33 @@ void CConverterDlg::OnEndTime() {
 
 // ---- Icon --------------------------------------------------------------------------------------
 
+void PaintApplicationIcon(QPainter& painter, int size) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1f, 0x5f, 0x8f));
+    painter.drawRoundedRect(QRectF(0, 0, size, size), size / 5.0, size / 5.0);
+    // A sound wave between two marks.
+    QPainterPath wave;
+    wave.moveTo(size * 0.12, size * 0.5);
+    for (int i = 1; i <= 4; ++i) {
+        const double x = size * (0.12 + 0.19 * i);
+        wave.quadTo(x - size * 0.095, size * (i % 2 ? 0.15 : 0.85), x, size * 0.5);
+    }
+    painter.setPen(QPen(Qt::white, std::max(1.0, size / 14.0)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(wave);
+    painter.setPen(QPen(QColor(0xff, 0xc8, 0x3c), std::max(1.0, size / 16.0)));
+    painter.drawLine(QPointF(size * 0.12, size * 0.1), QPointF(size * 0.12, size * 0.9));
+    painter.drawLine(QPointF(size * 0.88, size * 0.1), QPointF(size * 0.88, size * 0.9));
+}
+
 QIcon MakeApplicationIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 64}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x1f, 0x5f, 0x8f));
-        painter.drawRoundedRect(QRectF(0, 0, size, size), size / 5.0, size / 5.0);
-        // A sound wave between two marks.
-        QPainterPath wave;
-        wave.moveTo(size * 0.12, size * 0.5);
-        for (int i = 1; i <= 4; ++i) {
-            const double x = size * (0.12 + 0.19 * i);
-            wave.quadTo(x - size * 0.095, size * (i % 2 ? 0.15 : 0.85), x, size * 0.5);
-        }
-        painter.setPen(QPen(Qt::white, std::max(1.0, size / 14.0)));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(wave);
-        painter.setPen(QPen(QColor(0xff, 0xc8, 0x3c), std::max(1.0, size / 16.0)));
-        painter.drawLine(QPointF(size * 0.12, size * 0.1), QPointF(size * 0.12, size * 0.9));
-        painter.drawLine(QPointF(size * 0.88, size * 0.1), QPointF(size * 0.88, size * 0.9));
+        PaintApplicationIcon(painter, size);
         painter.end();
         icon.addPixmap(pixmap);
     }

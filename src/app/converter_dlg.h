@@ -15,6 +15,7 @@
 
 class QLabel;
 class QMenu;
+class QPainter;
 class QProgressBar;
 
 namespace tarvex {
@@ -41,6 +42,10 @@ class CConverterDlg : public QDialog {
     // Commands.
     void OnConvert();
     void OnOpenMediaFile();
+    // Opens `path` as the Open command does once a file is chosen, with the same messages when
+    // it cannot be opened (the earlier file then stays open). Also the road of a file named on
+    // the command line or dropped on a window.
+    bool OpenMediaPath(const QString& path);
     void OnCloseMedia();
     void OnBrowse();
     void OnOpenHelp();
@@ -98,6 +103,9 @@ class CConverterDlg : public QDialog {
     QString m_szMediaFile;
     int m_nDurationSec = 0;
     int m_nSliderPos = 0;
+    // The audio stream Convert extracts: the file's default one until the preview's Audio track
+    // menu picks another; -1 without a file.
+    int m_nAudioStream = -1;
     REFERENCE_TIME m_rtDuration = 0;
     // 1: no conversion runs, or a stop was requested; 0: a conversion runs.
     std::atomic<int> m_bStopConvert{1};
@@ -108,6 +116,9 @@ class CConverterDlg : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // A file dropped on the window opens as with Open Media File.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -133,5 +144,8 @@ class CConverterDlg : public QDialog {
 
 // The application's icon, drawn rather than shipped.
 QIcon MakeApplicationIcon();
+// Paints the icon's picture on a square of `size` pixels; also what the icon files installed for
+// the desktop are made from.
+void PaintApplicationIcon(QPainter& painter, int size);
 
 }  // namespace tarvex

@@ -1,16 +1,39 @@
 // Tarvex: extracts the sound of a media file between two marks into a PCM WAV file.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 #include <clocale>
 
+#include "app/build_settings.h"
 #include "app/converter_app.h"
 #include "language_manager.h"
 
-int main(int, char** argv) {
-    // The program reads no arguments: Qt is given the program name only.
-    int argc = 1;
-    char* args[] = {argv[0], nullptr};
-    QApplication application(argc, args);
+int main(int argc, char** argv) {
+    // Qt is given the program name only: the command line is the program's own, read below.
+    int qtArgc = 1;
+    char* qtArgs[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgs);
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(tarvex::kDesktopId));
     std::setlocale(LC_NUMERIC, "C");
-    tarvex::theApp.InitInstance();
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Extracts the sound of a media file between two marks into a 16-bit PCM WAV file."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("The media file to open at start-up."),
+                                 QStringLiteral("[FILE]"));
+    parser.process(arguments);
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        qCritical("%s: one media file at most", qUtf8Printable(QFileInfo(arguments[0]).fileName()));
+        return 1;
+    }
+    tarvex::theApp.InitInstance(files.isEmpty() ? QString()
+                                                : QFileInfo(files[0]).absoluteFilePath());
     return 0;
 }

@@ -10,6 +10,8 @@ inline constexpr char kCurrentLanguageKey[] = "CurrentLanguage";
 inline constexpr char kDefaultLanguage[] = "english";
 inline constexpr char kOutputFileKey[] = "output_cut_file";
 inline constexpr char kOutputFileName[] = "output.wav";
+// The folder of the last media file opened, where the Open dialog starts.
+inline constexpr char kMediaFolderKey[] = "last_media_folder";
 
 class CSettingsStore {
   public:

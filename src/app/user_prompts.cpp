@@ -57,8 +57,8 @@ bool UserPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& c
 }
 
 QString UserPrompts::GetOpenFileName(QWidget* owner, const QString& title,
-                                     const QStringList& filters) {
-    QFileDialog dialog(owner, title);
+                                     const QStringList& filters, const QString& folder) {
+    QFileDialog dialog(owner, title, folder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(filters);

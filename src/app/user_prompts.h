@@ -29,8 +29,9 @@ class UserPrompts {
     // Yes and No with a warning icon; true for Yes.
     virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption);
     // The chosen path, or empty when the dialog was cancelled. `filters` in Qt's form.
+    // The dialog starts in `folder` (the current folder when it is empty).
     virtual QString GetOpenFileName(QWidget* owner, const QString& title,
-                                    const QStringList& filters);
+                                    const QStringList& filters, const QString& folder);
     virtual QString GetSaveFileName(QWidget* owner, const QString& title, const QString& folder,
                                     const QString& filter);
     // True with `font` set when the user confirmed a font.

@@ -30,6 +30,8 @@ struct ExtractionJob {
     REFERENCE_TIME m_rtStart = 0;
     REFERENCE_TIME m_rtEnd = 0;
     std::string m_strOutputFile;
+    // The audio stream converted: its index in the file, or -1 for the best one.
+    int m_nAudioStream = -1;
 };
 
 // How the loop reaches its caller: message boxes and the progress bar in the window, lines and a

@@ -82,7 +82,7 @@ class FfmpegAudioStream final : public AudioSource {
         av_channel_layout_uninit(&inLayout_);
     }
 
-    int Open(const std::string& path);
+    int Open(const std::string& path, int streamIndex);
 
     WAVEFORMATEX GetFormat() const override { return format_; }
     int Seek(REFERENCE_TIME position) override;
@@ -130,14 +130,22 @@ class FfmpegAudioStream final : public AudioSource {
     int failure_ = 0;
 };
 
-int FfmpegAudioStream::Open(const std::string& path) {
+int FfmpegAudioStream::Open(const std::string& path, int streamIndex) {
     int result = OpenInput(path, format_context_);
     if (result < 0)
         return result;
     AVFormatContext* fc = format_context_.get();
 
     const AVCodec* codec = nullptr;
-    result = av_find_best_stream(fc, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (streamIndex < 0) {
+        result = av_find_best_stream(fc, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    } else if (static_cast<unsigned>(streamIndex) >= fc->nb_streams ||
+               fc->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
+        return kNoSuchAudioTrack;
+    } else {
+        result = streamIndex;
+        codec = avcodec_find_decoder(fc->streams[streamIndex]->codecpar->codec_id);
+    }
     if (result == AVERROR_STREAM_NOT_FOUND)
         return kNoAudioStream;
     if (result < 0 || codec == nullptr)
@@ -398,13 +406,65 @@ void FfmpegAudioStream::KeepFromSample(std::int64_t firstSample, int count) {
 
 }  // namespace
 
-int OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream) {
+int OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,
+                    int streamIndex) {
     auto opened = std::make_unique<FfmpegAudioStream>();
-    const int result = opened->Open(path);
+    const int result = opened->Open(path, streamIndex);
     if (result < 0)
         return result;
     stream = std::move(opened);
     return 0;
+}
+
+int ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
+                    int& defaultStreamIndex) {
+    tracks.clear();
+    defaultStreamIndex = -1;
+    FormatContextPtr context;
+    if (const int result = OpenInput(path, context); result < 0)
+        return result;
+    const auto tag = [](const AVStream* stream, const char* key) {
+        const AVDictionaryEntry* entry = av_dict_get(stream->metadata, key, nullptr, 0);
+        return entry != nullptr ? std::string(entry->value) : std::string();
+    };
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVCodecParameters* parameters = stream->codecpar;
+        if (parameters->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        AudioTrackInfo track;
+        track.streamIndex = static_cast<int>(i);
+        track.language = tag(stream, "language");
+        track.title = tag(stream, "title");
+        track.codec = avcodec_get_name(parameters->codec_id);
+        track.channels = parameters->ch_layout.nb_channels;
+        track.sampleRate = parameters->sample_rate;
+        tracks.push_back(std::move(track));
+    }
+    // The same choice as OpenAudioStream's default.
+    const AVCodec* codec = nullptr;
+    const int best = av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    defaultStreamIndex = best >= 0 ? best : -1;
+    return 0;
+}
+
+std::string DescribeAudioTrack(const AudioTrackInfo& track, int number) {
+    std::string text = std::to_string(number) + ":";
+    const char* separator = " ";
+    const auto add = [&](const std::string& part) {
+        if (part.empty())
+            return;
+        text += separator + part;
+        separator = ", ";
+    };
+    add(track.language);
+    add(track.title);
+    add(track.codec);
+    if (track.channels > 0)
+        add(std::to_string(track.channels) + " ch");
+    if (track.sampleRate > 0)
+        add(std::to_string(track.sampleRate) + " Hz");
+    return text;
 }
 
 std::string DescribeOpenFailure(int result, const std::string& path) {
@@ -412,6 +472,8 @@ std::string DescribeOpenFailure(int result, const std::string& path) {
         return path + " has no audio stream";
     if (result == kAudioNotDecodable)
         return "The audio of " + path + " cannot be decoded";
+    if (result == kNoSuchAudioTrack)
+        return path + " has no such audio track";
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(result, reason, sizeof reason);
     return "Can not open " + path + " as media: " + reason;

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "convert/audio_source.h"
 
@@ -12,10 +13,34 @@ namespace tarvex {
 inline constexpr int kNoAudioStream = -0x54560001;
 inline constexpr int kAudioNotDecodable = -0x54560002;
 
-// Opens the best audio stream of the file at `path` (UTF-8) and its decoder. The stream delivers
-// interleaved signed 16-bit PCM at the stream's own sample rate and channel count; every other
-// stream of the file is discarded unread. Returns 0 and sets `stream`, or a negative code.
-int OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream);
+// The stream index asked for is no audio stream of the file.
+inline constexpr int kNoSuchAudioTrack = -0x54560003;
+
+// Opens an audio stream of the file at `path` (UTF-8) and its decoder: the stream with index
+// `streamIndex`, or with -1 the best one (FFmpeg's choice). The stream delivers interleaved
+// signed 16-bit PCM at the stream's own sample rate and channel count; every other stream of the
+// file is discarded unread. Returns 0 and sets `stream`, or a negative code.
+int OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,
+                    int streamIndex = -1);
+
+// An audio stream of a file as the user chooses among them.
+struct AudioTrackInfo {
+    int streamIndex = -1;  // the stream's index in the file
+    std::string language;  // the container's language tag ("eng"), may be empty
+    std::string title;     // may be empty
+    std::string codec;     // FFmpeg's short codec name ("aac")
+    int channels = 0;
+    int sampleRate = 0;
+};
+
+// The audio streams of `path` in file order, and the index of the one OpenAudioStream takes by
+// default (-1 when there is none). 0, or a negative code when the file cannot be opened.
+int ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
+                    int& defaultStreamIndex);
+
+// "2: ger, Commentary, aac, 2 ch, 48000 Hz": `number` counts the audio tracks from 1; empty parts
+// are left out. The preview's menu and tarvex-convert --list-tracks show the tracks so.
+std::string DescribeAudioTrack(const AudioTrackInfo& track, int number);
 
 // One line for the user on why OpenAudioStream failed, naming the file.
 std::string DescribeOpenFailure(int result, const std::string& path);

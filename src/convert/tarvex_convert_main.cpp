@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/clock_text.h"
 #include "convert/extract_audio.h"
@@ -35,15 +36,19 @@ void OnStopSignal(int signal) {
 }
 
 constexpr const char* kUsage =
-    "Usage: tarvex-convert [--start T] [--end T] INPUT OUTPUT\n"
+    "Usage: tarvex-convert [--start T] [--end T] [--track N] INPUT OUTPUT\n"
+    "       tarvex-convert --list-tracks INPUT\n"
     "\n"
     "Writes the audio of INPUT between the start and the end mark to OUTPUT as a 16-bit PCM WAV\n"
     "file. T is seconds (12.5) or [HH:]MM:SS[.fff]. The range defaults to the whole file.\n"
     "Ctrl+C stops the conversion and leaves a valid WAV file of what was converted.\n"
     "\n"
-    "  --start T   start mark (default 0)\n"
-    "  --end T     end mark (default: the duration of INPUT)\n"
-    "  --help      show this text\n"
+    "  --start T      start mark (default 0)\n"
+    "  --end T        end mark (default: the duration of INPUT)\n"
+    "  --track N      the N-th audio track of INPUT, counted from 1 (default: the track marked\n"
+    "                 default by --list-tracks, the one the window's preview starts on)\n"
+    "  --list-tracks  list the audio tracks of INPUT, one a line, and stop\n"
+    "  --help         show this text\n"
     "\n"
     "Exit status: 0 done, 1 failed, 130 stopped.\n";
 
@@ -90,6 +95,8 @@ class TerminalObserver final : public ConversionObserver {
 struct Arguments {
     std::optional<REFERENCE_TIME> start;
     std::optional<REFERENCE_TIME> end;
+    std::optional<int> track;  // counted from 1
+    bool listTracks = false;
     std::string input;
     std::string output;
 };
@@ -114,6 +121,21 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
             (word == "--start" ? args.start : args.end) = *time;
             continue;
         }
+        if (!optionsEnded && word == "--track") {
+            if (i + 1 >= argc)
+                return word + " needs a track number";
+            const std::string number = argv[++i];
+            const bool digits = !number.empty() && number.size() <= 6 &&
+                                number.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoi(number) < 1)
+                return "not a track number: '" + number + "' (1 is the first audio track)";
+            args.track = std::stoi(number);
+            continue;
+        }
+        if (!optionsEnded && word == "--list-tracks") {
+            args.listTracks = true;
+            continue;
+        }
         if (!optionsEnded && word == "--") {
             optionsEnded = true;
             continue;
@@ -127,9 +149,26 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
         if (++positional > 2)
             return "too many arguments";
     }
+    if (args.listTracks) {
+        if (positional != 1)
+            return "--list-tracks takes INPUT alone";
+        if (args.start || args.end || args.track)
+            return "--list-tracks takes no other option";
+        return std::nullopt;
+    }
     if (positional < 2)
         return "INPUT and OUTPUT are needed (see --help)";
     return std::nullopt;
+}
+
+// One line per audio track, numbered as --track counts them; the default one is marked.
+int ListTracks(const std::vector<AudioTrackInfo>& tracks, int defaultIndex) {
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const bool isDefault = tracks[i].streamIndex == defaultIndex;
+        std::printf("%s%s\n", DescribeAudioTrack(tracks[i], static_cast<int>(i) + 1).c_str(),
+                    isDefault ? "  (default)" : "");
+    }
+    return 0;
 }
 
 }  // namespace
@@ -145,14 +184,32 @@ int main(int argc, char** argv) {
     }
     av_log_set_level(AV_LOG_ERROR);
 
+    int streamIndex = -1;
+    if (args.listTracks || args.track) {
+        std::vector<AudioTrackInfo> tracks;
+        int defaultIndex = -1;
+        if (const int result = ListAudioTracks(args.input, tracks, defaultIndex); result < 0)
+            return Fail(DescribeOpenFailure(result, args.input));
+        if (tracks.empty())
+            return Fail(DescribeOpenFailure(kNoAudioStream, args.input));
+        if (args.listTracks)
+            return ListTracks(tracks, defaultIndex);
+        if (static_cast<std::size_t>(*args.track) > tracks.size()) {
+            return Fail(args.input + " has no audio track " + std::to_string(*args.track) +
+                        " (it has " + std::to_string(tracks.size()) + "; see --list-tracks)");
+        }
+        streamIndex = tracks[*args.track - 1].streamIndex;
+    }
+
     std::unique_ptr<AudioSource> stream;
-    if (const int result = OpenAudioStream(args.input, stream); result < 0) {
+    if (const int result = OpenAudioStream(args.input, stream, streamIndex); result < 0) {
         return Fail(DescribeOpenFailure(result, args.input));
     }
 
     ExtractionJob job;
     job.m_szMediaFile = args.input;
     job.m_strOutputFile = args.output;
+    job.m_nAudioStream = streamIndex;
     job.m_rtStart = args.start.value_or(0);
     if (args.end) {
         job.m_rtEnd = *args.end;

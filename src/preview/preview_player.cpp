@@ -2,6 +2,7 @@
 
 #include <mpv/client.h>
 
+#include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "preview/dropped_file.h"
 #include "preview/preview_message.h"
 #include "preview/preview_placement.h"
 #include "preview/video_widget.h"
@@ -532,6 +534,8 @@ bool CPreviewPlayer::CreatePreviewWindow() {
     window->setAutoFillBackground(true);
     // Moves count as activity for the full-screen cursor.
     window->setMouseTracking(true);
+    // A file dropped here opens as with Open Media File; the video below takes no drops itself.
+    window->setAcceptDrops(true);
     const QRect rect = ComputeInitialRect();
     window->move(rect.topLeft());
     window->resize(rect.size());
@@ -856,6 +860,24 @@ bool CPreviewPlayer::eventFilter(QObject* watched, QEvent* event) {
             QMetaObject::invokeMethod(
                 this, [this] { emit closeMediaRequested(); }, Qt::QueuedConnection);
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!DroppedLocalFile(drag->mimeData()).isEmpty())
+                drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString path = DroppedLocalFile(drop->mimeData());
+            if (path.isEmpty())
+                return true;
+            drop->acceptProposedAction();
+            // Posted: opening the file ends this player and its window.
+            QMetaObject::invokeMethod(
+                this, [this, path] { emit mediaDropped(path); }, Qt::QueuedConnection);
+            return true;
+        }
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
             return HandleKey(*key);

@@ -184,6 +184,8 @@ class CPreviewPlayer : public QObject {
     // Posted when the user closes the preview window: the main window closes the media
     // (command 1015, IDC_BUTTON_CLOSE).
     void closeMediaRequested();
+    // Posted when a file is dropped on the preview window: the main window opens it.
+    void mediaDropped(const QString& path);
     // The I and O keys: the main window takes the start or the end mark, as its buttons do.
     void startMarkRequested();
     void endMarkRequested();

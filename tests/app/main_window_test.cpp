@@ -25,6 +25,7 @@
 #include "app/dialog_builder.h"
 #include "builtin_tables.h"
 #include "convert/clock_text.h"
+#include "convert/media_framework.h"
 #include "language_manager.h"
 #include "media_fixture.h"
 #include "preview/preview_player.h"
@@ -216,6 +217,27 @@ TEST_F(MainWindowTest, ConvertingOntoTheOpenFileIsRefusedBeforeAnyQuestion) {
         EXPECT_FALSE(window->IsConverting());
     }
     EXPECT_EQ(test::ReadFileBytes(source), original);
+}
+
+TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
+    const std::string other = dir / "elsewhere";
+    std::filesystem::create_directories(other);
+    std::filesystem::copy_file(Media("short.flac"), other + "/copy.flac");
+    theApp.Settings().WriteProfileString("Option", "last_media_folder", "");
+
+    Open(Media("short.flac"));
+    Open(other + "/copy.flac");
+    Open(Media("notes.txt"));  // cannot be opened: the folder stays
+    Button(1001)->click();     // cancelled
+    EXPECT_EQ(prompts.openFolders,
+              (std::vector<QString>{"", QString::fromStdString(media_->path().string()),
+                                    QString::fromStdString(other), QString::fromStdString(other)}));
+    EXPECT_EQ(Stored("Option", "last_media_folder").toStdString(), other);
+
+    // Kept in the settings for the next start.
+    window = std::make_unique<CConverterDlg>();
+    Button(1001)->click();
+    EXPECT_EQ(prompts.openFolders.back().toStdString(), other);
 }
 
 TEST_F(MainWindowTest, ConvertRefusesWithoutFileOrValidRange) {
@@ -697,6 +719,90 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     EXPECT_EQ(Text(1002), "");
     EXPECT_TRUE(window->m_szMediaFile.isEmpty());
     EXPECT_EQ(window->m_slider->value(), 0);
+}
+
+// The tone of a 16-bit WAV file's first channel, from its zero crossings.
+double ToneOf(const test::WavFile& wav) {
+    int crossings = 0;
+    bool positive = true;
+    std::size_t frames = 0;
+    for (std::size_t at = 0; at + 2 <= wav.data.size(); at += wav.blockAlign, ++frames) {
+        const auto sample = static_cast<std::int16_t>(wav.data[at] | wav.data[at + 1] << 8);
+        if ((sample >= 0) != positive)
+            ++crossings;
+        positive = sample >= 0;
+    }
+    return frames == 0 ? 0 : crossings / 2.0 / (double(frames) / wav.sampleRate);
+}
+
+TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
+    // A 440 Hz track marked for the hearing impaired, which FFmpeg passes over and the player
+    // does not, and a 1000 Hz one; neither is marked default.
+    const std::string file = dir / "two tracks.mkv";
+    test::Ffmpeg({"-f",
+                  "lavfi",
+                  "-i",
+                  "testsrc2=s=160x120:r=25:d=3",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "sine=f=440:d=3:r=44100",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "sine=f=1000:d=3:r=48000",
+                  "-map",
+                  "0",
+                  "-map",
+                  "1",
+                  "-map",
+                  "2",
+                  "-c:v",
+                  "libx264",
+                  "-preset",
+                  "ultrafast",
+                  "-c:a",
+                  "aac",
+                  "-metadata:s:a:0",
+                  "language=eng",
+                  "-metadata:s:a:1",
+                  "language=ger",
+                  "-disposition:a:0",
+                  "hearing_impaired",
+                  "-disposition:a:1",
+                  "0",
+                  file});
+    std::vector<AudioTrackInfo> tracks;
+    int defaultIndex = -1;
+    ASSERT_EQ(ListAudioTracks(file, tracks, defaultIndex), 0);
+    ASSERT_EQ(tracks.size(), 2u);
+
+    const auto convert = [&](const char* name) {
+        TypeOutput(dir / name);
+        Button(1000)->click();
+        EXPECT_TRUE(WaitForConversion());
+        return test::ReadWav(dir / name);
+    };
+    Open(file);
+    ASSERT_NE(g_pPreviewPlayer, nullptr);
+    // The preview starts on the track a conversion takes by default.
+    EXPECT_EQ(window->m_nAudioStream, defaultIndex);
+    EXPECT_EQ(g_pPreviewPlayer->m_audioStreamIndex, defaultIndex);
+    const int other = defaultIndex == 1 ? 2 : 1;
+    EXPECT_NEAR(ToneOf(convert("default.wav")), defaultIndex == 1 ? 440 : 1000, 20);
+
+    // The track chosen in the preview's menu plays and is the one converted.
+    g_pPreviewPlayer->OnPreviewCommand(IDM_PREVIEW_AUDIO_TRACK_FIRST + other);
+    EXPECT_EQ(g_pPreviewPlayer->m_audioStreamIndex, other);
+    EXPECT_EQ(window->m_nAudioStream, other);
+    const test::WavFile chosen = convert("chosen.wav");
+    EXPECT_NEAR(ToneOf(chosen), other == 1 ? 440 : 1000, 20);
+    EXPECT_EQ(chosen.sampleRate, other == 1 ? 44100u : 48000u);
+
+    // Opening a file again starts over on its default track.
+    Open(file);
+    EXPECT_EQ(window->m_nAudioStream, defaultIndex);
+    EXPECT_EQ(g_pPreviewPlayer->m_audioStreamIndex, defaultIndex);
 }
 
 TEST(DisplayName, ShortFormsOfPaths) {

@@ -35,8 +35,10 @@ class ScriptedPrompts final : public UserPrompts {
         questions.push_back({text, caption, true});
         return Next(yesNoAnswers, false);
     }
-    QString GetOpenFileName(QWidget*, const QString& title, const QStringList& filters) override {
+    QString GetOpenFileName(QWidget*, const QString& title, const QStringList& filters,
+                            const QString& folder) override {
         openTitles.push_back(title);
+        openFolders.push_back(folder);
         openFilters = filters;
         return Next(openAnswers, QString());
     }
@@ -65,6 +67,7 @@ class ScriptedPrompts final : public UserPrompts {
     std::vector<ShownMessage> questions;
     std::deque<bool> yesNoAnswers;
     std::vector<QString> openTitles;
+    std::vector<QString> openFolders;
     QStringList openFilters;
     std::deque<QString> openAnswers;
     std::vector<QStringList> saveRequests;

@@ -72,7 +72,7 @@ class CliTest : public testing::Test {
 TEST_F(CliTest, HelpAndRanges) {
     const Outcome help = Convert({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: tarvex-convert [--start T] [--end T] INPUT OUTPUT"),
+    EXPECT_NE(help.out.find("Usage: tarvex-convert [--start T] [--end T] [--track N] INPUT OUTPUT"),
               std::string::npos);
 
     test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=8:r=8000", "-c:a", "flac", dir / "in.flac"});
@@ -183,6 +183,90 @@ TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
         test::ExpectConsistentHeader(wav);
         EXPECT_GT(wav.dataSize, 0u);
         EXPECT_LT(wav.dataSize, 10800u * 16000) << "stopped before the end";
+    }
+}
+
+// The tone of a 16-bit WAV file's first channel, from its zero crossings.
+double ToneOf(const test::WavFile& wav) {
+    int crossings = 0;
+    bool positive = true;
+    std::size_t frames = 0;
+    for (std::size_t at = 0; at + 2 <= wav.data.size(); at += wav.blockAlign, ++frames) {
+        const auto sample = static_cast<std::int16_t>(wav.data[at] | wav.data[at + 1] << 8);
+        if ((sample >= 0) != positive)
+            ++crossings;
+        positive = sample >= 0;
+    }
+    return frames == 0 ? 0 : crossings / 2.0 / (double(frames) / wav.sampleRate);
+}
+
+TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
+    const std::string input = dir / "two tracks.mkv";
+    test::Ffmpeg({"-f",
+                  "lavfi",
+                  "-i",
+                  "sine=f=440:d=2:r=44100",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "sine=f=1000:d=2:r=48000",
+                  "-map",
+                  "0",
+                  "-map",
+                  "1",
+                  "-c:a",
+                  "flac",
+                  "-metadata:s:a:0",
+                  "language=eng",
+                  "-metadata:s:a:1",
+                  "language=ger",
+                  "-metadata:s:a:1",
+                  "title=Commentary",
+                  input});
+    const Outcome list = Convert({"--list-tracks", input});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(
+        list.out,
+        "1: eng, flac, 1 ch, 44100 Hz  (default)\n2: ger, Commentary, flac, 1 ch, 48000 Hz\n");
+
+    struct Case {
+        std::vector<std::string> track;
+        double tone;
+        std::uint32_t rate;
+    };
+    const Case cases[] = {
+        {{}, 440, 44100}, {{"--track", "1"}, 440, 44100}, {{"--track", "2"}, 1000, 48000}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.track;
+        args.insert(args.end(), {input, dir / "out.wav"});
+        const Outcome run = Convert(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto wav = test::ReadWav(dir / "out.wav");
+        EXPECT_EQ(wav.sampleRate, c.rate);
+        EXPECT_NEAR(ToneOf(wav), c.tone, 5);
+    }
+
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {{"--track", "3", input, dir / "x.wav"},
+         "tarvex-convert: " + input + " has no audio track 3 (it has 2; see --list-tracks)\n"},
+        {{"--track", "0", input, dir / "x.wav"},
+         "tarvex-convert: not a track number: '0' (1 is the first audio track)\n"},
+        {{"--track", "two", input, dir / "x.wav"},
+         "tarvex-convert: not a track number: 'two' (1 is the first audio track)\n"},
+        {{"--list-tracks", input, dir / "x.wav"},
+         "tarvex-convert: --list-tracks takes INPUT alone\n"},
+        {{"--list-tracks", "--track", "1", input},
+         "tarvex-convert: --list-tracks takes no other option\n"},
+    };
+    for (const Refusal& r : refusals) {
+        const Outcome run = Convert(r.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, r.message);
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.wav"));
     }
 }
 

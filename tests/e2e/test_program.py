@@ -122,6 +122,82 @@ class XServer:
                               env={**os.environ, "DISPLAY": self.name}).stdout
 
 
+class DragSource:
+    """Another program dragging a file onto a window: the XDND protocol, spoken through the X
+    server as a file manager speaks it."""
+
+    def __init__(self, x):
+        self.x = x
+        self.d = x.display
+        self.window = x.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        self.atom = {name: self.d.intern_atom(name) for name in (
+            "XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndDrop", "XdndFinished",
+            "XdndSelection", "XdndActionCopy", "text/uri-list", "TARGETS", "ATOM")}
+
+    def send(self, target, message, *data):
+        event = protocol.event.ClientMessage(
+            window=target, client_type=self.atom[message],
+            data=(32, [self.window.id, *data] + [0] * (4 - len(data))))
+        target.send_event(event, event_mask=X.NoEventMask)
+        self.d.flush()
+
+    def events(self, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            while self.d.pending_events():
+                yield self.d.next_event()
+            time.sleep(0.02)
+
+    def answer(self, request, uris):
+        """Hands the dragged files to the window that asks for them."""
+        prop = request.property or request.target
+        if request.target == self.atom["text/uri-list"]:
+            request.requestor.change_property(prop, request.target, 8, uris.encode())
+        elif request.target == self.atom["TARGETS"]:
+            request.requestor.change_property(prop, self.atom["ATOM"], 32,
+                                              [self.atom["text/uri-list"]])
+        else:
+            prop = X.NONE
+        notify = protocol.event.SelectionNotify(
+            time=request.time, requestor=request.requestor, selection=request.selection,
+            target=request.target, property=prop)
+        request.requestor.send_event(notify, event_mask=X.NoEventMask)
+        self.d.flush()
+
+    def drop(self, path, target, x, y):
+        """Drags `path` over the point (x, y) of the top-level window `target` and drops it
+        there; True when the window accepted it."""
+        self.assert_aware(target)
+        uris = "file://" + path + "\r\n"
+        self.window.set_selection_owner(self.atom["XdndSelection"], X.CurrentTime)
+        self.send(target, "XdndEnter", 5 << 24, self.atom["text/uri-list"])
+        self.send(target, "XdndPosition", 0, (int(x) << 16) | int(y), X.CurrentTime,
+                  self.atom["XdndActionCopy"])
+        accepted = None
+        # The window may read the files already to decide whether it takes them.
+        for event in self.events(10):
+            if event.type == X.SelectionRequest:
+                self.answer(event, uris)
+            elif event.type == X.ClientMessage and \
+                    event.client_type == self.atom["XdndStatus"]:
+                accepted = bool(event.data[1][1] & 1)
+                break
+        if not accepted:
+            return False
+        self.send(target, "XdndDrop", 0, X.CurrentTime)
+        for event in self.events(10):
+            if event.type == X.SelectionRequest:
+                self.answer(event, uris)
+            elif event.type == X.ClientMessage and \
+                    event.client_type == self.atom["XdndFinished"]:
+                return True
+        raise AssertionError("the drop never finished")
+
+    def assert_aware(self, target):
+        if target.get_full_property(self.atom["XdndAware"], X.AnyPropertyType) is None:
+            raise AssertionError("the window takes no drops")
+
+
 class ProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -141,13 +217,23 @@ class ProgramTest(unittest.TestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="tarvex-e2e-home-")
         self.x = XServer()
+        self.start()
+
+    def start(self, *arguments):
+        """Starts the program as a user or the desktop does, with `arguments`."""
         env = {**os.environ, "DISPLAY": self.x.name, "HOME": self.home,
                "XDG_CONFIG_HOME": os.path.join(self.home, ".config")}
         env.pop("XDG_MUSIC_DIR", None)
-        self.program = subprocess.Popen([TARVEX], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        self.program = subprocess.Popen([TARVEX, *arguments], env=env, cwd=self.home,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.main = self.x.wait_for("^Tarvex$")
         time.sleep(0.5)  # laid out and painted
+
+    def restart(self, *arguments):
+        self.x.close(self.main[0])
+        self.assertEqual(self.program.wait(10), 0)
+        self.x.wait_for("^Tarvex$", present=False)
+        self.start(*arguments)
 
     def tearDown(self):
         if self.program.poll() is None:
@@ -293,6 +379,84 @@ class ProgramTest(unittest.TestCase):
         self.assertGreater(size, 4 * 44100 * 2 * 0.98)
         self.assertLess(size, 4 * 44100 * 2 * 1.02)
         self.assertEqual(self.x.find("Error"), [])
+
+    def test_file_named_on_the_command_line_opens_once_the_window_shows(self):
+        shutil.copy(self.clip, os.path.join(self.home, "named.mp4"))
+        self.restart("named.mp4")  # relative to the folder the program starts in
+        self.x.wait_for("^named.mp4")
+        # The Open dialog now starts in the file's folder, as after Open Media File.
+        with open(os.path.join(self.home, ".config", "Orvanel", "tarvex.ini")) as f:
+            self.assertIn("last_media_folder=" + self.home, f.read())
+        # A file that is no media gets the same message as from the Open dialog.
+        self.restart(self.notes)
+        self.dismiss_with_enter("IDS_MESSAGE_NOT_OPEN_FILE")
+        self.assertEqual(self.x.find("^notes.txt"), [])
+        self.assertIsNone(self.program.poll())
+
+    def test_dropped_files_open_on_the_main_window_and_on_the_preview(self):
+        source = DragSource(self.x)
+        main, _, x, y, w, h = self.main
+        # Dropped on the output box too: the window opens it instead of the box taking text.
+        ox, oy = self.at(OUTPUT_EDIT)
+        self.assertTrue(source.drop(self.clip, main, ox, oy))
+        preview, _, px, py, pw, ph = self.x.wait_for("^clip.mp4")
+        other = os.path.join(self.home, "second.mp4")
+        shutil.copy(self.clip, other)
+        self.assertTrue(source.drop(other, preview, px + pw // 2, py + ph // 2))
+        self.x.wait_for("^second.mp4")
+        self.x.wait_for("^clip.mp4", present=False)
+        # A dropped file that is no media: the message of the Open command.
+        self.assertTrue(source.drop(self.notes, main, x + 5, y + h - 5))
+        self.dismiss_with_enter("IDS_MESSAGE_NOT_OPEN_FILE")
+        self.assertTrue(self.x.find("^second.mp4"), "the earlier file stays open")
+
+    def test_audio_track_chosen_in_the_preview_is_the_one_converted(self):
+        # Neither track is marked default; FFmpeg passes over the first, marked for the hearing
+        # impaired: the program starts on the second.
+        two = os.path.join(self.home, "two.mkv")
+        ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=3", "-f", "lavfi", "-i",
+               "sine=f=440:d=3:r=44100", "-f", "lavfi", "-i", "sine=f=1000:d=3:r=48000",
+               "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264", "-preset", "ultrafast",
+               "-c:a", "flac", "-metadata:s:a:0", "language=eng", "-metadata:s:a:1",
+               "language=ger", "-disposition:a:0", "hearing_impaired", "-disposition:a:1", "0",
+               two)
+        self.open_media(two)
+        _, _, x, y, w, h = self.x.wait_for("^two.mkv")
+        output = os.path.join(self.home, "track.wav")
+        self.assertEqual(self.convert_to(output), (48000, 1000))
+        # The preview's menu: from its end, Up reaches Close, then Audio track; Right opens it
+        # on the first track.
+        self.x.click(x + w // 2, y + h // 2, button=3)
+        self.x.wait_for("^tarvex$", seconds=5)
+        time.sleep(0.3)
+        self.x.keys("Up", "Up", "Right")
+        time.sleep(0.3)
+        self.x.keys("Return")
+        self.x.wait_for("^tarvex$", present=False, seconds=5)
+        os.remove(output)
+        self.assertEqual(self.convert_to(output), (44100, 440))
+
+    def convert_to(self, output):
+        """Converts the open file to `output` with the Convert button; the WAV file's rate and
+        the tone of its first channel."""
+        self.set_output(output)
+        self.x.click(*self.at(CONVERT_BUTTON))
+        end = time.time() + 30
+        data = b""
+        while time.time() < end:
+            if os.path.exists(output) and os.path.getsize(output) >= 44:
+                with open(output, "rb") as f:
+                    data = f.read()
+                if int.from_bytes(data[40:44], "little"):  # written last, when finished
+                    break
+            time.sleep(0.2)
+        self.assertGreater(len(data), 44, "the conversion never finished")
+        rate = int.from_bytes(data[24:28], "little")
+        block = int.from_bytes(data[32:34], "little")
+        samples = [int.from_bytes(data[i:i + 2], "little", signed=True)
+                   for i in range(44, len(data) - 1, block)]
+        crossings = sum((a >= 0) != (b >= 0) for a, b in zip(samples, samples[1:]))
+        return rate, round(crossings / 2 / (len(samples) / rate) / 10) * 10
 
 
 if __name__ == "__main__":

@@ -1,0 +1,146 @@
+// Files with several audio tracks: listing them, and converting the one chosen.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "convert/media_framework.h"
+#include "media_fixture.h"
+
+namespace tarvex {
+namespace {
+
+// The tone of a decoded stream's first channel, from its zero crossings.
+double DominantFrequency(AudioSource& stream) {
+    const WAVEFORMATEX format = stream.GetFormat();
+    std::vector<std::uint8_t> buffer(format.nBlockAlign * 4096);
+    std::int64_t frames = 0;
+    int crossings = 0;
+    int previous = 0;
+    std::size_t filled = 0;
+    while (stream.Read(buffer.data(), buffer.size(), &filled) == 0) {
+        for (std::size_t at = 0; at + 2 <= filled; at += format.nBlockAlign) {
+            std::int16_t sample;
+            std::memcpy(&sample, buffer.data() + at, 2);
+            if ((sample >= 0) != (previous >= 0))
+                ++crossings;
+            previous = sample;
+            ++frames;
+        }
+    }
+    return frames == 0 ? 0 : crossings / 2.0 / (double(frames) / format.nSamplesPerSec);
+}
+
+class AudioTrackTest : public testing::Test {
+  protected:
+    // A video, then a 440 Hz English track and a 1000 Hz German commentary.
+    static void SetUpTestSuite() {
+        media_ = new test::TempDir;
+        for (const bool secondIsDefault : {false, true}) {
+            test::Ffmpeg({"-f",
+                          "lavfi",
+                          "-i",
+                          "testsrc2=s=160x120:r=25:d=3",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "sine=f=440:d=3:r=44100",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "sine=f=1000:d=3:r=48000",
+                          "-map",
+                          "0",
+                          "-map",
+                          "1",
+                          "-map",
+                          "2",
+                          "-c:v",
+                          "libx264",
+                          "-preset",
+                          "ultrafast",
+                          "-c:a:0",
+                          "aac",
+                          "-ac:a:0",
+                          "2",
+                          "-c:a:1",
+                          "flac",
+                          "-metadata:s:a:0",
+                          "language=eng",
+                          "-metadata:s:a:1",
+                          "language=ger",
+                          "-metadata:s:a:1",
+                          "title=Commentary",
+                          "-disposition:a:0",
+                          secondIsDefault ? "0" : "default",
+                          "-disposition:a:1",
+                          secondIsDefault ? "default" : "0",
+                          *media_ / (secondIsDefault ? "second_default.mkv" : "two.mkv")});
+        }
+    }
+    static void TearDownTestSuite() { delete media_; }
+    static std::string Media(const char* name) { return *media_ / name; }
+
+    static test::TempDir* media_;
+};
+test::TempDir* AudioTrackTest::media_ = nullptr;
+
+TEST_F(AudioTrackTest, ListsEveryAudioTrackWithItsDetails) {
+    std::vector<AudioTrackInfo> tracks;
+    int defaultIndex = -2;
+    ASSERT_EQ(ListAudioTracks(Media("two.mkv"), tracks, defaultIndex), 0);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0].streamIndex, 1);
+    EXPECT_EQ(tracks[1].streamIndex, 2);
+    EXPECT_EQ(DescribeAudioTrack(tracks[0], 1), "1: eng, aac, 2 ch, 44100 Hz");
+    EXPECT_EQ(DescribeAudioTrack(tracks[1], 2), "2: ger, Commentary, flac, 1 ch, 48000 Hz");
+
+    // A file without sound lists nothing; one that is no media fails.
+    test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-c:v", "libx264", "-preset",
+                  "ultrafast", *media_ / "silent.mp4"});
+    ASSERT_EQ(ListAudioTracks(Media("silent.mp4"), tracks, defaultIndex), 0);
+    EXPECT_TRUE(tracks.empty());
+    EXPECT_EQ(defaultIndex, -1);
+    EXPECT_LT(ListAudioTracks(Media("nothing-here.mkv"), tracks, defaultIndex), 0);
+}
+
+TEST_F(AudioTrackTest, EachTrackConvertsItsOwnSoundAndTheDefaultIsTheListedOne) {
+    struct Case {
+        const char* file;
+        int streamIndex;  // -1: the default
+        double frequency;
+    };
+    const Case cases[] = {
+        {"two.mkv", 1, 440},
+        {"two.mkv", 2, 1000},
+        {"two.mkv", -1, 440},
+        {"second_default.mkv", -1, 1000},
+        {"second_default.mkv", 1, 440},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " stream " + std::to_string(c.streamIndex));
+        std::unique_ptr<AudioSource> stream;
+        ASSERT_EQ(OpenAudioStream(Media(c.file), stream, c.streamIndex), 0);
+        EXPECT_NEAR(DominantFrequency(*stream), c.frequency, 5);
+        if (c.streamIndex < 0) {
+            std::vector<AudioTrackInfo> tracks;
+            int defaultIndex = -1;
+            ASSERT_EQ(ListAudioTracks(Media(c.file), tracks, defaultIndex), 0);
+            std::unique_ptr<AudioSource> listed;
+            ASSERT_EQ(OpenAudioStream(Media(c.file), listed, defaultIndex), 0);
+            EXPECT_NEAR(DominantFrequency(*listed), c.frequency, 5);
+        }
+    }
+}
+
+TEST_F(AudioTrackTest, AStreamThatIsNoAudioTrackIsRefused) {
+    for (int index : {0, 3, 99}) {
+        std::unique_ptr<AudioSource> stream;
+        EXPECT_EQ(OpenAudioStream(Media("two.mkv"), stream, index), kNoSuchAudioTrack) << index;
+        EXPECT_EQ(stream, nullptr);
+    }
+    EXPECT_EQ(DescribeOpenFailure(kNoSuchAudioTrack, "a.mkv"), "a.mkv has no such audio track");
+}
+
+}  // namespace
+}  // namespace tarvex
