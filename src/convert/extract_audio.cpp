@@ -1,5 +1,6 @@
 #include "convert/extract_audio.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -28,6 +29,13 @@ std::int64_t ComputeByteBudget(REFERENCE_TIME start, REFERENCE_TIME end,
 int ComputePermille(std::uint32_t count, std::int64_t budget) {
     const double permille = static_cast<double>(count) / static_cast<double>(budget) * 1000.0;
     return permille >= 1000.0 ? 1000 : static_cast<int>(permille);
+}
+
+std::uint64_t BudgetInWholeFrames(std::int64_t budget, std::uint16_t blockAlign) {
+    if (budget <= 0)
+        return 0;
+    const std::uint64_t frameBytes = blockAlign == 0 ? 1 : blockAlign;
+    return static_cast<std::uint64_t>(budget) / frameBytes * frameBytes;
 }
 
 std::size_t BufferCapacity(std::uint16_t blockAlign) {
@@ -64,6 +72,7 @@ int ExtractAudio(AudioSource& stream, const ExtractionJob& job, const std::atomi
     stream.Seek(job.m_rtStart);  // a failed seek decodes from where the stream is instead
     const std::int64_t budget =
         ComputeByteBudget(job.m_rtStart, job.m_rtEnd, format.nAvgBytesPerSec);
+    const std::uint64_t budgetFrames = BudgetInWholeFrames(budget, format.nBlockAlign);
 
     bool limitReached = false;
     int readFailure = 0;
@@ -75,15 +84,18 @@ int ExtractAudio(AudioSource& stream, const ExtractionJob& job, const std::atomi
                 readFailure = result;
             break;
         }
+        // The buffer that reaches the budget is cut there, so the data ends at the end mark.
+        const bool budgetReached = static_cast<std::int64_t>(writer.count() + filled) >= budget;
+        if (budgetReached)
+            filled = static_cast<std::size_t>(
+                budgetFrames - std::min<std::uint64_t>(budgetFrames, writer.count()));
         if (writer.count() + filled > limits.maxDataBytes) {
             filled = (limits.maxDataBytes - writer.count()) / frameBytes * frameBytes;
             limitReached = true;
         }
         if (!writer.Append(buffer.data(), filled))
             return fail("Can not write ");
-        if (limitReached)
-            break;
-        if (static_cast<std::int64_t>(writer.count()) >= budget)
+        if (limitReached || budgetReached)
             break;
         if (stopConvert.load() == 1)
             break;

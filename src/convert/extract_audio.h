@@ -1,5 +1,6 @@
 // The extraction loop: pulls PCM buffers from an audio source from the start mark until a byte
-// budget is reached, the stream ends or a stop is requested, and writes them to a WAV file.
+// budget is reached, the stream ends or a stop is requested, and writes them to a WAV file. The
+// buffer that reaches the budget is written only up to the budget's last whole sample frame.
 #pragma once
 
 #include <atomic>
@@ -54,6 +55,9 @@ std::int64_t ComputeByteBudget(REFERENCE_TIME start, REFERENCE_TIME end,
 
 // count / budget in permille, truncated toward zero, at most 1000. budget must be positive.
 int ComputePermille(std::uint32_t count, std::int64_t budget);
+
+// The bytes of the whole sample frames within the budget: where the data of a range ends.
+std::uint64_t BudgetInWholeFrames(std::int64_t budget, std::uint16_t blockAlign);
 
 // Bytes of whole sample frames that fit the extraction buffer.
 std::size_t BufferCapacity(std::uint16_t blockAlign);

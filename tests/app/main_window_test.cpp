@@ -268,8 +268,7 @@ TEST_F(MainWindowTest, ConvertWritesTheRangeAndReturnsToIdle) {
     EXPECT_EQ(window->m_bStopConvert.load(), 1);
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
-    EXPECT_GE(wav.dataSize, 2u * 44100 * 4);
-    EXPECT_LT(wav.dataSize, 2u * 44100 * 4 + 5000);
+    EXPECT_EQ(wav.dataSize, 2u * 44100 * 4);
 }
 
 TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOldFile) {

@@ -82,7 +82,7 @@ TEST_F(CliTest, HelpAndRanges) {
     };
     const Case cases[] = {
         {{}, 128000, 128000},  // the whole file
-        {{"--start", "2.5", "--end", "00:04"}, 24000, 28999},
+        {{"--start", "2.5", "--end", "00:04"}, 24000, 24000},
         {{"--start", "0:06.5"}, 24000, 24000},  // to the end of the file
     };
     for (const auto& c : cases) {

@@ -78,18 +78,50 @@ class ExtractLoopTest : public testing::Test {
     RecordingObserver observer;
 };
 
-TEST_F(ExtractLoopTest, BudgetEndsLoopAfterWholeBufferAndProgressNeverReaches1000) {
+TEST_F(ExtractLoopTest, BudgetCutsTheLastBufferAndProgressNeverReaches1000) {
     ScriptedSource source(Pcm(1, 8000, 16), 1'000'000);  // 16000 bytes per second
     ASSERT_EQ(Extract(source, 5 * kUnitsPerSecond, 6 * kUnitsPerSecond), kExtractOk);
 
     EXPECT_EQ(source.seekedTo, 5 * kUnitsPerSecond);
     const auto wav = ReadWav(output);
     test::ExpectConsistentHeader(wav);
-    EXPECT_EQ(wav.dataSize, 20000u);  // the first whole buffer at or past the 16000-byte budget
+    EXPECT_EQ(wav.dataSize, 16000u);  // three whole buffers and 1000 bytes of the fourth
     EXPECT_EQ(observer.progress, (std::vector<int>{312, 625, 937}));
     EXPECT_TRUE(observer.messages.empty());
     for (std::size_t i = 0; i < wav.data.size(); ++i)
         ASSERT_EQ(wav.data[i], i % 256);
+}
+
+TEST_F(ExtractLoopTest, DataEndsAtTheLastWholeFrameOfTheBudget) {
+    WAVEFORMATEX zeroRate = Pcm(2, 44100, 16);
+    zeroRate.nAvgBytesPerSec = 0;
+    struct Case {
+        const char* name;
+        WAVEFORMATEX format;
+        REFERENCE_TIME start, end;
+        std::uint32_t expectedData;
+    };
+    const Case cases[] = {
+        {"a millisecond of 48 kHz mono is 48 frames", Pcm(1, 48000, 16), 100'000'000, 100'010'000,
+         96},
+        {"a second of 44.1 kHz stereo", Pcm(2, 44100, 16), 0, kUnitsPerSecond, 176400},
+        {"57.6 bytes of six channels: four frames", Pcm(6, 48000, 16), 0, 1000, 48},
+        {"8-bit mono ends on the budget's byte", Pcm(1, 11025, 8), 0, 12345, 13},
+        {"range shorter than one byte", Pcm(2, 44100, 16), 0, 1, 0},
+        {"format without average bytes", zeroRate, 0, 3600 * kUnitsPerSecond, 0},
+        {"end before the start", Pcm(2, 44100, 16), 2 * kUnitsPerSecond, kUnitsPerSecond, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSource source(c.format, 1'000'000);
+        ASSERT_EQ(Extract(source, c.start, c.end), kExtractOk);
+        const auto wav = ReadWav(output);
+        test::ExpectConsistentHeader(wav);
+        EXPECT_EQ(wav.dataSize, c.expectedData);
+        EXPECT_EQ(wav.avgBytesPerSec, c.format.nAvgBytesPerSec);
+        for (std::size_t i = 0; i < wav.data.size(); ++i)
+            ASSERT_EQ(wav.data[i], i % 256);
+    }
 }
 
 TEST_F(ExtractLoopTest, StopRequestFinishesTheBufferInHandAndLeavesValidFile) {
@@ -131,29 +163,6 @@ TEST_F(ExtractLoopTest, EndOfStreamFinishesHeaderWithTheStreamsFormat) {
         EXPECT_EQ(wav.avgBytesPerSec, c.format.nAvgBytesPerSec);
         EXPECT_EQ(wav.blockAlign, c.format.nBlockAlign);
         EXPECT_EQ(wav.bitsPerSample, c.format.wBitsPerSample);
-    }
-}
-
-TEST_F(ExtractLoopTest, ZeroBudgetWritesExactlyOneBuffer) {
-    WAVEFORMATEX zeroRate = Pcm(2, 44100, 16);
-    zeroRate.nAvgBytesPerSec = 0;
-    struct Case {
-        const char* name;
-        WAVEFORMATEX format;
-        REFERENCE_TIME end;
-    };
-    const Case cases[] = {
-        {"format without average bytes", zeroRate, 3600 * kUnitsPerSecond},
-        {"range shorter than one byte", Pcm(2, 44100, 16), 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedSource source(c.format, 1'000'000);
-        ASSERT_EQ(Extract(source, 0, c.end), kExtractOk);
-        const auto wav = ReadWav(output);
-        test::ExpectConsistentHeader(wav);
-        EXPECT_EQ(wav.dataSize, 5000u);
-        EXPECT_EQ(wav.avgBytesPerSec, c.format.nAvgBytesPerSec);
     }
 }
 
@@ -231,6 +240,10 @@ TEST(ExtractArithmetic, ByteBudget) {
     for (const auto& c : cases) {
         EXPECT_EQ(ComputeByteBudget(c.start, c.end, c.avg), c.budget) << c.start << ".." << c.end;
     }
+    EXPECT_EQ(BudgetInWholeFrames(1'764'001, 4), 1'764'000u);
+    EXPECT_EQ(BudgetInWholeFrames(INT64_MAX, 12), INT64_MAX / 12 * 12);
+    EXPECT_EQ(BudgetInWholeFrames(-1'764'000, 4), 0u);
+    EXPECT_EQ(BudgetInWholeFrames(7, 0), 7u);
 }
 
 TEST(ExtractArithmetic, PermilleAndBufferCapacity) {

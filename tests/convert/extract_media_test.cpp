@@ -76,12 +76,10 @@ test::TempDir* MediaTest::media_ = nullptr;
 
 constexpr REFERENCE_TIME kSecond = kUnitsPerSecond;
 
-// The length rule: at least the budget (unless the stream ends first), less than one buffer more.
+// The length rule: the budget in whole frames, unless the stream ends first.
 void ExpectLengthRule(const test::WavFile& wav, REFERENCE_TIME start, REFERENCE_TIME end) {
     const auto budget = ComputeByteBudget(start, end, wav.avgBytesPerSec);
-    EXPECT_GE(static_cast<std::int64_t>(wav.dataSize), budget);
-    EXPECT_LT(static_cast<std::int64_t>(wav.dataSize), budget + 5000);
-    EXPECT_EQ(wav.dataSize % wav.blockAlign, 0u);
+    EXPECT_EQ(wav.dataSize, BudgetInWholeFrames(budget, wav.blockAlign));
 }
 
 TEST_F(MediaTest, LosslessStartIsSampleExact) {
@@ -113,7 +111,9 @@ TEST_F(MediaTest, LosslessStartIsSampleExact) {
             static_cast<std::size_t>(c.start * c.rate / kSecond) * wav.blockAlign;
         ASSERT_LE(first, reference.size());
         const std::size_t expected = std::min<std::size_t>(
-            reference.size() - first, ComputeByteBudget(c.start, c.end, wav.avgBytesPerSec) + 4999);
+            reference.size() - first,
+            BudgetInWholeFrames(ComputeByteBudget(c.start, c.end, wav.avgBytesPerSec),
+                                wav.blockAlign));
         if (first + wav.dataSize >= reference.size()) {
             EXPECT_EQ(wav.dataSize, reference.size() - first) << "stream end not reached";
         } else {
