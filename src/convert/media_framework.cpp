@@ -75,6 +75,24 @@ void MakeLayoutKnown(AVChannelLayout& layout) {
     }
 }
 
+// Earliest presentation time of the file's pictures in `timeBase`, or AV_NOPTS_VALUE without any.
+// Cover pictures of sound files are not pictures the player runs through.
+std::int64_t EarliestVideoStart(const AVFormatContext& fc, AVRational timeBase) {
+    std::int64_t earliest = AV_NOPTS_VALUE;
+    for (unsigned i = 0; i < fc.nb_streams; ++i) {
+        const AVStream* stream = fc.streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0 ||
+            stream->start_time == AV_NOPTS_VALUE) {
+            continue;
+        }
+        const std::int64_t start = av_rescale_q(stream->start_time, stream->time_base, timeBase);
+        if (earliest == AV_NOPTS_VALUE || start < earliest)
+            earliest = start;
+    }
+    return earliest;
+}
+
 class FfmpegAudioStream final : public AudioSource {
   public:
     ~FfmpegAudioStream() override {
@@ -89,40 +107,65 @@ class FfmpegAudioStream final : public AudioSource {
     int Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override;
 
   private:
+    int OpenDecoder();
+    int RestartFromTheBeginning();
     int Produce();
     int ReceiveFromDecoder();
     int FeedDecoder();
     int ConvertFrame();
     int DrainResampler();
     int PrepareResampler(const AVFrame& frame);
+    void PlaceFrame();
     void KeepFromSample(std::int64_t firstSample, int count);
+    void DropPendingBefore(std::int64_t sample);
     std::uint8_t* ReservePending(int samples);
+    std::int64_t SampleAt(std::int64_t pts) const;
 
     FormatContextPtr format_context_;
+    const AVCodec* codec_ = nullptr;
     CodecContextPtr decoder_;
     ResamplerPtr resampler_;
     PacketPtr packet_;
     FramePtr frame_;
     int streamIndex_ = -1;
     AVRational timeBase_{1, 1};
-    std::int64_t originPts_ = 0;  // stream time of media position 0
     WAVEFORMATEX format_;
     AVChannelLayout outLayout_{};
     AVChannelLayout inLayout_{};
     int inRate_ = 0;
     int inSampleFormat_ = -1;
+    REFERENCE_TIME preroll_ = kSeekPreroll;
 
-    // Converted samples not yet handed out.
+    // Media position 0 is the first sample that a decode from the start of the file delivers, or
+    // the first picture when the pictures start earlier. Samples the decoder drops at the start
+    // (codec delay, encoder priming) and a container's negative start times are not part of it.
+    bool originKnown_ = false;
+    std::int64_t originPts_ = 0;  // stream time of media position 0
+    std::int64_t firstPacketPts_ = AV_NOPTS_VALUE;
+    // The stream's times are coarser than a sample (Matroska and ASF count milliseconds), so a
+    // time read after a seek cannot name the sample it stands for; positions are counted instead.
+    bool coarseTimes_ = false;
+
+    // Converted samples not yet handed out, the first of them at media position pendingFirst_.
     std::vector<std::uint8_t> pending_;
     std::size_t pendingOffset_ = 0;
     std::size_t pendingSize_ = 0;
+    std::int64_t pendingFirst_ = 0;
+    // Silence handed out before the pending samples: the part of a range before the audio begins.
+    std::int64_t silenceFrames_ = 0;
 
     // Sample positions are counted in output samples from media position 0.
     bool positionKnown_ = false;
+    // After a seek, each frame is placed by its own time until the mark is reached: the first
+    // frames out of a flushed decoder can be short of what a continuous decode gives at the same
+    // time (a frame carried over from the packet before, a start delay applied again).
+    bool placeByTime_ = false;
+    bool outputStarted_ = false;
+    // The decode runs on from the start of the file and nothing has been handed out yet.
+    bool fromTheStart_ = true;
     std::int64_t nextSample_ = 0;
     std::int64_t firstWantedSample_ = 0;
 
-    bool readStarted_ = false;
     bool inputEnded_ = false;
     bool resamplerDrained_ = false;
     bool decodedAny_ = false;
@@ -136,42 +179,34 @@ int FfmpegAudioStream::Open(const std::string& path, int streamIndex) {
         return result;
     AVFormatContext* fc = format_context_.get();
 
-    const AVCodec* codec = nullptr;
     if (streamIndex < 0) {
-        result = av_find_best_stream(fc, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        result = av_find_best_stream(fc, AVMEDIA_TYPE_AUDIO, -1, -1, &codec_, 0);
     } else if (static_cast<unsigned>(streamIndex) >= fc->nb_streams ||
                fc->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
         return kNoSuchAudioTrack;
     } else {
         result = streamIndex;
-        codec = avcodec_find_decoder(fc->streams[streamIndex]->codecpar->codec_id);
+        codec_ = avcodec_find_decoder(fc->streams[streamIndex]->codecpar->codec_id);
     }
     if (result == AVERROR_STREAM_NOT_FOUND)
         return kNoAudioStream;
-    if (result < 0 || codec == nullptr)
+    if (result < 0 || codec_ == nullptr)
         return kAudioNotDecodable;
     streamIndex_ = result;
     for (unsigned i = 0; i < fc->nb_streams; ++i) {
         if (static_cast<int>(i) != streamIndex_)
             fc->streams[i]->discard = AVDISCARD_ALL;
     }
-    AVStream* stream = fc->streams[streamIndex_];
+    const AVStream* stream = fc->streams[streamIndex_];
     timeBase_ = stream->time_base;
-    originPts_ = fc->start_time == AV_NOPTS_VALUE
-                     ? 0
-                     : av_rescale_q(fc->start_time, AV_TIME_BASE_Q, timeBase_);
 
-    decoder_.reset(avcodec_alloc_context3(codec));
     packet_.reset(av_packet_alloc());
     frame_.reset(av_frame_alloc());
-    if (!decoder_ || !packet_ || !frame_)
+    if (!packet_ || !frame_)
         return AVERROR(ENOMEM);
-    result = avcodec_parameters_to_context(decoder_.get(), stream->codecpar);
+    result = OpenDecoder();
     if (result < 0)
         return result;
-    decoder_->pkt_timebase = timeBase_;
-    if (avcodec_open2(decoder_.get(), codec, nullptr) < 0)
-        return kAudioNotDecodable;
 
     const int channels = decoder_->ch_layout.nb_channels;
     const int rate = decoder_->sample_rate;
@@ -189,17 +224,76 @@ int FfmpegAudioStream::Open(const std::string& path, int streamIndex) {
     format_.nBlockAlign = static_cast<std::uint16_t>(channels * 2);
     format_.nAvgBytesPerSec = format_.nSamplesPerSec * format_.nBlockAlign;
     format_.cbSize = 0;
+
+    coarseTimes_ = static_cast<std::int64_t>(timeBase_.num) * rate > timeBase_.den;
+    if (stream->codecpar->seek_preroll > 0) {
+        preroll_ = std::max(
+            preroll_,
+            av_rescale(stream->codecpar->seek_preroll, kUnitsPerSecond,
+                       stream->codecpar->sample_rate > 0 ? stream->codecpar->sample_rate : rate));
+    }
+
+    // The origin is where a decode from the start begins to deliver: decode up to the first frame.
+    // Its samples stay pending for a conversion from the start; a failure shows in Read.
+    if (const int first = Produce(); first < 0 && first != MS_S_ENDOFSTREAM)
+        failure_ = first;
+    if (!originKnown_) {
+        originKnown_ = true;
+        originPts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    }
+    return failure_ == AVERROR(ENOMEM) ? failure_ : 0;
+}
+
+int FfmpegAudioStream::OpenDecoder() {
+    decoder_.reset(avcodec_alloc_context3(codec_));
+    if (!decoder_)
+        return AVERROR(ENOMEM);
+    const int result = avcodec_parameters_to_context(
+        decoder_.get(), format_context_->streams[streamIndex_]->codecpar);
+    if (result < 0)
+        return result;
+    decoder_->pkt_timebase = timeBase_;
+    if (avcodec_open2(decoder_.get(), codec_, nullptr) < 0)
+        return kAudioNotDecodable;
     return 0;
+}
+
+// Media position of a stream time, to the nearest sample.
+std::int64_t FfmpegAudioStream::SampleAt(std::int64_t pts) const {
+    return av_rescale_q_rnd(pts - originPts_, timeBase_,
+                            AVRational{1, static_cast<int>(format_.nSamplesPerSec)},
+                            AV_ROUND_NEAR_INF);
 }
 
 int FfmpegAudioStream::Seek(REFERENCE_TIME position) {
     position = std::max<REFERENCE_TIME>(position, 0);
     firstWantedSample_ =
         av_rescale_rnd(position, format_.nSamplesPerSec, kUnitsPerSecond, AV_ROUND_DOWN);
-    if (position == 0 && !readStarted_)
-        return 0;
+    outputStarted_ = false;
+    silenceFrames_ = 0;
+    const std::int64_t readFrom = pendingSize_ > 0 || !positionKnown_ ? pendingFirst_ : nextSample_;
+    const std::int64_t prerollSamples =
+        av_rescale(preroll_, format_.nSamplesPerSec, kUnitsPerSecond);
 
-    const REFERENCE_TIME from = std::max<REFERENCE_TIME>(position - kSeekPreroll, 0);
+    // Nothing handed out yet and the mark lies before the first sample (the pictures start
+    // earlier): the range starts with the silence before the audio begins.
+    if (fromTheStart_ && positionKnown_ && firstWantedSample_ < readFrom) {
+        silenceFrames_ = readFrom - firstWantedSample_;
+        outputStarted_ = true;
+        return 0;
+    }
+    // Close ahead, or the times cannot place a sample: decode on to the mark, dropping the samples
+    // before it.
+    if (positionKnown_ && firstWantedSample_ >= readFrom &&
+        (coarseTimes_ || firstWantedSample_ - readFrom <= prerollSamples)) {
+        DropPendingBefore(firstWantedSample_);
+        outputStarted_ = pendingSize_ > 0;
+        return 0;
+    }
+    if (coarseTimes_)
+        return RestartFromTheBeginning();
+
+    const REFERENCE_TIME from = std::max<REFERENCE_TIME>(position - preroll_, 0);
     const std::int64_t target = originPts_ + av_rescale_q(from, kReferenceTimeBase, timeBase_);
     // max_ts = target: land at or before the mark; the samples up to it are decoded and dropped.
     const int result =
@@ -210,6 +304,28 @@ int FfmpegAudioStream::Seek(REFERENCE_TIME position) {
     resampler_.reset();
     pendingSize_ = 0;
     positionKnown_ = false;
+    placeByTime_ = true;
+    fromTheStart_ = false;
+    inputEnded_ = false;
+    resamplerDrained_ = false;
+    return 0;
+}
+
+// Decodes again from the first packet with a new decoder, in the state of a decode from the start.
+int FfmpegAudioStream::RestartFromTheBeginning() {
+    const std::int64_t first = firstPacketPts_ != AV_NOPTS_VALUE ? firstPacketPts_ : originPts_;
+    int result =
+        avformat_seek_file(format_context_.get(), streamIndex_, INT64_MIN, first, first, 0);
+    if (result < 0)
+        return result;
+    result = OpenDecoder();
+    if (result < 0)
+        return result;
+    resampler_.reset();
+    pendingSize_ = 0;
+    positionKnown_ = false;
+    placeByTime_ = false;
+    fromTheStart_ = true;
     inputEnded_ = false;
     resamplerDrained_ = false;
     return 0;
@@ -221,6 +337,14 @@ int FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity, std::siz
     std::size_t done = 0;
     *filled = 0;
     while (done < capacity) {
+        if (silenceFrames_ > 0) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(
+                static_cast<std::int64_t>((capacity - done) / frameBytes), silenceFrames_));
+            std::memset(buffer + done, 0, n * frameBytes);
+            silenceFrames_ -= static_cast<std::int64_t>(n);
+            done += n * frameBytes;
+            continue;
+        }
         if (pendingSize_ == 0) {
             if (failure_ < 0)
                 break;
@@ -231,16 +355,20 @@ int FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity, std::siz
                 failure_ = result;  // reported once what was decoded before it is handed out
                 break;
             }
+            continue;  // the frame may have begun with silence
         }
         const std::size_t n = std::min(capacity - done, pendingSize_);
         std::memcpy(buffer + done, pending_.data() + pendingOffset_, n);
         pendingOffset_ += n;
         pendingSize_ -= n;
+        pendingFirst_ += static_cast<std::int64_t>(n / frameBytes);
         done += n;
     }
     *filled = done;
-    if (done > 0)
+    if (done > 0) {
+        fromTheStart_ = false;
         return 0;
+    }
     return failure_ < 0 ? failure_ : MS_S_ENDOFSTREAM;
 }
 
@@ -248,7 +376,7 @@ int FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity, std::siz
 int FfmpegAudioStream::Produce() {
     for (;;) {
         int result = ReceiveFromDecoder();
-        if (result == 0 && pendingSize_ > 0)
+        if (result == 0 && (pendingSize_ > 0 || silenceFrames_ > 0))
             return 0;
         if (result == 0)
             continue;
@@ -298,7 +426,6 @@ int FfmpegAudioStream::FeedDecoder() {
         if (inputEnded_)
             return avcodec_send_packet(decoder_.get(), nullptr) == AVERROR(ENOMEM) ? AVERROR(ENOMEM)
                                                                                    : 0;
-        readStarted_ = true;
         // A read error ends the input like the end of the file does: keep what was decoded.
         if (av_read_frame(format_context_.get(), packet_.get()) < 0) {
             inputEnded_ = true;
@@ -308,6 +435,8 @@ int FfmpegAudioStream::FeedDecoder() {
             av_packet_unref(packet_.get());
             continue;
         }
+        if (!originKnown_ && firstPacketPts_ == AV_NOPTS_VALUE)
+            firstPacketPts_ = packet_->pts;
         const int result = avcodec_send_packet(decoder_.get(), packet_.get());
         av_packet_unref(packet_.get());
         if (result == AVERROR(ENOMEM))
@@ -355,17 +484,34 @@ int FfmpegAudioStream::PrepareResampler(const AVFrame& frame) {
     return swr_init(resampler_.get());
 }
 
-int FfmpegAudioStream::ConvertFrame() {
-    if (!positionKnown_) {
-        const std::int64_t pts = frame_->best_effort_timestamp;
-        nextSample_ =
-            pts == AV_NOPTS_VALUE
-                ? firstWantedSample_
-                : av_rescale_q_rnd(pts - originPts_, timeBase_,
-                                   AVRational{1, static_cast<int>(format_.nSamplesPerSec)},
-                                   AV_ROUND_NEAR_INF);
+// Sets nextSample_ to the media position of the frame in hand.
+void FfmpegAudioStream::PlaceFrame() {
+    const std::int64_t pts = frame_->best_effort_timestamp;
+    if (!originKnown_) {
+        originKnown_ = true;
+        if (pts == AV_NOPTS_VALUE) {
+            const std::int64_t start = format_context_->streams[streamIndex_]->start_time;
+            originPts_ = start != AV_NOPTS_VALUE ? start : 0;
+            nextSample_ = 0;
+        } else {
+            const std::int64_t video = EarliestVideoStart(*format_context_, timeBase_);
+            originPts_ = video != AV_NOPTS_VALUE && video < pts ? video : pts;
+            nextSample_ = SampleAt(pts);
+        }
+        positionKnown_ = true;
+        return;
+    }
+    if ((!positionKnown_ || placeByTime_) && pts != AV_NOPTS_VALUE) {
+        nextSample_ = SampleAt(pts);
+        positionKnown_ = true;
+    } else if (!positionKnown_) {
+        nextSample_ = firstWantedSample_;
         positionKnown_ = true;
     }
+}
+
+int FfmpegAudioStream::ConvertFrame() {
+    PlaceFrame();
     int result = PrepareResampler(*frame_);
     if (result < 0)
         return result;
@@ -396,14 +542,31 @@ int FfmpegAudioStream::DrainResampler() {
     return 0;
 }
 
-// pending_ holds `count` samples starting at `firstSample`; keep those at or after the mark.
+// pending_ now holds `count` samples starting at `firstSample`; keep those at or after the mark.
 void FfmpegAudioStream::KeepFromSample(std::int64_t firstSample, int count) {
     nextSample_ = firstSample + count;
-    const std::int64_t skip = std::clamp<std::int64_t>(firstWantedSample_ - firstSample, 0, count);
-    pendingOffset_ = static_cast<std::size_t>(skip) * format_.nBlockAlign;
-    pendingSize_ = static_cast<std::size_t>(count - skip) * format_.nBlockAlign;
+    pendingFirst_ = firstSample;
+    pendingOffset_ = 0;
+    pendingSize_ = static_cast<std::size_t>(count) * format_.nBlockAlign;
+    // The first samples after the mark start later than it: the audio has not begun yet there.
+    if (!outputStarted_ && firstSample > firstWantedSample_) {
+        silenceFrames_ = firstSample - firstWantedSample_;
+        outputStarted_ = true;
+    }
+    DropPendingBefore(firstWantedSample_);
+    if (pendingSize_ > 0)
+        outputStarted_ = true;
+    if (nextSample_ > firstWantedSample_)
+        placeByTime_ = false;
 }
 
+void FfmpegAudioStream::DropPendingBefore(std::int64_t sample) {
+    const std::int64_t frames = static_cast<std::int64_t>(pendingSize_ / format_.nBlockAlign);
+    const std::int64_t skip = std::clamp<std::int64_t>(sample - pendingFirst_, 0, frames);
+    pendingOffset_ += static_cast<std::size_t>(skip) * format_.nBlockAlign;
+    pendingSize_ -= static_cast<std::size_t>(skip) * format_.nBlockAlign;
+    pendingFirst_ += skip;
+}
 }  // namespace
 
 int OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,

@@ -1,0 +1,232 @@
+// A range is a slice of the whole: for each format of the table, the audio of several ranges is
+// exactly the audio that a conversion of the whole file holds at the same times (sample k of the
+// whole at k / rate), and the whole is ffmpeg's own continuous decode of the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "convert/extract_audio.h"
+#include "convert/media_framework.h"
+#include "media_fixture.h"
+
+namespace tarvex {
+namespace {
+
+constexpr REFERENCE_TIME kSecond = kUnitsPerSecond;
+constexpr double kSourceSeconds = 6;
+
+struct Row {
+    const char* name;
+    const char* file;
+    std::uint32_t sourceRate;
+    std::vector<std::string> encode;  // ffmpeg output options
+    // The decoder adds noise of its own that depends on where decoding began (AC-3's dither,
+    // rounding carried in filter states): compare by size of the difference instead of exactly.
+    bool noisyAfterSeek = false;
+    // The pictures start this long before the sound; the whole begins with that much silence.
+    double leadSeconds = 0;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::string Name(const testing::TestParamInfo<Row>& info) {
+    std::string name;
+    for (const char c : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+struct QuietObserver final : ConversionObserver {
+    void ShowMessage(const std::string& text, const std::string&) override {
+        messages.push_back(text);
+    }
+    void SetProgress(int) override {}
+    std::vector<std::string> messages;
+};
+
+class RangeSliceTest : public testing::TestWithParam<Row> {
+  protected:
+    static void SetUpTestSuite() { media_ = new test::TempDir; }
+    static void TearDownTestSuite() {
+        delete media_;
+        media_ = nullptr;
+    }
+
+    // White noise, a different signal in each channel: a range off by one sample, or channels
+    // swapped, cannot match by accident.
+    static std::string Source(std::uint32_t rate) {
+        const std::string path = *media_ / ("noise" + std::to_string(rate) + ".wav");
+        if (!std::filesystem::exists(path)) {
+            const auto noise = [rate](int seed) {
+                return "anoisesrc=c=white:a=0.3:d=" + std::to_string(kSourceSeconds) +
+                       ":r=" + std::to_string(rate) + ":s=" + std::to_string(seed);
+            };
+            test::Ffmpeg({"-f", "lavfi", "-i", noise(1), "-f", "lavfi", "-i", noise(2),
+                          "-filter_complex", "amerge", "-c:a", "pcm_s24le", path});
+        }
+        return path;
+    }
+
+    static std::string Make(const Row& row) {
+        const std::string path = *media_ / row.file;
+        std::vector<std::string> args;
+        if (row.leadSeconds > 0) {
+            args = {"-f",         "lavfi",
+                    "-i",         "testsrc2=s=160x120:r=25:d=" + std::to_string(kSourceSeconds),
+                    "-itsoffset", std::to_string(row.leadSeconds)};
+        }
+        args.insert(args.end(), {"-i", Source(row.sourceRate)});
+        args.insert(args.end(), row.encode.begin(), row.encode.end());
+        args.push_back(path);
+        test::Ffmpeg(args);
+        return path;
+    }
+
+    // The conversion of [start, end) as 16-bit samples.
+    std::vector<std::int16_t> Convert(const std::string& input, REFERENCE_TIME start,
+                                      REFERENCE_TIME end) {
+        std::unique_ptr<AudioSource> stream;
+        EXPECT_EQ(OpenAudioStream(input, stream), 0);
+        if (!stream)
+            return {};
+        format = stream->GetFormat();
+        const std::string output = dir / "range.wav";
+        EXPECT_EQ(ExtractAudio(*stream, {input, start, end, output}, stop, observer), kExtractOk);
+        const auto wav = test::ReadWav(output);
+        test::ExpectConsistentHeader(wav);
+        std::vector<std::int16_t> samples(wav.data.size() / 2);
+        std::memcpy(samples.data(), wav.data.data(), samples.size() * 2);
+        return samples;
+    }
+
+    static test::TempDir* media_;
+    test::TempDir dir;
+    std::atomic<int> stop{0};
+    QuietObserver observer;
+    WAVEFORMATEX format;
+};
+test::TempDir* RangeSliceTest::media_ = nullptr;
+
+// Mean square of a - b over that of b, for the first n values of each.
+double RelativeError(const std::int16_t* a, const std::int16_t* b, std::size_t n) {
+    double diff = 0, signal = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        diff += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+        signal += double(b[i]) * b[i];
+    }
+    return signal > 0 ? diff / signal : diff;
+}
+
+TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
+    const Row& row = GetParam();
+    const std::string input = Make(row);
+    const std::vector<std::int16_t> whole = Convert(input, 0, 3600 * kSecond);
+    const std::size_t channels = format.nChannels;
+    const std::uint32_t rate = format.nSamplesPerSec;
+    ASSERT_GT(channels, 0u);
+    const std::size_t wholeFrames = whole.size() / channels;
+
+    // The whole is ffmpeg's continuous decode, after the silence before the sound begins.
+    const auto decoded = test::DecodeWithFfmpeg(input);
+    ASSERT_LE(decoded.size() / 2, whole.size());
+    const std::size_t lead = whole.size() - decoded.size() / 2;
+    // The muxer may move the sound by a few milliseconds from where it was asked to be.
+    EXPECT_NEAR(double(lead / channels) / rate, row.leadSeconds, 0.02);
+    EXPECT_TRUE(std::all_of(whole.begin(), whole.begin() + lead, [](auto v) { return v == 0; }));
+    EXPECT_EQ(std::memcmp(whole.data() + lead, decoded.data(), decoded.size()), 0)
+        << "the whole differs from ffmpeg's decode";
+    EXPECT_NEAR(double(wholeFrames) / rate, kSourceSeconds + row.leadSeconds, 0.1);
+
+    const double length = double(wholeFrames) / rate;
+    const struct {
+        double start, end;
+    } ranges[] = {
+        {0, 0.7},
+        {1.0, 2.5},
+        {2.0123457, 3.3333333},
+        {length - 0.3, length - 0.05},  // near the end
+        {length - 1.2, length + 5},     // the end beyond the stream
+    };
+    for (const auto& range : ranges) {
+        const auto start = static_cast<REFERENCE_TIME>(std::llround(range.start * kSecond));
+        const auto end = static_cast<REFERENCE_TIME>(std::llround(range.end * kSecond));
+        SCOPED_TRACE(testing::Message() << range.start << " s to " << range.end << " s");
+        const std::vector<std::int16_t> part = Convert(input, start, end);
+
+        const auto first = static_cast<std::size_t>(start * rate / kSecond);
+        const std::size_t frames = std::min<std::size_t>(
+            wholeFrames - first,
+            BudgetInWholeFrames(ComputeByteBudget(start, end, format.nAvgBytesPerSec),
+                                format.nBlockAlign) /
+                format.nBlockAlign);
+        ASSERT_EQ(part.size(), frames * channels) << "the range ends at the end mark";
+        const std::int16_t* slice = whole.data() + first * channels;
+        if (!row.noisyAfterSeek) {
+            EXPECT_EQ(std::memcmp(part.data(), slice, part.size() * 2), 0)
+                << "the range differs from the whole at the same times";
+            continue;
+        }
+        // The decoder's own noise stays far below what a shift by one sample gives.
+        const std::size_t n = part.size() - channels;
+        const double error = RelativeError(part.data(), slice, n);
+        const double early = RelativeError(part.data() + channels, slice, n);
+        const double late = RelativeError(part.data(), slice + channels, n);
+        EXPECT_LT(error, std::min(early, late) / 10)
+            << "error " << error << ", one sample early " << early << ", late " << late;
+        RecordProperty("error", std::to_string(error));
+    }
+    EXPECT_TRUE(observer.messages.empty());
+}
+
+const Row kRows[] = {
+    // The AAC encoder's noise substitution is off: the decoder fills such bands with random noise.
+    {"AAC in MP4", "aac.mp4", 44100, {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"}},
+    {"AAC in ADTS",
+     "aac.aac",
+     44100,
+     {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0", "-f", "adts"}},
+    {"MP3 CBR", "cbr.mp3", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
+    {"MP3 VBR with a LAME tag", "vbr.mp3", 44100, {"-c:a", "libmp3lame", "-q:a", "2"}},
+    {"Opus in Ogg", "ogg.opus", 48000, {"-c:a", "libopus", "-b:a", "128k"}, true},
+    {"Opus in WebM", "opus.webm", 48000, {"-c:a", "libopus", "-b:a", "128k"}, true},
+    {"Vorbis in Ogg", "vorbis.ogg", 44100, {"-c:a", "libvorbis", "-q:a", "5"}},
+    {"Vorbis in WebM", "vorbis.webm", 44100, {"-c:a", "libvorbis", "-q:a", "5"}},
+    {"FLAC", "noise.flac", 44100, {"-c:a", "flac"}},
+    {"ALAC in M4A", "alac.m4a", 44100, {"-c:a", "alac"}},
+    {"AC-3 5.1",
+     "surround.ac3",
+     48000,
+     {"-af", "pan=5.1|c0=c0|c1=c1|c2=0.5*c0|c3=0.2*c1|c4=0.6*c0|c5=0.6*c1", "-c:a", "ac3", "-b:a",
+      "640k"},
+     true},
+    {"E-AC-3 5.1",
+     "surround.eac3",
+     48000,
+     {"-af", "pan=5.1|c0=c0|c1=c1|c2=0.5*c0|c3=0.2*c1|c4=0.6*c0|c5=0.6*c1", "-c:a", "eac3", "-b:a",
+      "640k"},
+     true},
+    {"DTS", "noise.dts", 48000, {"-c:a", "dca", "-strict", "-2"}},
+    {"MP2 in MPEG-PS", "mp2.mpg", 48000, {"-c:a", "mp2", "-b:a", "256k", "-f", "vob"}, true},
+    {"MP2 in MPEG-TS", "mp2.ts", 48000, {"-c:a", "mp2", "-b:a", "256k"}, true},
+    {"WMA v2", "noise.wma", 44100, {"-c:a", "wmav2", "-b:a", "128k"}},
+    {"PCM in AVI", "pcm.avi", 44100, {"-c:a", "pcm_s16le"}},
+    {"PCM in MOV", "pcm.mov", 44100, {"-c:a", "pcm_s16le"}},
+    {"PCM in Matroska", "pcm.mkv", 44100, {"-c:a", "pcm_s16le"}},
+    {"FLAC 96 kHz 24-bit", "hires.flac", 96000, {"-c:a", "flac", "-sample_fmt", "s32"}},
+    {"MPEG-TS whose sound starts after the pictures",
+     "late.ts",
+     48000,
+     {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "mp2", "-b:a", "256k"},
+     true,
+     0.5},
+};
+INSTANTIATE_TEST_SUITE_P(Formats, RangeSliceTest, testing::ValuesIn(kRows), Name);
+
+}  // namespace
+}  // namespace tarvex
