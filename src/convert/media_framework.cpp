@@ -642,6 +642,42 @@ std::string DescribeOpenFailure(int result, const std::string& path) {
     return "Can not open " + path + " as media: " + reason;
 }
 
+namespace {
+
+// The span of the packet times of the sound and pictures, read to the end of the file without
+// decoding, for a container whose header states no duration (Matroska written to a pipe, a
+// recording stopped abruptly). AV_NOPTS_VALUE when no packet has a time.
+std::int64_t DurationFromPackets(AVFormatContext& fc) {
+    for (unsigned i = 0; i < fc.nb_streams; ++i) {
+        const AVMediaType type = fc.streams[i]->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
+            fc.streams[i]->discard = AVDISCARD_ALL;
+    }
+    std::int64_t first = AV_NOPTS_VALUE;
+    std::int64_t last = AV_NOPTS_VALUE;
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return AV_NOPTS_VALUE;
+    while (av_read_frame(&fc, packet.get()) >= 0) {
+        const AVStream* stream = fc.streams[packet->stream_index];
+        const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (stream->discard != AVDISCARD_ALL && time != AV_NOPTS_VALUE) {
+            const std::int64_t start = av_rescale_q(time, stream->time_base, AV_TIME_BASE_Q);
+            const std::int64_t end =
+                av_rescale_q(time + std::max<std::int64_t>(packet->duration, 0), stream->time_base,
+                             AV_TIME_BASE_Q);
+            first = first == AV_NOPTS_VALUE ? start : std::min(first, start);
+            last = last == AV_NOPTS_VALUE ? end : std::max(last, end);
+        }
+        av_packet_unref(packet.get());
+    }
+    if (first == AV_NOPTS_VALUE)
+        return AV_NOPTS_VALUE;
+    return last - first;
+}
+
+}  // namespace
+
 int QueryMediaDuration(const std::string& path, REFERENCE_TIME& duration) {
     FormatContextPtr context;
     if (OpenInput(path, context) < 0)
@@ -659,6 +695,8 @@ int QueryMediaDuration(const std::string& path, REFERENCE_TIME& duration) {
                                av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q));
         }
     }
+    if (hasMedia && longest == AV_NOPTS_VALUE)
+        longest = DurationFromPackets(*context);
     if (!hasMedia || longest == AV_NOPTS_VALUE || longest <= 0)
         return 0;
     duration = av_rescale_q(longest, AV_TIME_BASE_Q, kReferenceTimeBase);

@@ -50,6 +50,11 @@ class MediaTest : public testing::Test {
         test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-c:v", "libx264",
                       "-preset", "ultrafast", at("silent-video.mp4")});
         std::ofstream(at("notes.txt")) << "These are not media.\n";
+        // Written to a pipe, the containers state no duration: it comes from the packets.
+        test::FfmpegToPipe({"-i", at("mono48k.flac"), "-c:a", "flac", "-f", "matroska"},
+                           at("piped.mka"));
+        test::FfmpegToPipe({"-i", at("silent-video.mp4"), "-c:v", "copy", "-f", "matroska"},
+                           at("piped-video.mkv"));
     }
     static void TearDownTestSuite() { delete media_; }
 
@@ -250,6 +255,8 @@ TEST_F(MediaTest, DurationProbe) {
         {Media("mono48k.flac"), 1, 6.0},
         {Media("video.mp4"), 1, 6.0},
         {Media("silent-video.mp4"), 1, 2.0},  // plays in the preview even without sound
+        {Media("piped.mka"), 1, 6.0},
+        {Media("piped-video.mkv"), 1, 2.0},
         {Media("notes.txt"), 0, 0},
         {dir / "missing.wav", 0, 0},
     };

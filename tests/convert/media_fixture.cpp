@@ -1,5 +1,6 @@
 #include "media_fixture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,18 +27,40 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-int RunProgram(const std::vector<std::string>& argv) {
+namespace {
+int RunProgramWithOutput(const std::vector<std::string>& argv, const std::string* stdoutPath) {
     std::vector<char*> args;
     for (const auto& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutPath != nullptr) {
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& argv) {
+    return RunProgramWithOutput(argv, nullptr);
+}
+
+void FfmpegToPipe(const std::vector<std::string>& args, const std::string& path) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back("pipe:1");
+    ASSERT_EQ(RunProgramWithOutput(argv, &path), 0)
+        << "ffmpeg failed: " << testing::PrintToString(args);
 }
 
 void Ffmpeg(const std::vector<std::string>& args) {

@@ -28,6 +28,10 @@ int RunProgram(const std::vector<std::string>& argv);
 // Runs "ffmpeg -nostdin -v error -y" followed by `args`; fails the test when ffmpeg fails.
 void Ffmpeg(const std::vector<std::string>& args);
 
+// Runs "ffmpeg -nostdin -v error -y" followed by `args` and "pipe:1", with its standard output
+// in the file `path`: the container is written as to a pipe, without going back to the header.
+void FfmpegToPipe(const std::vector<std::string>& args, const std::string& path);
+
 // The whole audio of `path` as interleaved signed 16-bit samples, decoded by the ffmpeg command.
 std::vector<std::uint8_t> DecodeWithFfmpeg(const std::string& path);
 
