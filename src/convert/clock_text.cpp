@@ -9,7 +9,8 @@ namespace {
 
 constexpr std::int64_t kMaxSeconds = INT64_MAX / kUnitsPerSecond - 1;
 
-// Digits with an optional fraction of up to seven digits (the resolution of 100 ns).
+// Digits with an optional fraction of any length, kept to 100 ns: digits past the seventh are
+// dropped.
 std::optional<REFERENCE_TIME> ParseSecondsField(std::string_view text, bool allowFraction) {
     const std::size_t dot = text.find('.');
     const std::string_view whole = text.substr(0, dot);
@@ -24,7 +25,7 @@ std::optional<REFERENCE_TIME> ParseSecondsField(std::string_view text, bool allo
     REFERENCE_TIME fraction = 0;
     if (dot != std::string_view::npos) {
         const std::string_view digits = text.substr(dot + 1);
-        if (!allowFraction || digits.empty() || digits.size() > 7)
+        if (!allowFraction || digits.empty())
             return std::nullopt;
         REFERENCE_TIME scale = kUnitsPerSecond;
         for (char c : digits) {

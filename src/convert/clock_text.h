@@ -18,8 +18,9 @@ inline std::int64_t WholeSeconds(REFERENCE_TIME time) {
     return time / kUnitsPerSecond;
 }
 
-// Parses "12.5" (seconds) or "[HH:]MM:SS[.fff]" into 100 ns units; nothing for anything else,
-// including negative or out-of-range values.
+// Parses "12.5" (seconds) or "[HH:]MM:SS[.fff]" into 100 ns units; the fraction may have any
+// number of digits, those past 100 ns are dropped. Nothing for anything else, including negative
+// or out-of-range values.
 std::optional<REFERENCE_TIME> ParseTimeArgument(std::string_view text);
 
 }  // namespace tarvex

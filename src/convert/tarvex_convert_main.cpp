@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "       tarvex-convert --list-tracks INPUT\n"
     "\n"
     "Writes the audio of INPUT between the start and the end mark to OUTPUT as a 16-bit PCM WAV\n"
-    "file. T is seconds (12.5) or [HH:]MM:SS[.fff]. The range defaults to the whole file.\n"
+    "file. T is seconds (12.5) or [HH:]MM:SS[.fff], with any number of decimals (kept to\n"
+    "100 ns). The range defaults to the whole file; it ends exactly at the end mark.\n"
     "Ctrl+C stops the conversion and leaves a valid WAV file of what was converted.\n"
     "\n"
     "  --start T      start mark (default 0)\n"
@@ -231,6 +232,9 @@ int main(int argc, char** argv) {
 
     TerminalObserver observer(isatty(STDERR_FILENO) == 1);
     const int result = ExtractAudio(*stream, job, g_stopConvert, observer);
+    // The loop reports no progress for its last buffer; a finished conversion shows it complete.
+    if (result == kExtractOk && g_stopSignal == 0)
+        observer.SetProgress(1000);
     observer.EndBar();
     if (result == kExtractWriteFailed || result == kExtractDecodeFailed ||
         result == kExtractOutputIsSource)

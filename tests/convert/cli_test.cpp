@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,7 +84,9 @@ TEST_F(CliTest, HelpAndRanges) {
     const Case cases[] = {
         {{}, 128000, 128000},  // the whole file
         {{"--start", "2.5", "--end", "00:04"}, 24000, 24000},
-        {{"--start", "0:06.5"}, 24000, 24000},  // to the end of the file
+        {{"--start", "0:06.5"}, 24000, 24000},                     // to the end of the file
+        {{"--start", "5", "--end", "5.001"}, 16, 16},              // eight samples
+        {{"--start", "2.123456789", "--end", "2.5"}, 6024, 6024},  // 0.3765433 s
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.range));
@@ -98,6 +101,44 @@ TEST_F(CliTest, HelpAndRanges) {
         EXPECT_GE(wav.dataSize, c.minBytes);
         EXPECT_LE(wav.dataSize, c.maxBytes);
     }
+}
+
+// On a terminal the progress bar is drawn on standard error and ends at 100 % when done.
+TEST_F(CliTest, ProgressBarOnATerminalEndsComplete) {
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=30:r=8000", "-c:a", "flac", dir / "in.flac"});
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    std::vector<std::string> argv = {TARVEX_CONVERT_EXE, dir / "in.flac", dir / "out.wav"};
+    std::vector<char*> raw;
+    for (auto& a : argv)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Read until the program has closed its end of the terminal.
+    std::string screen;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = read(master, chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        screen.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(master);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(screen.find("%"), screen.rfind("%")) << "the bar moved: " << screen;
+    const std::string full = "[" + std::string(40, '#') + "] 100%";
+    EXPECT_EQ(screen.rfind(full), screen.size() - full.size() - 2) << screen;  // then "\r\n"
 }
 
 TEST_F(CliTest, FailuresPrintOneLineAndExit1) {

@@ -34,7 +34,10 @@ TEST(ClockText, ParsesSecondsAndClockForms) {
         {"1:2:3:4", std::nullopt},
         {"1.5:00", std::nullopt},
         {"12.", std::nullopt},
-        {"0.00000001", std::nullopt},
+        {"0.00000001", 0},  // below 100 ns
+        {"12.3456789", 123'456'789},
+        {"12.345678987654321", 123'456'789},  // any number of decimals, kept to 100 ns
+        {"1:02.50000009", 625'000'000},
         {"99999999999999999999", std::nullopt},
         {"9999999999:00:00", std::nullopt},
     };
