@@ -773,14 +773,15 @@ void CConverterDlg::OnPreviewPosition() {
 void CConverterDlg::OnStartTime() {
     if (g_pPreviewPlayer == nullptr)
         return;
-    m_rtStart = g_pPreviewPlayer->m_rtCurrent;
+    // The player's position at the press, not as of its last once-a-second report.
+    m_rtStart = g_pPreviewPlayer->LivePosition();
     ShowMarkLabel(m_startTimeLabel, m_rtStart);
 }
 
 void CConverterDlg::OnEndTime() {
     if (g_pPreviewPlayer == nullptr)
         return;
-    m_rtEnd = g_pPreviewPlayer->m_rtCurrent;
+    m_rtEnd = g_pPreviewPlayer->LivePosition();
     ShowMarkLabel(m_endTimeLabel, m_rtEnd);
 }
 

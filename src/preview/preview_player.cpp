@@ -152,6 +152,22 @@ int CPreviewPlayer::BuildGraph(const QString& path) {
     if (result >= 0) {
         result = WaitForFileLoaded();
     }
+    // With video off, a file that has only video has nothing to play: load it again with the
+    // video on, once the window and so the render context exist.
+    if (result == MPV_ERROR_NOTHING_TO_PLAY) {
+        m_pVideo->AttachPlayer(m_mpv);
+        m_hwndPreview->showNormal();
+        result = m_pVideo->RenderContextResult();
+        if (result >= 0) {
+            result = mpv_set_property_string(m_mpv, "vid", "auto");
+        }
+        if (result >= 0) {
+            result = mpv_command(m_mpv, loadCommand);
+        }
+        if (result >= 0) {
+            result = WaitForFileLoaded();
+        }
+    }
     if (result >= 0 && !DetectVideo()) {
         result = MPV_ERROR_NOTHING_TO_PLAY;
     }
@@ -327,7 +343,11 @@ int CPreviewPlayer::SeekTo(REFERENCE_TIME target) {
     const QByteArray seconds =
         QByteArray::number(static_cast<double>(target) / kUnitsPerSecond, 'f', 7);
     const char* command[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
-    return mpv_command(m_mpv, command);
+    const int result = mpv_command(m_mpv, command);
+    if (result >= 0) {
+        m_rtSeekTarget = target;
+    }
+    return result;
 }
 
 bool CPreviewPlayer::SelectAudioTrack(int streamIndex) {
@@ -368,9 +388,18 @@ int CPreviewPlayer::SeekBy(double seconds) {
     if (!m_mpv) {
         return 0;
     }
+    const REFERENCE_TIME from = LivePosition();
     const QByteArray offset = QByteArray::number(seconds, 'f', 3);
     const char* command[] = {"seek", offset.constData(), "relative+exact", nullptr};
-    return mpv_command(m_mpv, command);
+    const int result = mpv_command(m_mpv, command);
+    if (result >= 0) {
+        REFERENCE_TIME target = std::max<REFERENCE_TIME>(from + ToReferenceTime(seconds), 0);
+        if (m_rtStop > 0) {
+            target = std::min(target, m_rtStop);
+        }
+        m_rtSeekTarget = target;
+    }
+    return result;
 }
 
 void CPreviewPlayer::StepFrame(bool forward) {
@@ -421,6 +450,11 @@ void CPreviewPlayer::PollPosition() {
     if (!m_mpv) {
         return;
     }
+    // A missed wake-up must not keep a finished seek pending.
+    DrainGraphEvents();
+    if (!m_mpv) {
+        return;
+    }
     double stop = 0;
     double current = 0;
     if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &stop) < 0) {
@@ -439,6 +473,17 @@ void CPreviewPlayer::PollPosition() {
     }
 }
 
+REFERENCE_TIME CPreviewPlayer::LivePosition() const {
+    if (m_rtSeekTarget) {
+        return *m_rtSeekTarget;
+    }
+    double current = 0;
+    if (!m_mpv || mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &current) < 0) {
+        return m_rtCurrent;
+    }
+    return ToReferenceTime(current);
+}
+
 // Runs on one of mpv's threads: only queue the draining into the GUI thread.
 void CPreviewPlayer::OnMpvWakeup(void* context) {
     QMetaObject::invokeMethod(static_cast<CPreviewPlayer*>(context),
@@ -449,7 +494,15 @@ void CPreviewPlayer::DrainGraphEvents() {
     if (!m_mpv) {
         return;
     }
-    while (mpv_wait_event(m_mpv, 0)->event_id != MPV_EVENT_NONE) {
+    for (;;) {
+        const mpv_event_id event = mpv_wait_event(m_mpv, 0)->event_id;
+        if (event == MPV_EVENT_NONE) {
+            break;
+        }
+        // Playback goes on from the place of the last seek.
+        if (event == MPV_EVENT_PLAYBACK_RESTART) {
+            m_rtSeekTarget.reset();
+        }
     }
     StopAtEndOfStream();
 }
@@ -512,6 +565,7 @@ void CPreviewPlayer::ReleaseGraph() {
     m_videoSize = QSize();
     m_audioTracks.clear();
     m_audioStreamIndex = -1;
+    m_rtSeekTarget.reset();
 }
 
 QString CPreviewPlayer::FileNameFromPath(const QString& path) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "convert/wave_format.h"
@@ -106,6 +107,9 @@ class CPreviewPlayer : public QObject {
     // Reads the stop and current positions into m_rtStop and m_rtCurrent and posts
     // positionPolled(). Run once a second.
     void PollPosition();
+    // The position of playback at this moment, playing or paused, and the target of a seek just
+    // asked for; m_rtCurrent when the player cannot tell. m_rtCurrent is left as it is.
+    REFERENCE_TIME LivePosition() const;
     // Handles mpv's waiting events; the end of the file runs the stop sequence.
     void DrainGraphEvents();
     // Runs the stop sequence when playback has reached the end of the file.
@@ -172,6 +176,9 @@ class CPreviewPlayer : public QObject {
     // Positions as of the last poll, 0 before the first.
     REFERENCE_TIME m_rtCurrent = 0;
     REFERENCE_TIME m_rtStop = 0;
+    // The target of a seek that the player has not finished yet: until it has, mpv still reports
+    // the position from before it.
+    std::optional<REFERENCE_TIME> m_rtSeekTarget;
 
     // Timer 2, the position poll, runs while the window exists; timer 1, the full-screen cursor
     // check, from entering full screen until leaving it or Stop.

@@ -51,6 +51,7 @@ class MainWindowTest : public testing::Test {
         test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=6", "-f", "lavfi", "-i",
                       "sine=f=440:d=6", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
                       "-shortest", *media_ / "clip.mp4"});
+        test::Ffmpeg({"-i", *media_ / "clip.mp4", "-an", "-c:v", "copy", *media_ / "silent.mp4"});
     }
     static void TearDownTestSuite() { delete media_; }
 
@@ -802,6 +803,58 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     Open(file);
     EXPECT_EQ(window->m_nAudioStream, defaultIndex);
     EXPECT_EQ(g_pPreviewPlayer->m_audioStreamIndex, defaultIndex);
+}
+
+// The marks take the player's position at the press: right after a seek, and while playing,
+// not the position of the last once-a-second report, which they leave alone.
+TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
+    Open(Media("clip.mp4"));
+    ASSERT_NE(g_pPreviewPlayer, nullptr);
+    CPreviewPlayer* player = g_pPreviewPlayer;
+    QSignalSpy polled(player, &CPreviewPlayer::positionPolled);
+    ASSERT_TRUE(polled.wait(5000));
+
+    // A click on the slider's track seeks; End Time pressed at once takes the new place.
+    window->m_slider->setValue(300);
+    QTest::mouseClick(window->m_slider, Qt::LeftButton, {},
+                      QPoint(window->m_slider->width() - 4, window->m_slider->height() / 2));
+    const REFERENCE_TIME target = player->m_rtStop * window->m_slider->value() / 600;
+    const REFERENCE_TIME reported = player->m_rtCurrent;
+    ASSERT_GT(target - reported, kSecond);
+    Button(1006)->click();
+    EXPECT_NEAR(double(window->m_rtEnd), double(target), 0.05 * kSecond);
+    EXPECT_EQ(player->m_rtCurrent, reported);
+    EXPECT_EQ(Text(1013), QString::fromStdString(FormatClockText(window->m_rtEnd / kSecond)));
+
+    // While playing, Start Time pressed well after a report is that much past it.
+    player->SeekTo(0);
+    Button(1007)->click();
+    polled.clear();
+    ASSERT_TRUE(polled.wait(5000));
+    QCoreApplication::processEvents();
+    QTest::qWait(600);
+    const REFERENCE_TIME before = player->m_rtCurrent;
+    Button(1005)->click();
+    const REFERENCE_TIME after = player->LivePosition();
+    EXPECT_GE(window->m_rtStart - before, 4 * kSecond / 10);
+    EXPECT_LE(window->m_rtStart, after);
+    EXPECT_EQ(player->m_rtCurrent, before);
+    EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(window->m_rtStart / kSecond)));
+}
+
+TEST_F(MainWindowTest, AFileWithoutSoundPreviewsAndConvertSaysItHasNoAudio) {
+    Open(Media("silent.mp4"));
+    EXPECT_TRUE(prompts.messages.empty());
+    ASSERT_NE(g_pPreviewPlayer, nullptr);
+    EXPECT_TRUE(g_pPreviewPlayer->m_hwndPreview->isVisible());
+    EXPECT_EQ(Text(1002), "silent.mp4   00:00:00 / 00:00:06");
+    EXPECT_EQ(Text(1013), "00:00:06");
+
+    TypeOutput(dir / "silent.wav");
+    Button(1000)->click();
+    ASSERT_TRUE(WaitForConversion());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text.toStdString(), Media("silent.mp4") + " has no audio stream");
 }
 
 TEST(DisplayName, ShortFormsOfPaths) {

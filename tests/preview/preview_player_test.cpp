@@ -111,6 +111,23 @@ TEST_F(PreviewPlayerTest, OpenShowsTheFirstFrameAtTheVideoSizeAboveTheMainWindow
     EXPECT_NEAR(static_cast<double>(Player().m_rtStop), kClipLength, kSeekTolerance);
 }
 
+TEST_F(PreviewPlayerTest, AFileWithoutSoundOpensShowsItsPicturesAndPlays) {
+    ASSERT_TRUE(Open(Media().videoOnly));
+    EXPECT_TRUE(m_messages.messages.empty());
+    EXPECT_EQ(Player().m_bAudioOnly, 0);
+    EXPECT_TRUE(PreviewWindow().isVisible());
+    EXPECT_EQ(PreviewWindow().size(), kClipSize);
+    const QImage firstFrame(Media().firstFrame);
+    EXPECT_TRUE(WaitFor([&] {
+        return test::MeanDifference(Video().grabFramebuffer(), firstFrame) < 6;
+    })) << "difference "
+        << test::MeanDifference(Video().grabFramebuffer(), firstFrame);
+
+    Player().Play();
+    EXPECT_TRUE(WaitFor([&] { return Player().m_rtCurrent > kSecond / 2; }));
+    EXPECT_NEAR(static_cast<double>(Player().m_rtStop), kClipLength, kSeekTolerance);
+}
+
 TEST_F(PreviewPlayerTest, MainWindowAtTheTopOfTheWorkAreaStillGetsAVideoSizedPreview) {
     m_host.move(m_host.screen()->availableGeometry().topLeft());
     ASSERT_TRUE(WaitFor([&] { return m_host.frameGeometry().top() <= 0; }));

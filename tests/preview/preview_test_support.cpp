@@ -22,6 +22,7 @@ PreviewMedia MakeMedia(const QTemporaryDir& dir) {
     PreviewMedia media;
     media.video = dir.filePath("clip.mkv");
     media.firstFrame = dir.filePath("first.png");
+    media.videoOnly = dir.filePath("silent.mkv");
     media.audio = dir.filePath("tone.wav");
     media.audioWithCover = dir.filePath("song.mp3");
     media.notMedia = dir.filePath("notes.mp4");
@@ -31,6 +32,7 @@ PreviewMedia MakeMedia(const QTemporaryDir& dir) {
                        "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "mpeg4", "-q:v", "2",
                        "-g", "25", "-c:a", "pcm_s16le", "-shortest", media.video}) &&
                Ffmpeg({"-i", media.video, "-frames:v", "1", media.firstFrame}) &&
+               Ffmpeg({"-i", media.video, "-an", "-c:v", "copy", media.videoOnly}) &&
                Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", media.audio}) &&
                Ffmpeg({"-i",
                        media.video,

@@ -21,6 +21,8 @@ struct PreviewMedia {
     QString video;
     // The video's first frame as ffmpeg decodes it.
     QString firstFrame;
+    // The same pictures without sound.
+    QString videoOnly;
     // 3 seconds of a tone, no picture.
     QString audio;
     // The same as an MP3 file with a cover picture.
