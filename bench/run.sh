@@ -6,11 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 convert=$(realpath "$build/bin/tarvex-convert")
+probe=$(realpath "$build/bin/tarvex-probe-duration")
 work=${BENCH_DIR:-/tmp/tarvex-bench}
 mkdir -p "$work"
 cd "$work"
 
-# One hour of media, made once: a small H.264 video with AAC sound, and an AAC-only M4A.
+# One hour of media, made once: a small H.264 video with AAC sound, and an AAC-only M4A; the same
+# sound in Matroska (millisecond times), and the film written to a pipe, without a duration.
 if [ ! -f hour.mp4 ]; then
     ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=160x120:r=10 -f lavfi -i "sine=f=440:r=44100" \
         -filter_complex "[1]aformat=channel_layouts=stereo[a]" -map 0:v -map "[a]" -t 3600 \
@@ -18,6 +20,12 @@ if [ ! -f hour.mp4 ]; then
 fi
 if [ ! -f hour.m4a ]; then
     ffmpeg -nostdin -v error -y -i hour.mp4 -vn -c:a copy hour.m4a
+fi
+if [ ! -f hour.mka ]; then
+    ffmpeg -nostdin -v error -y -i hour.mp4 -vn -c:a copy hour.mka
+fi
+if [ ! -f hour-piped.mkv ]; then
+    ffmpeg -nostdin -v error -y -i hour.mp4 -c copy -f matroska - >hour-piped.mkv
 fi
 if [ ! -f ten-minutes.m4a ]; then
     ffmpeg -nostdin -v error -y -i hour.m4a -t 600 -c:a copy ten-minutes.m4a
@@ -31,6 +39,16 @@ for input in hour.mp4 hour.m4a; do
         -n "tarvex-convert last minute $input" "$convert --start 3540 --end 3600 $input out-tarvex.wav" \
         -n "ffmpeg last minute $input" "ffmpeg -nostdin -v error -y -ss 3540 -to 3600 -i $input -vn -c:a pcm_s16le out-ffmpeg.wav"
 done
+
+# Matroska counts milliseconds: a range is reached by decoding from the start, not by a seek.
+hyperfine --warmup 1 --runs 5 --export-markdown late-hour.mka.md \
+    -n "tarvex-convert last minute hour.mka" "$convert --start 3540 --end 3600 hour.mka out-tarvex.wav" \
+    -n "ffmpeg last minute hour.mka" "ffmpeg -nostdin -v error -y -ss 3540 -to 3600 -i hour.mka -vn -c:a pcm_s16le out-ffmpeg.wav"
+
+# The duration probe: stated by the container, and taken from the packet times of the piped film.
+hyperfine --warmup 1 --runs 10 --export-markdown duration.md \
+    -n "duration stated, hour.mp4" "$probe hour.mp4" \
+    -n "duration from packets, hour-piped.mkv" "$probe hour-piped.mkv"
 
 echo "Peak resident memory (kB) of a whole-file conversion:"
 for input in ten-minutes.m4a hour.m4a hour.mp4; do

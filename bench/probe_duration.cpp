@@ -1,0 +1,19 @@
+// Prints the duration the conversion core finds for a file: lets the benchmark time the probe on
+// its own, for a container that states its duration and for one that does not.
+#include <cstdio>
+
+#include "convert/media_framework.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("Usage: tarvex-probe-duration INPUT\n", stderr);
+        return 2;
+    }
+    tarvex::REFERENCE_TIME duration = 0;
+    if (tarvex::QueryMediaDuration(argv[1], duration) != 1) {
+        std::fprintf(stderr, "no duration for %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("%.7f\n", static_cast<double>(duration) / tarvex::kUnitsPerSecond);
+    return 0;
+}
