@@ -143,7 +143,8 @@ class FfmpegAudioStream final : public AudioSource {
     std::int64_t originPts_ = 0;  // stream time of media position 0
     std::int64_t firstPacketPts_ = AV_NOPTS_VALUE;
     // The stream's times are coarser than a sample (Matroska and ASF count milliseconds), so a
-    // time read after a seek cannot name the sample it stands for; positions are counted instead.
+    // time read after a seek cannot name the sample it stands for: a mark is reached by decoding
+    // on from the start, counting the samples, instead of by a seek.
     bool coarseTimes_ = false;
 
     // Converted samples not yet handed out, the first of them at media position pendingFirst_.

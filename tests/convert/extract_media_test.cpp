@@ -181,6 +181,25 @@ TEST_F(MediaTest, LossyFormatsKeepFormatLengthAndPosition) {
     }
 }
 
+// Matroska counts milliseconds: a seek back starts decoding again from the beginning, so the
+// samples after it are still those of the source at that time.
+TEST_F(MediaTest, SeekingBackInAStreamWithMillisecondTimesStaysExact) {
+    const auto reference = test::DecodeWithFfmpeg(Media("mono48k.flac"));
+    std::unique_ptr<AudioSource> stream;
+    ASSERT_EQ(OpenAudioStream(Media("piped.mka"), stream), 0);
+    std::uint8_t buffer[4000];
+    for (const REFERENCE_TIME at : {3 * kSecond, 1 * kSecond + 1234567, 2 * kSecond}) {
+        SCOPED_TRACE(at);
+        ASSERT_EQ(stream->Seek(at), 0);
+        std::size_t filled = 0;
+        ASSERT_EQ(stream->Read(buffer, sizeof buffer, &filled), 0);
+        ASSERT_EQ(filled, sizeof buffer);
+        const std::size_t first = static_cast<std::size_t>(at * 48000 / kSecond) * 2;
+        ASSERT_LE(first + filled, reference.size());
+        EXPECT_TRUE(std::equal(buffer, buffer + filled, reference.begin() + first));
+    }
+}
+
 TEST_F(MediaTest, StartAfterTheEndGivesEmptyFileInTheStreamsFormat) {
     ASSERT_EQ(Convert(Media("mono48k.flac"), 100 * kSecond, 200 * kSecond, output), kExtractOk);
     const auto wav = test::ReadWav(output);
