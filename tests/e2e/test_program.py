@@ -206,6 +206,12 @@ class ProgramTest(unittest.TestCase):
         ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=4", "-f", "lavfi", "-i",
                "sine=f=440:d=4:r=44100", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
                "aac", "-shortest", cls.clip)
+        # Noise: a range off by any number of samples cannot match by accident. The AAC encoder's
+        # noise substitution is off: the decoder would fill such bands with noise of its own.
+        cls.noisy = os.path.join(cls.media, "noisy.mp4")
+        ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=4", "-f", "lavfi", "-i",
+               "anoisesrc=d=4:r=44100:a=0.3", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+               "aac", "-aac_pns", "0", "-shortest", cls.noisy)
         cls.notes = os.path.join(cls.media, "notes.txt")
         with open(cls.notes, "w") as f:
             f.write("not media\n")
@@ -457,6 +463,33 @@ class ProgramTest(unittest.TestCase):
                    for i in range(44, len(data) - 1, block)]
         crossings = sum((a >= 0) != (b >= 0) for a, b in zip(samples, samples[1:]))
         return rate, round(crossings / 2 / (len(samples) / rate) / 10) * 10
+
+
+    def test_marks_taken_right_after_seeks_cut_there_exactly(self):
+        self.open_media(self.noisy)
+        self.x.wait_for("^noisy.mp4")
+        time.sleep(0.5)
+        # Shift+Right seeks a second on; each mark is pressed at once after its seek, long before
+        # the once-a-second report has seen the new place.
+        self.x.keys("shift+Right", "shift+Right", "i", "shift+Right", "o")
+        output = os.path.join(self.home, "marked.wav")
+        self.set_output(output)
+        self.x.click(*self.at(CONVERT_BUTTON))
+        end = time.time() + 30
+        data = b""
+        while time.time() < end:
+            if os.path.exists(output) and os.path.getsize(output) >= 44:
+                with open(output, "rb") as f:
+                    wav = f.read()
+                if int.from_bytes(wav[40:44], "little"):
+                    data = wav[44:]
+                    break
+            time.sleep(0.2)
+        decoded = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", self.noisy, "-vn",
+                                  "-f", "s16le", "-"], check=True, capture_output=True).stdout
+        # From 2 s to 3 s of 44.1 kHz mono: exactly 44100 samples, those of the file there.
+        self.assertEqual(len(data), 44100 * 2)
+        self.assertEqual(data, decoded[2 * 44100 * 2:3 * 44100 * 2])
 
 
 if __name__ == "__main__":
