@@ -721,20 +721,6 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     EXPECT_EQ(window->m_slider->value(), 0);
 }
 
-// The tone of a 16-bit WAV file's first channel, from its zero crossings.
-double ToneOf(const test::WavFile& wav) {
-    int crossings = 0;
-    bool positive = true;
-    std::size_t frames = 0;
-    for (std::size_t at = 0; at + 2 <= wav.data.size(); at += wav.blockAlign, ++frames) {
-        const auto sample = static_cast<std::int16_t>(wav.data[at] | wav.data[at + 1] << 8);
-        if ((sample >= 0) != positive)
-            ++crossings;
-        positive = sample >= 0;
-    }
-    return frames == 0 ? 0 : crossings / 2.0 / (double(frames) / wav.sampleRate);
-}
-
 TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     // A 440 Hz track marked for the hearing impaired, which FFmpeg passes over and the player
     // does not, and a 1000 Hz one; neither is marked default.
@@ -789,14 +775,14 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     EXPECT_EQ(window->m_nAudioStream, defaultIndex);
     EXPECT_EQ(g_pPreviewPlayer->m_audioStreamIndex, defaultIndex);
     const int other = defaultIndex == 1 ? 2 : 1;
-    EXPECT_NEAR(ToneOf(convert("default.wav")), defaultIndex == 1 ? 440 : 1000, 20);
+    EXPECT_NEAR(test::ToneOf(convert("default.wav")), defaultIndex == 1 ? 440 : 1000, 20);
 
     // The track chosen in the preview's menu plays and is the one converted.
     g_pPreviewPlayer->OnPreviewCommand(IDM_PREVIEW_AUDIO_TRACK_FIRST + other);
     EXPECT_EQ(g_pPreviewPlayer->m_audioStreamIndex, other);
     EXPECT_EQ(window->m_nAudioStream, other);
     const test::WavFile chosen = convert("chosen.wav");
-    EXPECT_NEAR(ToneOf(chosen), other == 1 ? 440 : 1000, 20);
+    EXPECT_NEAR(test::ToneOf(chosen), other == 1 ? 440 : 1000, 20);
     EXPECT_EQ(chosen.sampleRate, other == 1 ? 44100u : 48000u);
 
     // Opening a file again starts over on its default track.

@@ -227,20 +227,6 @@ TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
     }
 }
 
-// The tone of a 16-bit WAV file's first channel, from its zero crossings.
-double ToneOf(const test::WavFile& wav) {
-    int crossings = 0;
-    bool positive = true;
-    std::size_t frames = 0;
-    for (std::size_t at = 0; at + 2 <= wav.data.size(); at += wav.blockAlign, ++frames) {
-        const auto sample = static_cast<std::int16_t>(wav.data[at] | wav.data[at + 1] << 8);
-        if ((sample >= 0) != positive)
-            ++crossings;
-        positive = sample >= 0;
-    }
-    return frames == 0 ? 0 : crossings / 2.0 / (double(frames) / wav.sampleRate);
-}
-
 TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
     const std::string input = dir / "two tracks.mkv";
     test::Ffmpeg({"-f",
@@ -284,7 +270,7 @@ TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
         ASSERT_EQ(run.status, 0) << run.err;
         const auto wav = test::ReadWav(dir / "out.wav");
         EXPECT_EQ(wav.sampleRate, c.rate);
-        EXPECT_NEAR(ToneOf(wav), c.tone, 5);
+        EXPECT_NEAR(test::ToneOf(wav), c.tone, 5);
     }
 
     struct Refusal {

@@ -121,4 +121,17 @@ void ExpectConsistentHeader(const WavFile& wav) {
     EXPECT_EQ(wav.riffSize, wav.dataSize + 36);
 }
 
+double ToneOf(const WavFile& wav) {
+    int crossings = 0;
+    bool positive = true;
+    std::size_t frames = 0;
+    for (std::size_t at = 0; at + 2 <= wav.data.size(); at += wav.blockAlign, ++frames) {
+        const auto sample = static_cast<std::int16_t>(wav.data[at] | wav.data[at + 1] << 8);
+        if ((sample >= 0) != positive)
+            ++crossings;
+        positive = sample >= 0;
+    }
+    return frames == 0 ? 0 : crossings / 2.0 / (double(frames) / wav.sampleRate);
+}
+
 }  // namespace tarvex::test

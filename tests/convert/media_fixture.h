@@ -54,6 +54,9 @@ struct WavFile {
 // Reads a WAV file written by the converter; fails the test when it is shorter than a header.
 WavFile ReadWav(const std::string& path);
 
+// The tone of a 16-bit WAV file's first channel in Hz, from its zero crossings.
+double ToneOf(const WavFile& wav);
+
 // Checks that the header is complete and describes exactly the bytes that follow it.
 void ExpectConsistentHeader(const WavFile& wav);
 
