@@ -367,20 +367,8 @@ class ProgramTest(unittest.TestCase):
         self.x.wait_for("^clip.mp4")
         self.open_media(self.notes)
         self.dismiss_with_enter("IDS_MESSAGE_NOT_OPEN_FILE")
-        output = os.path.join(self.home, "out.wav")
-        self.set_output(output)
-        self.x.click(*self.at(CONVERT_BUTTON))
-        end = time.time() + 30
-        size = 0
-        while time.time() < end:
-            # The header's data size is written last, when the file is finished.
-            if os.path.exists(output) and os.path.getsize(output) >= 44:
-                with open(output, "rb") as f:
-                    header = f.read(44)
-                size = int.from_bytes(header[40:44], "little")
-                if size:
-                    break
-            time.sleep(0.2)
+        wav = self.convert_and_wait(os.path.join(self.home, "out.wav"))
+        size = int.from_bytes(wav[40:44], "little")
         # Four seconds of 44.1 kHz mono, the clip's whole sound, not the text file's nothing.
         self.assertGreater(size, 4 * 44100 * 2 * 0.98)
         self.assertLess(size, 4 * 44100 * 2 * 1.02)
@@ -442,21 +430,25 @@ class ProgramTest(unittest.TestCase):
         os.remove(output)
         self.assertEqual(self.convert_to(output), (44100, 440))
 
-    def convert_to(self, output):
-        """Converts the open file to `output` with the Convert button; the WAV file's rate and
-        the tone of its first channel."""
+    def convert_and_wait(self, output):
+        """Converts the open file to `output` with the Convert button; the finished WAV file's
+        bytes."""
         self.set_output(output)
         self.x.click(*self.at(CONVERT_BUTTON))
         end = time.time() + 30
-        data = b""
         while time.time() < end:
             if os.path.exists(output) and os.path.getsize(output) >= 44:
                 with open(output, "rb") as f:
                     data = f.read()
                 if int.from_bytes(data[40:44], "little"):  # written last, when finished
-                    break
+                    return data
             time.sleep(0.2)
-        self.assertGreater(len(data), 44, "the conversion never finished")
+        self.fail("the conversion never finished")
+
+    def convert_to(self, output):
+        """Converts the open file to `output`; the WAV file's rate and the tone of its first
+        channel."""
+        data = self.convert_and_wait(output)
         rate = int.from_bytes(data[24:28], "little")
         block = int.from_bytes(data[32:34], "little")
         samples = [int.from_bytes(data[i:i + 2], "little", signed=True)
@@ -472,19 +464,7 @@ class ProgramTest(unittest.TestCase):
         # Shift+Right seeks a second on; each mark is pressed at once after its seek, long before
         # the once-a-second report has seen the new place.
         self.x.keys("shift+Right", "shift+Right", "i", "shift+Right", "o")
-        output = os.path.join(self.home, "marked.wav")
-        self.set_output(output)
-        self.x.click(*self.at(CONVERT_BUTTON))
-        end = time.time() + 30
-        data = b""
-        while time.time() < end:
-            if os.path.exists(output) and os.path.getsize(output) >= 44:
-                with open(output, "rb") as f:
-                    wav = f.read()
-                if int.from_bytes(wav[40:44], "little"):
-                    data = wav[44:]
-                    break
-            time.sleep(0.2)
+        data = self.convert_and_wait(os.path.join(self.home, "marked.wav"))[44:]
         decoded = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", self.noisy, "-vn",
                                   "-f", "s16le", "-"], check=True, capture_output=True).stdout
         # From 2 s to 3 s of 44.1 kHz mono: exactly 44100 samples, those of the file there.
