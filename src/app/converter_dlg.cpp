@@ -26,6 +26,7 @@
 #include "app/dialog_builder.h"
 #include "app/user_prompts.h"
 #include "convert/clock_text.h"
+#include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
 #include "convert/same_file.h"
 #include "language_manager.h"
@@ -436,8 +437,8 @@ void CConverterDlg::OnConvert() {
                               g_languageManager.GetString(105), UserPrompts::Icon::Error);
         return;
     }
-    // The old file is replaced when the new conversion starts writing, not before: a source that
-    // cannot be read must not cost the user the file.
+    // The old file is replaced only by a finished new one: a source that cannot be read must not
+    // cost the user the file.
     if (FileExists(m_strOutputFile)) {
         if (!Prompts().AskYesNo(this, m_strOutputFile + " " + g_languageManager.GetString(118),
                                 g_languageManager.GetString(108))) {
@@ -474,9 +475,14 @@ void CConverterDlg::RunConversion(const ExtractionJob& job) {
     WindowObserver observer(this);
     {
         std::unique_ptr<AudioSource> stream;
-        const int opened = OpenAudioStream(job.m_szMediaFile, stream, job.m_nAudioStream);
+        std::string cause;
+        const int opened = OpenAudioStream(job.m_szMediaFile, stream, job.m_nAudioStream,
+                                           &m_bStopConvert, &cause);
         if (opened < 0) {
-            observer.ShowMessage(DescribeOpenFailure(opened, job.m_szMediaFile), "Error");
+            // Stopped while opening: nothing to tell, the old output is untouched.
+            if (m_bStopConvert.load() == 0)
+                observer.ShowMessage(DescribeOpenFailure(opened, job.m_szMediaFile, cause),
+                                     "Error");
         } else {
             ExtractAudio(*stream, job, m_bStopConvert, observer);
         }
@@ -682,6 +688,11 @@ void CConverterDlg::SwitchLanguage(int id) {
 // ---- Preview -----------------------------------------------------------------------------------
 
 bool CConverterDlg::CreatePreviewPlayer(const QString& path) {
+    // libmpv takes FFmpeg's log for itself when a player starts and hands it to FFmpeg's own
+    // printer when it ends; the log goes back to the program either way.
+    const struct LogRouteKeeper {
+        ~LogRouteKeeper() { RouteFfmpegLog(false); }
+    } keepLogRoute;
     g_pPreviewPlayer = new CPreviewPlayer(this);
     // The player's reports are posted; with the player as their context, a report still on its
     // way when the player goes is dropped with it.
@@ -712,6 +723,7 @@ bool CConverterDlg::DestroyPreviewPlayer() {
         if (g_pPreviewPlayer->m_state != CPreviewPlayer::Closed)
             g_pPreviewPlayer->ClosePreview();
         delete std::exchange(g_pPreviewPlayer, nullptr);
+        RouteFfmpegLog(false);  // see CreatePreviewPlayer
     }
     m_nSliderPos = 0;
     if (m_slider != nullptr)

@@ -7,9 +7,13 @@
 
 #include "app/build_settings.h"
 #include "app/converter_app.h"
+#include "convert/ffmpeg_log.h"
 #include "language_manager.h"
 
 int main(int argc, char** argv) {
+    // FFmpeg's own lines would only reach a terminal the user of a window does not look at; its
+    // errors reach the user inside the program's messages.
+    tarvex::RouteFfmpegLog(false);
     // Qt is given the program name only: the command line is the program's own, read below.
     int qtArgc = 1;
     char* qtArgs[] = {argv[0], nullptr};

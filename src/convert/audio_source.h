@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "convert/wave_format.h"
 
@@ -25,6 +26,9 @@ class AudioSource {
     // Fills `buffer` with up to `capacity` bytes of whole sample frames. Returns 0 with
     // `*filled` > 0, MS_S_ENDOFSTREAM when nothing is left, or a negative error.
     virtual int Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) = 0;
+
+    // After a failed Read: what went wrong, in words for the user; empty when nothing is known.
+    virtual std::string FailureCause() const { return {}; }
 };
 
 }  // namespace tarvex

@@ -59,6 +59,18 @@ int ExtractAudio(AudioSource& stream, const ExtractionJob& job, const std::atomi
         return kExtractOutputIsSource;
     }
 
+    if (const auto problem =
+            WavFormatProblem(format.nChannels, format.nSamplesPerSec, format.wBitsPerSample)) {
+        observer.ShowMessage(
+            "The audio of " + job.m_szMediaFile + " cannot be written as WAV: " + *problem,
+            "Error");
+        return kExtractFormatRefused;
+    }
+
+    // A stop while the source was being opened: the old output stays as it was.
+    if (stopConvert.load() == 1)
+        return kExtractStoppedEarly;
+
     std::array<std::uint8_t, kExtractBufferSize> buffer;
     const std::size_t capacity = BufferCapacity(format.nBlockAlign);
     const std::size_t frameBytes = format.nBlockAlign == 0 ? 1 : format.nBlockAlign;
@@ -102,8 +114,11 @@ int ExtractAudio(AudioSource& stream, const ExtractionJob& job, const std::atomi
         observer.SetProgress(ComputePermille(writer.count(), budget));
     }
 
-    if (!writer.Finish(format))
+    if (readFailure < 0 && !writer.writesInPlace()) {
+        writer.Close();  // a failed conversion never replaces the old output
+    } else if (!writer.Finish(format)) {
         return fail("Can not write ");
+    }
     if (limitReached) {
         observer.ShowMessage(output +
                                  " reached the largest size a WAV file can hold (4 GB); the audio "
@@ -112,7 +127,10 @@ int ExtractAudio(AudioSource& stream, const ExtractionJob& job, const std::atomi
         return kExtractSizeLimitReached;
     }
     if (readFailure < 0) {
-        observer.ShowMessage("Can not decode the audio of " + job.m_szMediaFile, "Error");
+        const std::string cause = stream.FailureCause();
+        observer.ShowMessage("Can not decode the audio of " + job.m_szMediaFile +
+                                 (cause.empty() ? "" : ": " + cause),
+                             "Error");
         return kExtractDecodeFailed;
     }
     return kExtractOk;

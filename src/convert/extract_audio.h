@@ -16,10 +16,15 @@ inline constexpr int kExtractOk = 0;
 inline constexpr int kExtractWriteFailed = 1;
 // The file was finished at the largest data size a WAV header can declare.
 inline constexpr int kExtractSizeLimitReached = 2;
-// The source failed while decoding; the file holds what was decoded before.
+// The source failed while decoding. The old output stays; only where the output is written in
+// place does it hold what was decoded before, finished as a valid file.
 inline constexpr int kExtractDecodeFailed = 3;
 // The output is the media file itself; nothing was opened for writing.
 inline constexpr int kExtractOutputIsSource = 4;
+// The source's format cannot be described by a WAV header; nothing was written.
+inline constexpr int kExtractFormatRefused = 5;
+// A stop was requested before the output was made; nothing was written.
+inline constexpr int kExtractStoppedEarly = 6;
 
 // The bytes a buffer can hold, and the data size the 32-bit RIFF size field still describes.
 inline constexpr std::size_t kExtractBufferSize = 5000;
@@ -62,7 +67,9 @@ std::uint64_t BudgetInWholeFrames(std::int64_t budget, std::uint16_t blockAlign)
 // Bytes of whole sample frames that fit the extraction buffer.
 std::size_t BufferCapacity(std::uint16_t blockAlign);
 
-// Runs one extraction. `stopConvert` is read after every buffer; 1 asks the loop to stop.
+// Runs one extraction. `stopConvert` is read after every buffer; 1 asks the loop to stop. The
+// output is replaced only by a finished file: at the end of the range or the stream, at a stop,
+// or at the size limit.
 int ExtractAudio(AudioSource& stream, const ExtractionJob& job, const std::atomic<int>& stopConvert,
                  ConversionObserver& observer, const ExtractionLimits& limits = {});
 

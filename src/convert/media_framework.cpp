@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/ffmpeg_log.h"
+#include "convert/wav_writer.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -46,13 +49,25 @@ constexpr REFERENCE_TIME kSeekPreroll = 2'000'000;
 // The largest channel count whose 16-bit sample frame fits the extraction buffer.
 constexpr int kMaxChannels = 2500;
 
+// FFmpeg asks this between its reads and while it waits for data: a stop request ends opening,
+// probing and reading at once.
+int IsStopRequested(void* stop) {
+    return static_cast<const std::atomic<int>*>(stop)->load() == 1 ? 1 : 0;
+}
+
 // Opens a local file only: the "file:" prefix keeps a name such as "take:1.mp4" from being read as
 // a protocol, and the white list keeps a playlist inside the file from reaching the network or
 // other protocols.
-int OpenInput(const std::string& path, FormatContextPtr& out) {
+int OpenInput(const std::string& path, FormatContextPtr& out, const std::atomic<int>* stop) {
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr)
+        return AVERROR(ENOMEM);
+    if (stop != nullptr) {
+        raw->interrupt_callback.callback = IsStopRequested;
+        raw->interrupt_callback.opaque = const_cast<std::atomic<int>*>(stop);
+    }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* raw = nullptr;
     const std::string url = "file:" + path;
     int result = avformat_open_input(&raw, url.c_str(), nullptr, &options);
     av_dict_free(&options);
@@ -100,11 +115,13 @@ class FfmpegAudioStream final : public AudioSource {
         av_channel_layout_uninit(&inLayout_);
     }
 
-    int Open(const std::string& path, int streamIndex);
+    int Open(const std::string& path, int streamIndex, const std::atomic<int>* stop,
+             std::string& cause);
 
     WAVEFORMATEX GetFormat() const override { return format_; }
     int Seek(REFERENCE_TIME position) override;
     int Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override;
+    std::string FailureCause() const override { return cause_; }
 
   private:
     int OpenDecoder();
@@ -172,10 +189,12 @@ class FfmpegAudioStream final : public AudioSource {
     bool decodedAny_ = false;
     int decodeErrors_ = 0;
     int failure_ = 0;
+    std::string cause_;
 };
 
-int FfmpegAudioStream::Open(const std::string& path, int streamIndex) {
-    int result = OpenInput(path, format_context_);
+int FfmpegAudioStream::Open(const std::string& path, int streamIndex,
+                            const std::atomic<int>* stop, std::string& cause) {
+    int result = OpenInput(path, format_context_, stop);
     if (result < 0)
         return result;
     AVFormatContext* fc = format_context_.get();
@@ -213,6 +232,10 @@ int FfmpegAudioStream::Open(const std::string& path, int streamIndex) {
     const int rate = decoder_->sample_rate;
     if (channels <= 0 || channels > kMaxChannels || rate <= 0)
         return kAudioNotDecodable;
+    if (auto problem = WavFormatProblem(channels, rate, 16)) {
+        cause = std::move(*problem);
+        return kFormatNotWavable;
+    }
     result = av_channel_layout_copy(&outLayout_, &decoder_->ch_layout);
     if (result < 0)
         return result;
@@ -354,6 +377,8 @@ int FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity, std::siz
                 break;
             if (result < 0) {
                 failure_ = result;  // reported once what was decoded before it is handed out
+                if (cause_.empty())
+                    cause_ = LastFfmpegCause();
                 break;
             }
             continue;  // the frame may have begun with silence
@@ -514,8 +539,13 @@ void FfmpegAudioStream::PlaceFrame() {
 int FfmpegAudioStream::ConvertFrame() {
     PlaceFrame();
     int result = PrepareResampler(*frame_);
-    if (result < 0)
+    if (result < 0) {
+        cause_ = std::to_string(frame_->ch_layout.nb_channels) + " channels at " +
+                 std::to_string(frame_->sample_rate) + " Hz cannot be converted to 16-bit PCM";
+        if (const std::string library = LastFfmpegCause(); !library.empty())
+            cause_ += " (" + library + ")";
         return result;
+    }
     const int room = swr_get_out_samples(resampler_.get(), frame_->nb_samples);
     if (room < 0)
         return room;
@@ -571,11 +601,16 @@ void FfmpegAudioStream::DropPendingBefore(std::int64_t sample) {
 }  // namespace
 
 int OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,
-                    int streamIndex) {
+                    int streamIndex, const std::atomic<int>* stop, std::string* cause) {
+    ClearFfmpegCause();
     auto opened = std::make_unique<FfmpegAudioStream>();
-    const int result = opened->Open(path, streamIndex);
-    if (result < 0)
+    std::string reason;
+    const int result = opened->Open(path, streamIndex, stop, reason);
+    if (result < 0) {
+        if (cause != nullptr)
+            *cause = reason.empty() ? LastFfmpegCause() : reason;
         return result;
+    }
     stream = std::move(opened);
     return 0;
 }
@@ -585,7 +620,7 @@ int ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks
     tracks.clear();
     defaultStreamIndex = -1;
     FormatContextPtr context;
-    if (const int result = OpenInput(path, context); result < 0)
+    if (const int result = OpenInput(path, context, nullptr); result < 0)
         return result;
     const auto tag = [](const AVStream* stream, const char* key) {
         const AVDictionaryEntry* entry = av_dict_get(stream->metadata, key, nullptr, 0);
@@ -631,16 +666,19 @@ std::string DescribeAudioTrack(const AudioTrackInfo& track, int number) {
     return text;
 }
 
-std::string DescribeOpenFailure(int result, const std::string& path) {
+std::string DescribeOpenFailure(int result, const std::string& path, const std::string& cause) {
+    const std::string detail = cause.empty() ? std::string() : " (" + cause + ")";
     if (result == kNoAudioStream)
         return path + " has no audio stream";
     if (result == kAudioNotDecodable)
-        return "The audio of " + path + " cannot be decoded";
+        return "The audio of " + path + " cannot be decoded" + detail;
     if (result == kNoSuchAudioTrack)
         return path + " has no such audio track";
+    if (result == kFormatNotWavable)
+        return "The audio of " + path + " cannot be written as WAV: " + cause;
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(result, reason, sizeof reason);
-    return "Can not open " + path + " as media: " + reason;
+    return "Can not open " + path + " as media: " + reason + detail;
 }
 
 namespace {
@@ -679,9 +717,10 @@ std::int64_t DurationFromPackets(AVFormatContext& fc) {
 
 }  // namespace
 
-int QueryMediaDuration(const std::string& path, REFERENCE_TIME& duration) {
+int QueryMediaDuration(const std::string& path, REFERENCE_TIME& duration,
+                       const std::atomic<int>* stop) {
     FormatContextPtr context;
-    if (OpenInput(path, context) < 0)
+    if (OpenInput(path, context, stop) < 0)
         return 0;
     std::int64_t longest = context->duration;  // AV_TIME_BASE units
     bool hasMedia = false;

@@ -12,11 +12,8 @@
 
 #include "convert/clock_text.h"
 #include "convert/extract_audio.h"
+#include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -26,6 +23,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitStopped = 130;
 
 // 1 = stop requested, as in the window. Set from the signal handler, so it must be lock-free.
+// Opening, probing and converting all watch it, so a stop ends any step of the run.
 std::atomic<int> g_stopConvert{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 volatile std::sig_atomic_t g_stopSignal = 0;
@@ -35,20 +33,34 @@ void OnStopSignal(int signal) {
     g_stopConvert.store(1);
 }
 
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool StopRequested() {
+    return g_stopSignal != 0;
+}
+
 constexpr const char* kUsage =
-    "Usage: tarvex-convert [--start T] [--end T] [--track N] INPUT OUTPUT\n"
+    "Usage: tarvex-convert [--start T] [--end T] [--track N] [--verbose] INPUT OUTPUT\n"
     "       tarvex-convert --list-tracks INPUT\n"
     "\n"
     "Writes the audio of INPUT between the start and the end mark to OUTPUT as a 16-bit PCM WAV\n"
     "file. T is seconds (12.5) or [HH:]MM:SS[.fff], with any number of decimals (kept to\n"
     "100 ns). The range defaults to the whole file; it ends exactly at the end mark.\n"
-    "Ctrl+C stops the conversion and leaves a valid WAV file of what was converted.\n"
+    "OUTPUT is replaced only by a finished file. Ctrl+C stops the conversion and leaves a valid\n"
+    "WAV file of what was converted, or no new file when it comes before the conversion began.\n"
     "\n"
     "  --start T      start mark (default 0)\n"
     "  --end T        end mark (default: the duration of INPUT)\n"
     "  --track N      the N-th audio track of INPUT, counted from 1 (default: the track marked\n"
     "                 default by --list-tracks, the one the window's preview starts on)\n"
     "  --list-tracks  list the audio tracks of INPUT, one a line, and stop\n"
+    "  --verbose      show FFmpeg's own messages\n"
     "  --help         show this text\n"
     "\n"
     "Exit status: 0 done, 1 failed, 130 stopped.\n";
@@ -56,6 +68,12 @@ constexpr const char* kUsage =
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tarvex-convert: %s\n", message.c_str());
     return kExitFailure;
+}
+
+// A stop before the conversion made its file.
+int StoppedBeforeOutput(const std::string& output) {
+    std::fprintf(stderr, "tarvex-convert: stopped; %s was not written\n", output.c_str());
+    return kExitStopped;
 }
 
 // Prints messages as lines and progress as a bar that redraws only when it moves.
@@ -100,6 +118,7 @@ struct Arguments {
     bool listTracks = false;
     std::string input;
     std::string output;
+    bool verbose = false;
 };
 
 // Returns an error text, or nothing when `args` is filled.
@@ -135,6 +154,10 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
         }
         if (!optionsEnded && word == "--list-tracks") {
             args.listTracks = true;
+            continue;
+        }
+        if (!optionsEnded && word == "--verbose") {
+            args.verbose = true;
             continue;
         }
         if (!optionsEnded && word == "--") {
@@ -175,6 +198,8 @@ int ListTracks(const std::vector<AudioTrackInfo>& tracks, int defaultIndex) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a Ctrl+C at any later moment must stop the run, never kill it.
+    CatchStopSignals();
     Arguments args;
     bool help = false;
     if (const auto error = ParseArguments(argc, argv, args, help))
@@ -183,7 +208,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    av_log_set_level(AV_LOG_ERROR);
+    RouteFfmpegLog(args.verbose);
 
     int streamIndex = -1;
     if (args.listTracks || args.track) {
@@ -203,8 +228,11 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<AudioSource> stream;
-    if (const int result = OpenAudioStream(args.input, stream, streamIndex); result < 0) {
-        return Fail(DescribeOpenFailure(result, args.input));
+    std::string cause;
+    if (const int result = OpenAudioStream(args.input, stream, streamIndex, &g_stopConvert, &cause);
+        result < 0) {
+        return StopRequested() ? StoppedBeforeOutput(args.output)
+                               : Fail(DescribeOpenFailure(result, args.input, cause));
     }
 
     ExtractionJob job;
@@ -214,8 +242,11 @@ int main(int argc, char** argv) {
     job.m_rtStart = args.start.value_or(0);
     if (args.end) {
         job.m_rtEnd = *args.end;
-    } else if (REFERENCE_TIME duration = 0; QueryMediaDuration(args.input, duration) == 1) {
+    } else if (REFERENCE_TIME duration = 0;
+               QueryMediaDuration(args.input, duration, &g_stopConvert) == 1) {
         job.m_rtEnd = duration;
+    } else if (StopRequested()) {
+        return StoppedBeforeOutput(args.output);
     } else {
         return Fail("the duration of " + args.input + " is unknown; give --end");
     }
@@ -224,12 +255,6 @@ int main(int argc, char** argv) {
                     ") is not before the end (" + FormatClockText(WholeSeconds(job.m_rtEnd)) + ")");
     }
 
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
     TerminalObserver observer(isatty(STDERR_FILENO) == 1);
     const int result = ExtractAudio(*stream, job, g_stopConvert, observer);
     // The loop reports no progress for its last buffer; a finished conversion shows it complete.
@@ -237,9 +262,12 @@ int main(int argc, char** argv) {
         observer.SetProgress(1000);
     observer.EndBar();
     if (result == kExtractWriteFailed || result == kExtractDecodeFailed ||
-        result == kExtractOutputIsSource)
+        result == kExtractOutputIsSource || result == kExtractFormatRefused) {
         return kExitFailure;
-    if (g_stopSignal != 0) {
+    }
+    if (result == kExtractStoppedEarly)
+        return StoppedBeforeOutput(args.output);
+    if (StopRequested()) {
         std::fprintf(stderr, "tarvex-convert: stopped; %s holds the audio converted so far\n",
                      args.output.c_str());
         return kExitStopped;

@@ -1,5 +1,8 @@
 #include "convert/wav_writer.h"
 
+#include <unistd.h>
+
+#include <limits>
 #include <utility>
 
 namespace tarvex {
@@ -45,7 +48,24 @@ std::array<std::uint8_t, 16> FormatChunkBytes(const WAVEFORMATEX& format) {
     return bytes;
 }
 
-WavWriter::WavWriter(std::string path) : path_(std::move(path)) {}
+std::optional<std::string> WavFormatProblem(std::uint64_t channels, std::uint64_t samplesPerSec,
+                                            std::uint64_t bitsPerSample) {
+    const std::uint64_t blockAlign = channels * ((bitsPerSample + 7) / 8);
+    const std::string shape = std::to_string(samplesPerSec) + " Hz, " + std::to_string(channels) +
+                              " channels of " + std::to_string(bitsPerSample) + " bits";
+    if (channels > std::numeric_limits<std::uint16_t>::max() ||
+        blockAlign > std::numeric_limits<std::uint16_t>::max()) {
+        return shape + " make sample frames larger than a WAV header can state";
+    }
+    const std::uint64_t bytesPerSecond = samplesPerSec * blockAlign;
+    if (bytesPerSecond > std::numeric_limits<std::uint32_t>::max()) {
+        return shape + " make " + std::to_string(bytesPerSecond) +
+               " bytes a second, more than a WAV header can state";
+    }
+    return std::nullopt;
+}
+
+WavWriter::WavWriter(std::string path) : path_(std::move(path)), output_(path_) {}
 
 WavWriter::~WavWriter() {
     Close();
@@ -53,9 +73,15 @@ WavWriter::~WavWriter() {
 
 bool WavWriter::Create() {
     Close();
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_ == nullptr)
+    const int fd = output_.Open();
+    if (fd < 0)
         return false;
+    file_ = fdopen(fd, "wb");
+    if (file_ == nullptr) {
+        close(fd);
+        output_.Discard();
+        return false;
+    }
     // The C library ignores the size unless it is given the buffer too.
     if (!buffer_)
         buffer_ = std::make_unique<char[]>(kFileBufferSize);
@@ -94,12 +120,17 @@ bool WavWriter::Finish(const WAVEFORMATEX& format) {
               WriteAt(20, formatBytes.data(), formatBytes.size());
     // Buffered bytes only reach the disk here, so a full disk can first show at the close.
     ok = (std::fclose(std::exchange(file_, nullptr)) == 0) && ok;
-    return ok;
+    if (!ok) {
+        output_.Discard();
+        return false;
+    }
+    return output_.Commit();
 }
 
 void WavWriter::Close() {
     if (file_ != nullptr)
         std::fclose(std::exchange(file_, nullptr));
+    output_.Discard();
 }
 
 }  // namespace tarvex

@@ -1,13 +1,16 @@
 // Writes one PCM WAV file: a 44-byte header from a fixed template, the audio bytes appended as
-// they are decoded, and the three header fields patched when the file is finished.
+// they are decoded, and the three header fields patched when the file is finished. The file is
+// written beside the output and takes its place only once finished (see ReplacingFile).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "convert/output_file.h"
 #include "convert/wave_format.h"
 
 namespace tarvex {
@@ -21,6 +24,11 @@ extern const std::array<std::uint8_t, kWavHeaderSize> g_wavHeaderTemplate;
 // The first 16 bytes of a format record as they stand in the fmt chunk.
 std::array<std::uint8_t, 16> FormatChunkBytes(const WAVEFORMATEX& format);
 
+// Why PCM of this shape cannot be described by the header, or nothing when it can: the bytes of
+// a sample frame must fit the 16-bit block align and the bytes of a second the 32-bit byte rate.
+std::optional<std::string> WavFormatProblem(std::uint64_t channels, std::uint64_t samplesPerSec,
+                                            std::uint64_t bitsPerSample);
+
 class WavWriter {
   public:
     explicit WavWriter(std::string path);
@@ -28,17 +36,22 @@ class WavWriter {
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Creates or truncates the file; false when it cannot be opened for writing.
+    // Opens the file to write: a temporary file beside the output, or the output itself where
+    // none can be made there. False when neither can be opened for writing.
     bool Create();
     // Writes the template header at offset 0.
     bool WriteHeader();
     // Appends n audio bytes; true only when all of them were written. The byte count grows by n.
     bool Append(const std::uint8_t* data, std::size_t n);
-    // Patches the data size, the RIFF size and the format, then closes the file. False when any
-    // of these writes, or the close, fails; the writes before the failing one stay.
+    // Patches the data size, the RIFF size and the format, closes the file and puts it in the
+    // output's place. False when any of these steps fails: the temporary file is then removed
+    // and the old output stays; written in place, the writes before the failing one stay.
     bool Finish(const WAVEFORMATEX& format);
-    // Closes the file without finishing it.
+    // Closes the file without finishing it: a temporary file is removed, the output keeps what
+    // it held; a file written in place keeps what was written.
     void Close();
+    // True when the output itself is written, because no temporary file could replace it.
+    bool writesInPlace() const { return !output_.replacesOutput(); }
 
     std::uint32_t count() const { return count_; }
     const std::string& path() const { return path_; }
@@ -47,6 +60,7 @@ class WavWriter {
     bool WriteAt(long offset, const void* data, std::size_t size);
 
     std::string path_;
+    ReplacingFile output_;
     std::unique_ptr<char[]> buffer_;  // outlives file_, which writes through it
     std::FILE* file_ = nullptr;
     std::uint32_t count_ = 0;

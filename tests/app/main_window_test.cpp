@@ -302,6 +302,25 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
         << prompts.messages[0].text.toStdString();
     EXPECT_EQ(prompts.messages[0].icon, UserPrompts::Icon::Error);
 
+    // The source became one that opens but cannot be decoded: the old file survives again, and
+    // the one message says why.
+    const std::string changed = dir / "changed.wav";
+    std::filesystem::copy_file(Media("short.flac"), changed);
+    Open(changed);
+    test::WriteSilentWav(changed, 65, 8000, 8000);
+    TypeOutput(output);
+    prompts.yesNoAnswers = {true};
+    Button(1000)->click();
+    ASSERT_TRUE(WaitForConversion());
+    EXPECT_EQ(test::ReadFileBytes(output).size(), 8u);
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1].text.toStdString(),
+              "Can not decode the audio of " + changed +
+                  ": 65 channels at 8000 Hz cannot be converted to 16-bit PCM (SWR: Failed to set "
+                  "option)");
+    EXPECT_EQ(test::FolderEntries(dir.path()),
+              (std::vector<std::string>{"changed.wav", "existing.wav"}));
+
     Open(Media("short.flac"));
     TypeOutput(output);
     prompts.yesNoAnswers = {true};
@@ -350,10 +369,12 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     EXPECT_TRUE(prompts.questions.empty());
 
     ASSERT_TRUE(finished.wait(120000));
-    // The deferred press went on once the file was finished: now it asks and runs.
-    EXPECT_EQ(prompts.questions.size(), 1u);
+    // The deferred press went on once the file was finished: now it runs, asking first when the
+    // stopped job got as far as making its file (a stop while the source opens makes none).
+    EXPECT_EQ(prompts.questions.size(), std::filesystem::exists(dir / "twice.wav") ? 1u : 0u);
     EXPECT_TRUE(window->IsConverting());
     EXPECT_EQ(Text(1000), "Stop");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->m_progress->value() > 0; }, 60000));
     window->OnConvert();
     ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
     EXPECT_EQ(finished.count(), 2);

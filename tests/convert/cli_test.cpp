@@ -1,8 +1,11 @@
-// tarvex-convert as a script uses it: exit statuses, one-line errors, signals as Stop.
+// tarvex-convert as a script uses it: exit statuses, one-line errors, signals as Stop, and an
+// output that is only ever replaced by a finished file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +14,15 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
+#include "convert/wav_writer.h"
 #include "media_fixture.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 extern char** environ;
 
@@ -51,6 +60,55 @@ std::string ReadText(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
+// True once the process catches both stop signals.
+bool CatchesStopSignals(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            const unsigned long long wanted = 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1);
+            return (caught & wanted) == wanted;
+        }
+    }
+    return false;
+}
+
+// True while the process holds `path` open.
+bool HoldsOpen(pid_t pid, const std::string& path) {
+    std::error_code error;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error) == path)
+            return true;
+    }
+    return false;
+}
+
+// The temporary files a conversion writes beside its output: hidden, ending in ".part".
+std::vector<std::string> TemporaryFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& name : test::FolderEntries(folder)) {
+        if (name.front() == '.' && name.ends_with(".part"))
+            found.push_back(name);
+    }
+    return found;
+}
+
+// A file cut inside its first audio packet: the container opens, no packet decodes.
+void WriteCutInFirstPacket(const std::string& source, const std::string& cut) {
+    AVFormatContext* context = nullptr;
+    ASSERT_EQ(avformat_open_input(&context, source.c_str(), nullptr, nullptr), 0);
+    AVPacket* packet = av_packet_alloc();
+    ASSERT_EQ(av_read_frame(context, packet), 0);
+    const std::int64_t end = packet->pos + packet->size / 2;
+    av_packet_free(&packet);
+    avformat_close_input(&context);
+    ASSERT_GT(end, 0);
+    const auto bytes = test::ReadFileBytes(source);
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), end);
+}
+
 class CliTest : public testing::Test {
   protected:
     Outcome Convert(const std::vector<std::string>& args) {
@@ -73,7 +131,7 @@ class CliTest : public testing::Test {
 TEST_F(CliTest, HelpAndRanges) {
     const Outcome help = Convert({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: tarvex-convert [--start T] [--end T] [--track N] INPUT OUTPUT"),
+    EXPECT_NE(help.out.find("Usage: tarvex-convert [--start T] [--end T] [--track N] [--verbose] INPUT OUTPUT"),
               std::string::npos);
 
     test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=8:r=8000", "-c:a", "flac", dir / "in.flac"});
@@ -207,10 +265,12 @@ TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
         std::filesystem::remove(out);
         const pid_t pid = Start({dir / "long.flac", out}, outFile, errFile);
         ASSERT_GT(pid, 0);
-        // Wait until audio is being written, then stop.
-        const auto written = [&] {
+        // Wait until audio is being written into the temporary file, then stop.
+        const auto written = [&]() -> std::uintmax_t {
+            const auto temporary = TemporaryFiles(dir.path());
             std::error_code missing;
-            const auto size = std::filesystem::file_size(out, missing);
+            const auto size =
+                temporary.empty() ? 0 : std::filesystem::file_size(dir / temporary[0], missing);
             return missing ? 0 : size;
         };
         for (int i = 0; i < 6000 && written() < 2'000'000; ++i) {
@@ -224,6 +284,7 @@ TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
         test::ExpectConsistentHeader(wav);
         EXPECT_GT(wav.dataSize, 0u);
         EXPECT_LT(wav.dataSize, 10800u * 16000) << "stopped before the end";
+        EXPECT_TRUE(TemporaryFiles(dir.path()).empty());
     }
 }
 
@@ -295,6 +356,184 @@ TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
         EXPECT_EQ(run.err, r.message);
         EXPECT_FALSE(std::filesystem::exists(dir / "x.wav"));
     }
+// Stops in the first moments of a run, while the input is opened and probed or just after the
+// conversion began: the command always ends by its own exit with status 130, never by the signal,
+// and the output is either untouched or a finished WAV file.
+TEST_F(CliTest, StopsAtRandomEarlyMomentsExit130WithNoFileOrAFinishedOne) {
+    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
+                  dir / "long.flac"});
+    // A video beside the sound makes probing slower: stops land in it too.
+    test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x48:d=1", "-i", dir / "long.flac", "-c:v",
+                  "libx264", "-c:a", "copy", dir / "long.mkv"});
+    std::filesystem::create_directories(dir / "out");
+    const std::string out = dir / "out/stopped.wav";
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    int untouched = 0, finished = 0;
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const bool oldOutput = run % 4 < 2;
+        std::filesystem::remove(out);
+        if (oldOutput)
+            std::ofstream(out) << "precious";
+        const int signal = run % 2 == 0 ? SIGINT : SIGTERM;
+        const std::string input = dir / (run % 3 == 0 ? "long.mkv" : "long.flac");
+        const pid_t pid = Start({input, out}, outFile, errFile);
+        ASSERT_GT(pid, 0);
+        // The moments count from the start of main, when either the handlers are there or the
+        // input is being opened; before main the loader runs, which no program can guard.
+        for (int i = 0; i < 5000 && !CatchesStopSignals(pid) && !HoldsOpen(pid, input); ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40'000)(random)));
+        kill(pid, signal);
+        const Outcome stopped = Finish(pid);
+
+        EXPECT_EQ(stopped.status, 130) << "ended by the signal itself when -1: " << stopped.err;
+        EXPECT_EQ(std::count(stopped.err.begin(), stopped.err.end(), '\n'), 1) << stopped.err;
+        EXPECT_NE(stopped.err.find("stopped"), std::string::npos) << stopped.err;
+        EXPECT_TRUE(TemporaryFiles(dir / "out").empty());
+        if (!std::filesystem::exists(out) || ReadText(out) == "precious") {
+            EXPECT_EQ(std::filesystem::exists(out), oldOutput);
+            EXPECT_NE(stopped.err.find("was not written"), std::string::npos) << stopped.err;
+            ++untouched;
+        } else {
+            const auto wav = test::ReadWav(out);
+            test::ExpectConsistentHeader(wav);
+            EXPECT_NE(stopped.err.find("holds the audio converted so far"), std::string::npos)
+                << stopped.err;
+            ++finished;
+        }
+    }
+    RecordProperty("untouched", untouched);
+    RecordProperty("finished", finished);
+}
+
+// Each way a run can fail leaves the old output as it was, and nothing beside it, with one line
+// that says why.
+TEST_F(CliTest, EachFailureKeepsTheOldOutputAndSaysWhyInOneLine) {
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=2", dir / "in.flac"});
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=5", "-c:a", "wmav2", dir / "whole.wma"});
+    WriteCutInFirstPacket(dir / "whole.wma", dir / "cut.wma");
+    test::WriteSilentWav(dir / "65-channels.wav", 65, 8000, 8000);
+    test::WriteSilentWav(dir / "fast.wav", 2, 1'073'741'825, 8000);
+    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "600", "-c:a", "flac",
+                  dir / "ten-minutes.flac"});
+    std::filesystem::create_directories(dir / "out");
+    const std::string out = dir / "out/kept.wav";
+    struct Case {
+        std::string input;
+        std::string says;
+        rlim_t fileSizeLimit = RLIM_INFINITY;
+    };
+    const Case cases[] = {
+        {dir / "missing.flac", "No such file or directory"},
+        {dir / "cut.wma", "Can not decode the audio of " + (dir / "cut.wma") + ": wmav2: "},
+        {dir / "65-channels.wav",
+         "65 channels at 8000 Hz cannot be converted to 16-bit PCM (SWR: "},
+        {dir / "fast.wav", "The audio of " + (dir / "fast.wav") +
+                               " cannot be written as WAV: 1073741825 Hz, 2 channels of 16 bits "
+                               "make 4294967300 bytes a second, more than a WAV header can state"},
+        {dir / "ten-minutes.flac", "Can not write " + out, 3'000'000},  // the disk fills up
+    };
+    std::signal(SIGXFSZ, SIG_IGN);  // the child inherits it: a write past the limit fails
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::ofstream(out) << "precious";
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = c.fileSizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const pid_t pid = Start({c.input, out}, outFile, errFile);
+        setrlimit(RLIMIT_FSIZE, &old);
+        const Outcome run = Finish(pid);
+
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(ReadText(out), "precious");
+        EXPECT_EQ(test::FolderEntries(dir / "out"), std::vector<std::string>{"kept.wav"});
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    // FFmpeg's own lines appear on request.
+    const Outcome verbose = Convert({"--verbose", dir / "cut.wma", out});
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_NE(verbose.err.find("[wmav2 @ "), std::string::npos) << verbose.err;
+}
+
+// Where no file can be made beside the output (a folder the user may not create files in) the
+// output is written in place, as the only way to write it at all; a full disk then leaves the
+// template header, which declares no audio rather than sizes that lie. The command runs as an
+// ordinary user for this, since the administrator may create files anywhere.
+TEST_F(CliTest, OutputInAFolderClosedToNewFilesIsWrittenInPlace) {
+    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "600", "-c:a", "flac",
+                  dir / "in.flac"});
+    const bool administrator = geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    // Copied beside the input: the build folder may lie where that user cannot reach it.
+    const std::string program = dir / "tarvex-convert";
+    std::filesystem::copy_file(TARVEX_CONVERT_EXE, program);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);  // reach the files
+    const auto folder = dir / "closed";
+    std::filesystem::create_directories(folder);
+    const std::string out = folder + "/kept.wav";
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const rlim_t limit : {RLIM_INFINITY, rlim_t{100'000}}) {
+        SCOPED_TRACE(limit == RLIM_INFINITY ? "room" : "disk full");
+        std::ofstream(out) << "precious";
+        std::filesystem::permissions(out, std::filesystem::perms::all);
+        std::filesystem::permissions(
+            folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                        std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                        std::filesystem::perms::others_exec);
+        if (!administrator)
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        struct stat before {};
+        ASSERT_EQ(stat(out.c_str(), &before), 0);
+
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            dup2(err, 2);
+            const rlimit fileSize{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &fileSize);
+            if (administrator && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+                _exit(99);
+            execl(program.c_str(), program.c_str(), (dir / "in.flac").c_str(), out.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(98);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string err = ReadText(errFile);
+
+        struct stat after {};
+        ASSERT_EQ(stat(out.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+        EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"kept.wav"});
+        const auto wav = test::ReadWav(out);
+        if (limit == RLIM_INFINITY) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+            test::ExpectConsistentHeader(wav);
+            EXPECT_EQ(wav.dataSize, 600u * 16000);
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+            EXPECT_NE(err.find("Can not write " + out), std::string::npos) << err;
+            const auto bytes = test::ReadFileBytes(out);
+            ASSERT_GE(bytes.size(), 44u);
+            EXPECT_TRUE(
+                std::equal(g_wavHeaderTemplate.begin(), g_wavHeaderTemplate.end(), bytes.begin()));
+        }
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <numeric>
 
 #include "convert/extract_audio.h"
@@ -50,6 +54,27 @@ class ScriptedSource final : public AudioSource {
     std::uint64_t left_;
     std::uint8_t next_ = 0;
 };
+
+// Delivers `good` bytes, then fails as a decoder does on damaged data.
+class FailingSource final : public AudioSource {
+  public:
+    explicit FailingSource(std::uint64_t good) : good_(Pcm(2, 44100, 16), good) {}
+    WAVEFORMATEX GetFormat() const override { return good_.GetFormat(); }
+    int Seek(REFERENCE_TIME position) override { return good_.Seek(position); }
+    int Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override {
+        const int result = good_.Read(buffer, capacity, filled);
+        return result == MS_S_ENDOFSTREAM ? -22 : result;
+    }
+    std::string FailureCause() const override { return "decoder: damaged frame"; }
+
+  private:
+    ScriptedSource good_;
+};
+
+std::string ReadText(const std::string& path) {
+    const auto bytes = test::ReadFileBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
 
 struct RecordingObserver final : ConversionObserver {
     void ShowMessage(const std::string& text, const std::string& caption) override {
@@ -198,28 +223,155 @@ TEST_F(ExtractLoopTest, OutputFailuresAreReported) {
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
-// A write that fails while the audio is appended leaves the template header on disk: a file that
-// declares no audio rather than one whose sizes lie.
-TEST_F(ExtractLoopTest, AppendFailureLeavesTemplateHeader) {
+// A full disk, a decoder failure, a format the header cannot hold and a stop before the start:
+// the old output stays exactly as it was and nothing else is left beside it. (Where the output
+// has to be written in place, the command-line tests show what a full disk leaves.)
+TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 1'500'000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    ScriptedSource source(Pcm(1, 8000, 16), 10'000'000);
-    const int result = Extract(source, 0, 3600 * kUnitsPerSecond);
-    setrlimit(RLIMIT_FSIZE, &old);
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<AudioSource>()> source;
+        rlim_t fileSizeLimit;  // RLIM_INFINITY: none
+        int stopAtStart;
+        int result;
+        std::vector<std::string> messages;
+    };
+    WAVEFORMATEX tooFast = Pcm(2, 44100, 16);
+    tooFast.nSamplesPerSec = 1'073'741'825;  // x 4 bytes needs 33 bits
+    WAVEFORMATEX tooWide = Pcm(2, 44100, 16);
+    tooWide.nChannels = 40'000;  // x 2 bytes needs 17 bits
+    const auto scripted = [](WAVEFORMATEX format, std::uint64_t bytes = 1'000'000) {
+        return [format, bytes] { return std::make_unique<ScriptedSource>(format, bytes); };
+    };
+    // The writer's buffer holds 1 MB: the first disk fills in an append, the second at the finish.
+    const Case cases[] = {
+        {"disk full while appending",
+         scripted(Pcm(1, 8000, 16), 10'000'000),
+         1'500'000,
+         0,
+         kExtractWriteFailed,
+         {"Error: Can not write " + output}},
+        {"disk full at the finish",
+         scripted(Pcm(1, 8000, 16), 12'000),
+         10'000,
+         0,
+         kExtractWriteFailed,
+         {"Error: Can not write " + output}},
+        {"decoder fails after some audio",
+         [] { return std::make_unique<FailingSource>(20'000); },
+         RLIM_INFINITY,
+         0,
+         kExtractDecodeFailed,
+         {"Error: Can not decode the audio of in.media: decoder: damaged frame"}},
+        {"byte rate beyond 32 bits",
+         scripted(tooFast),
+         RLIM_INFINITY,
+         0,
+         kExtractFormatRefused,
+         {"Error: The audio of in.media cannot be written as WAV: 1073741825 Hz, 2 channels of 16 "
+          "bits make 4294967300 bytes a second, more than a WAV header can state"}},
+        {"sample frame beyond 16 bits",
+         scripted(tooWide),
+         RLIM_INFINITY,
+         0,
+         kExtractFormatRefused,
+         {"Error: The audio of in.media cannot be written as WAV: 44100 Hz, 40000 channels of 16 "
+          "bits make sample frames larger than a WAV header can state"}},
+        {"stopped before the start",
+         scripted(Pcm(1, 8000, 16)),
+         RLIM_INFINITY,
+         1,
+         kExtractStoppedEarly,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(output) << "precious";
+        observer.messages.clear();
+        stop.store(c.stopAtStart);
+        const auto source = c.source();
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = c.fileSizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const int result = Extract(*source, 0, 3600 * kUnitsPerSecond);
+        setrlimit(RLIMIT_FSIZE, &old);
 
-    EXPECT_EQ(result, kExtractWriteFailed);
-    EXPECT_EQ(observer.messages, std::vector<std::string>{"Error: Can not write " + output});
-    const auto bytes = test::ReadFileBytes(output);
-    ASSERT_GE(bytes.size(), 44u);
-    EXPECT_TRUE(std::equal(g_wavHeaderTemplate.begin(), g_wavHeaderTemplate.end(), bytes.begin()));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(observer.messages, c.messages);
+        EXPECT_EQ(ReadText(output), "precious");
+        EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"out.wav"});
+    }
+}
+
+TEST_F(ExtractLoopTest, LargestByteRateTheHeaderCanStateIsWritten) {
+    ScriptedSource source(Pcm(2, 1'073'741'823, 16), 12'000);  // 4294967292 bytes a second
+    ASSERT_EQ(Extract(source, 0, kUnitsPerSecond), kExtractOk);
     const auto wav = ReadWav(output);
-    EXPECT_EQ(wav.sampleRate, 44100u);
-    EXPECT_EQ(wav.channels, 2);
-    EXPECT_EQ(wav.dataSize, 0u);
+    test::ExpectConsistentHeader(wav);
+    EXPECT_EQ(wav.avgBytesPerSec, 4'294'967'292u);
+    EXPECT_EQ(wav.dataSize, 12'000u);
+}
+
+// The finished file takes the output's place: through a symbolic link into the file it names,
+// with the old file's permissions, and without anything left beside it.
+TEST_F(ExtractLoopTest, FinishedFileReplacesTheOutput) {
+    std::filesystem::create_directories(dir / "music");
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string output;   // the path given
+        std::string written;  // where the audio must end up
+        std::filesystem::perms mode;
+    };
+    using std::filesystem::perms;
+    const auto mode = [](const std::string& path) {
+        return std::filesystem::status(path).permissions() & perms::all;
+    };
+    const perms created = perms::owner_read | perms::owner_write | perms::group_read |
+                          perms::others_read;  // 0666 less the umask of 022 set below
+    const Case cases[] = {
+        {"new file", [] {}, dir / "new.wav", dir / "new.wav", created},
+        {"existing file keeps its mode",
+         [&] {
+             std::ofstream(dir / "old.wav") << "precious";
+             std::filesystem::permissions(dir / "old.wav", perms::owner_read | perms::owner_write);
+         },
+         dir / "old.wav", dir / "old.wav", perms::owner_read | perms::owner_write},
+        {"relative link to an existing file",
+         [&] {
+             std::ofstream(dir / "music/song.wav") << "precious";
+             std::filesystem::create_symlink("music/song.wav", dir / "link.wav");
+         },
+         dir / "link.wav", dir / "music/song.wav", created},
+        {"link to a file not there yet",
+         [&] { std::filesystem::create_symlink(dir / "music/later.wav", dir / "dangling.wav"); },
+         dir / "dangling.wav", dir / "music/later.wav", created},
+    };
+    const mode_t oldMask = umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        ScriptedSource source(Pcm(1, 8000, 16), 12'000);
+        ASSERT_EQ(ExtractAudio(source, {"in", 0, kUnitsPerSecond, c.output}, stop, observer),
+                  kExtractOk);
+        const auto wav = ReadWav(c.written);
+        test::ExpectConsistentHeader(wav);
+        EXPECT_EQ(wav.dataSize, 12'000u);
+        EXPECT_EQ(mode(c.written), c.mode);
+        if (c.output != c.written) {
+            EXPECT_TRUE(std::filesystem::is_symlink(c.output)) << "the link stays a link";
+        }
+    }
+    umask(oldMask);
+    EXPECT_TRUE(observer.messages.empty());
+    // Nothing but the outputs, the links and the folder.
+    EXPECT_EQ(
+        test::FolderEntries(dir.path()),
+        (std::vector<std::string>{"dangling.wav", "link.wav", "music", "new.wav", "old.wav"}));
+    EXPECT_EQ(test::FolderEntries(dir / "music"),
+              (std::vector<std::string>{"later.wav", "song.wav"}));
 }
 
 TEST(ExtractArithmetic, ByteBudget) {

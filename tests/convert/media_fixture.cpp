@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -72,6 +73,40 @@ void Ffmpeg(const std::vector<std::string>& args) {
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteSilentWav(const std::string& path, std::uint32_t channels, std::uint32_t rate,
+                    std::uint32_t frames) {
+    const std::uint32_t blockAlign = channels * 2;
+    const std::uint32_t dataSize = blockAlign * frames;
+    std::vector<std::uint8_t> bytes(44 + dataSize, 0);
+    const auto put = [&](std::size_t at, std::uint32_t value, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    std::copy_n("RIFF", 4, bytes.begin());
+    put(4, 36 + dataSize, 4);
+    std::copy_n("WAVEfmt ", 8, bytes.begin() + 8);
+    put(16, 16, 4);
+    put(20, 1, 2);
+    put(22, channels, 2);
+    put(24, rate, 4);
+    put(28, rate * blockAlign, 4);
+    put(32, blockAlign, 2);
+    put(34, 16, 2);
+    std::copy_n("data", 4, bytes.begin() + 36);
+    put(40, dataSize, 4);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::uint8_t> DecodeWithFfmpeg(const std::string& path) {

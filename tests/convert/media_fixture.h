@@ -37,6 +37,15 @@ std::vector<std::uint8_t> DecodeWithFfmpeg(const std::string& path);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 
+// Writes a 16-bit PCM WAV of silence whose header states `channels` and `rate` as given, its byte
+// rate wrapped to 32 bits as a damaged or hostile file would have it. The ffmpeg command refuses
+// to make such files.
+void WriteSilentWav(const std::string& path, std::uint32_t channels, std::uint32_t rate,
+                    std::uint32_t frames);
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
 struct WavFile {
     std::uint32_t riffSize = 0;
     std::uint32_t fmtSize = 0;
