@@ -346,6 +346,8 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     EXPECT_EQ(prompts.messages[0].text, "Please first stop converting");
     EXPECT_EQ(prompts.messages[1].text, "Please first stop converting");
 
+    // Stopped once audio is being written (a stop while the source opens makes no file).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->m_progress->value() > 0; }, 60000));
     Button(1000)->click();
     EXPECT_EQ(Text(1000), "Convert");  // at once
     EXPECT_EQ(window->m_bStopConvert.load(), 1);
