@@ -1,33 +1,114 @@
 #include "settings_store.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <mutex>
 
 namespace {
 
 constexpr char kOrganization[] = "Orvanel";
 
 // Sections and keys match without regard to letter case, as registry keys and value names do:
-// a font stored under "english" is the font of "English". An existing spelling is kept.
-QString ExistingSpelling(const QStringList& names, const QString& name) {
-    if (names.contains(name)) {
+// a font stored under "english" is the font of "English". An existing spelling is kept: the
+// exact one when the store has it, otherwise the first in the store's order.
+QString ExistingSpelling(const QStringList& spellings, const QString& name) {
+    if (spellings.isEmpty() || spellings.contains(name)) {
         return name;
     }
-    for (const QString& existing : names) {
-        if (existing.compare(name, Qt::CaseInsensitive) == 0) {
-            return existing;
+    return spellings.front();
+}
+
+// The spellings of a list of names by their case-folded form, in the list's order.
+QHash<QString, QStringList> SpellingsByFoldedName(const QStringList& names) {
+    QHash<QString, QStringList> spellings;
+    spellings.reserve(names.size());
+    for (const QString& name : names) {
+        spellings[name.toCaseFolded()].append(name);
+    }
+    return spellings;
+}
+
+// Which file the store had when its spellings were listed: a change by anyone shows here.
+struct FileVersion {
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    bool operator==(const FileVersion&) const = default;
+};
+
+FileVersion VersionOf(const QString& path) {
+    const QFileInfo file(path);
+    return {path, file.exists() ? file.size() : -1,
+            file.exists() ? file.fileTime(QFileDevice::FileModificationTime) : QDateTime()};
+}
+
+// The spellings of the store's sections and keys, listed in one pass over the store and kept
+// while its file stays the same, so that a look-up costs the same in a store of any size
+// instead of a walk over all its sections. Every store object of the program shares it.
+class SpellingIndex {
+  public:
+    // Enters the section as the store spells it and returns the key as the store spells it.
+    QString Enter(QSettings& settings, const QString& section, const QString& key) {
+        const std::lock_guard lock(m_mutex);
+        Refresh(settings);
+        const QString sectionSpelling =
+            ExistingSpelling(m_sections.value(section.toCaseFolded()), section);
+        settings.beginGroup(sectionSpelling);
+        auto keys = m_keys.find(sectionSpelling);
+        if (keys == m_keys.end()) {
+            keys = m_keys.insert(sectionSpelling, SpellingsByFoldedName(settings.childKeys()));
+        }
+        return ExistingSpelling(keys->value(key.toCaseFolded()), key);
+    }
+
+    // After a write of this program through `settings`, now in the group of `section`: the
+    // new spellings join the lists, and the file as written becomes the one they describe.
+    void Wrote(QSettings& settings, const QString& key) {
+        const std::lock_guard lock(m_mutex);
+        const QString section = settings.group();
+        QStringList& sections = m_sections[section.toCaseFolded()];
+        if (!sections.contains(section)) {
+            sections.append(section);
+        }
+        QHash<QString, QStringList>& keys = m_keys[section];
+        if (!keys[key.toCaseFolded()].contains(key)) {
+            keys[key.toCaseFolded()].append(key);
+        }
+        if (m_version.path == settings.fileName()) {
+            m_version = VersionOf(settings.fileName());
         }
     }
-    return name;
+
+  private:
+    void Refresh(QSettings& settings) {
+        FileVersion version = VersionOf(settings.fileName());
+        if (version == m_version) {
+            return;
+        }
+        m_version = std::move(version);
+        m_sections = SpellingsByFoldedName(settings.childGroups());
+        m_keys.clear();
+    }
+
+    std::mutex m_mutex;
+    FileVersion m_version;
+    QHash<QString, QStringList> m_sections;              // folded name -> spellings
+    QHash<QString, QHash<QString, QStringList>> m_keys;  // section spelling -> its keys, ditto
+};
+
+SpellingIndex& Spellings() {
+    static SpellingIndex index;
+    return index;
 }
 
 // Enters the section and gives the key as the store spells it.
 QString EnterSection(QSettings& settings, const QString& section, const QString& key) {
-    settings.beginGroup(ExistingSpelling(settings.childGroups(), section));
-    return ExistingSpelling(settings.childKeys(), key);
+    return Spellings().Enter(settings, section, key);
 }
 
 }  // namespace
@@ -64,16 +145,26 @@ int CSettingsStore::GetProfileInt(const QString& section, const QString& key,
 bool CSettingsStore::WriteProfileString(const QString& section, const QString& key,
                                         const QString& text) {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, m_application);
-    settings.setValue(EnterSection(settings, section, key), text);
+    const QString spelling = EnterSection(settings, section, key);
+    settings.setValue(spelling, text);
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    if (settings.status() != QSettings::NoError) {
+        return false;
+    }
+    Spellings().Wrote(settings, spelling);
+    return true;
 }
 
 bool CSettingsStore::WriteProfileInt(const QString& section, const QString& key, int value) {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, m_application);
-    settings.setValue(EnterSection(settings, section, key), value);
+    const QString spelling = EnterSection(settings, section, key);
+    settings.setValue(spelling, value);
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    if (settings.status() != QSettings::NoError) {
+        return false;
+    }
+    Spellings().Wrote(settings, spelling);
+    return true;
 }
 
 QString CSettingsStore::FileName() const {

@@ -24,6 +24,15 @@ QString CutFaceName(QString name) {
     return name;
 }
 
+LogFont DefaultLogFont() {
+    LogFont font;
+    font.lfHeight = kDefaultHeight;
+    font.lfWeight = kDefaultWeight;
+    font.lfCharSet = kDefaultCharSet;
+    font.lfFaceName = QString::fromLatin1(kDefaultFaceName);
+    return font;
+}
+
 qreal LogicalDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->logicalDotsPerInchY() : kDefaultDpi;
@@ -53,6 +62,10 @@ LogFont ReadLogFont(const CSettingsStore& store, const QString& section) {
     font.lfPitchAndFamily = byte("lfPitchAndFamily", 0);
     font.lfFaceName = CutFaceName(store.GetProfileString(section, QStringLiteral("lfFaceName"),
                                                          QString::fromLatin1(kDefaultFaceName)));
+    // A damaged or hand-made record must not leave every text of the windows unreadable.
+    if (font.lfHeight < -kMaxReadableFontHeight || font.lfHeight > kMaxReadableFontHeight) {
+        return DefaultLogFont();
+    }
     return font;
 }
 

@@ -29,9 +29,14 @@ struct LogFont {
     bool operator==(const LogFont&) const = default;
 };
 
+// The largest height, in pixels, that a stored font may have: 512 points, the most the font
+// dialog offers, at 288 dots per inch. Far beyond it the font engine draws only boxes.
+inline constexpr int kMaxReadableFontHeight = 2048;
+
 // The font stored under `section`, each missing key taking its default (an 8-point regular
 // "Microsoft Sans Serif": height -11, weight 400, character set 1). One-byte fields keep the low
-// 8 bits of the stored number; a longer face name is cut to kMaxFaceNameLength characters.
+// 8 bits of the stored number; a longer face name is cut to kMaxFaceNameLength characters. A
+// stored height beyond kMaxReadableFontHeight either way gives the default font as a whole.
 LogFont ReadLogFont(const CSettingsStore& store, const QString& section);
 
 // Stores the twelve numbers and the face name under `section` (the quality is not stored).

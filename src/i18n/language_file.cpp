@@ -281,14 +281,26 @@ IniDocument IniDocument::Parse(std::string_view utf8Text) {
 }
 
 IniDocument IniDocument::Load(const std::string& path, LanguageEncoding encoding,
-                              std::uint32_t codePage) {
+                              std::uint32_t codePage, bool* tooLarge) {
+    if (tooLarge != nullptr) {
+        *tooLarge = false;
+    }
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         return {};  // missing, a folder, or a device that could block
     }
+    // One byte more than the limit tells a file above it, whatever its size said before reading.
     std::ifstream file(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string bytes(kMaxLanguageFileBytes + 1, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (file.bad()) {
+        return {};
+    }
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    if (bytes.size() > kMaxLanguageFileBytes) {
+        if (tooLarge != nullptr) {
+            *tooLarge = true;
+        }
         return {};
     }
     return Parse(DecodeLanguageText(bytes, encoding, codePage));

@@ -19,6 +19,10 @@ enum LanguageEncoding {
 // The longest value the reader returns, in bytes (the classic reader's 2048-byte buffer).
 inline constexpr std::size_t kMaxValueBytes = 2047;
 
+// Language files above this size are not read. Real ones hold a few kilobytes; a file that no
+// person writes (a gigabyte dropped into the folder) must not hold up the program.
+inline constexpr std::size_t kMaxLanguageFileBytes = 1 << 20;
+
 // Turns the bytes of a language file into UTF-8. A byte order mark decides first (UTF-16 LE,
 // UTF-16 BE or UTF-8, the mark dropped). Without one:
 // - ENCODING_UNICODE: UTF-16 in the byte order its zero bytes show (little-endian when they do
@@ -40,9 +44,10 @@ class IniDocument {
   public:
     static IniDocument Parse(std::string_view utf8Text);
 
-    // Reads a file; a missing or unreadable file gives an empty document.
+    // Reads a file; a missing or unreadable file gives an empty document, and so does a file
+    // larger than kMaxLanguageFileBytes, which also sets `*tooLarge` when it is given.
     static IniDocument Load(const std::string& path, LanguageEncoding encoding,
-                            std::uint32_t codePage);
+                            std::uint32_t codePage, bool* tooLarge = nullptr);
 
     // The value of the key, white space around it dropped, a pair of enclosing quotation marks
     // removed, and cut to kMaxValueBytes bytes (never inside a character); `defaultText` when the

@@ -161,8 +161,17 @@ bool CLanguageManager::LoadLanguage(const QString& languageName) {
     const QString spelling = CatalogueSpelling(languageName);
     m_strIniPath = m_strFolder + QLatin1String(kLanguageFolder) +
                    m_languageFiles.value(spelling, spelling + QLatin1String(kIniSuffix));
-    const IniDocument document = IniDocument::Load(QFile::encodeName(m_strIniPath).toStdString(),
-                                                   m_nEncoding, matched ? match.codePage : 0);
+    bool tooLarge = false;
+    const IniDocument document =
+        IniDocument::Load(QFile::encodeName(m_strIniPath).toStdString(), m_nEncoding,
+                          matched ? match.codePage : 0, &tooLarge);
+    if (tooLarge) {
+        ShowMessage(QStringLiteral("%1 is larger than %2 MB and was not read; the windows keep "
+                                   "their English texts.")
+                        .arg(m_strIniPath)
+                        .arg(kMaxLanguageFileBytes >> 20),
+                    QStringLiteral("Error"));
+    }
     for (const ResourceNameEntry& row : g_resourceNames) {
         const TextSection section = SectionOfKey(row.pszKey);
         std::string text = document.ReadValue(SectionName(section), row.pszKey, "");

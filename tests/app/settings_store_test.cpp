@@ -111,6 +111,20 @@ TEST_F(SettingsStoreTest, SectionsAndKeysMatchWithoutRegardToCase) {
     EXPECT_EQ(file.readAll(), "[english]\nlfFaceName=DejaVu Sans\nlfHeight=-20\n");
 }
 
+// The spellings of the store are listed once and kept while its file stays the same; a change
+// made outside this program (a hand edit, another copy of it) is seen at the next look-up.
+TEST_F(SettingsStoreTest, LookUpsFollowChangesMadeOutsideTheProgram) {
+    EXPECT_EQ(m_store.GetProfileInt("English", "lfHeight", -11), -11);
+    WriteFile("[ENGLISH]\nLFHEIGHT=-15\n");
+    EXPECT_EQ(m_store.GetProfileInt("English", "lfHeight", -11), -15);
+    EXPECT_TRUE(m_store.WriteProfileInt("english", "lfheight", -16));
+    EXPECT_EQ(CSettingsStore().GetProfileInt("English", "LfHeight", -11), -16);
+    WriteFile("[Option]\nCurrentLanguage=German\n[english]\nlfWeight=700\n");
+    EXPECT_EQ(m_store.GetProfileInt("English", "lfHeight", -11), -11);
+    EXPECT_EQ(m_store.GetProfileInt("ENGLISH", "LFWEIGHT", 400), 700);
+    EXPECT_EQ(m_store.GetProfileString("option", "currentlanguage", "english"), "German");
+}
+
 TEST_F(SettingsStoreTest, UnreadableNumbersGiveTheDefault) {
     WriteFile(
         "[English]\nletters=abc\ntrailing=12abc\nhex=0x10\nhuge=99999999999\nlist=1,2\n"

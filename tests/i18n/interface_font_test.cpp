@@ -118,6 +118,36 @@ TEST_F(InterfaceFontTest, StoredFieldsComeBackWithOneByteFieldsCut) {
     EXPECT_EQ(ReadLogFont(store, QStringLiteral("copy")), expected);
 }
 
+// A stored height no one can read (or that the font engine only draws as boxes) gives the whole
+// default font; heights up to the largest the font dialog offers are kept.
+TEST_F(InterfaceFontTest, HeightOutsideTheReadableRangeGivesTheDefaultFont) {
+    CSettingsStore store;
+    const QString section = QStringLiteral("English");
+    store.WriteProfileString(section, QStringLiteral("lfFaceName"), QStringLiteral("Noto Sans"));
+    store.WriteProfileInt(section, QStringLiteral("lfWeight"), 700);
+    for (const int height : {INT_MIN, -100000, -2049, 2049, 100000, INT_MAX}) {
+        store.WriteProfileInt(section, QStringLiteral("lfHeight"), height);
+        const LogFont font = ReadLogFont(store, section);
+        EXPECT_EQ(font.lfHeight, -11) << height;
+        EXPECT_EQ(font.lfWeight, 400) << height;
+        EXPECT_EQ(font.lfFaceName, "Microsoft Sans Serif") << height;
+    }
+    for (const int height : {-2048, -11, 0, 40, 2048}) {
+        store.WriteProfileInt(section, QStringLiteral("lfHeight"), height);
+        const LogFont font = ReadLogFont(store, section);
+        EXPECT_EQ(font.lfHeight, height);
+        EXPECT_EQ(font.lfFaceName, "Noto Sans") << height;
+    }
+
+    // The language's font as the windows get it.
+    store.WriteProfileInt(section, QStringLiteral("lfHeight"), INT_MIN);
+    WriteLanguageFile(QStringLiteral("English.ini"));
+    Start(QStringLiteral("English"));
+    ASSERT_TRUE(m_manager.GetFont().has_value());
+    EXPECT_EQ(m_manager.GetFont()->pixelSize(), 11);
+    EXPECT_EQ(m_manager.GetFont()->family(), "Microsoft Sans Serif");
+}
+
 TEST_F(InterfaceFontTest, LongFaceNamesAreCutTo31Characters) {
     CSettingsStore store;
     const QString longName = QString(40, u'F');

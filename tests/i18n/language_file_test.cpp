@@ -195,4 +195,25 @@ TEST(IniDocumentLoadTest, ReadsAFileAndTreatsUnreadablePathsAsEmpty) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(IniDocumentLoadTest, FilesUpToTheSizeLimitAreReadLargerOnesNot) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ini_limit_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string text = "[STRING]\nIDS_X=read\n";
+    for (const std::size_t size : {kMaxLanguageFileBytes, kMaxLanguageFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        {
+            std::ofstream file(folder / "Big.ini", std::ios::binary);
+            file << text << std::string(size - text.size(), ' ');
+        }
+        bool tooLarge = !(size > kMaxLanguageFileBytes);
+        const IniDocument document =
+            IniDocument::Load(folder / "Big.ini", ENCODING_ANSI, 1252, &tooLarge);
+        EXPECT_EQ(tooLarge, size > kMaxLanguageFileBytes);
+        EXPECT_EQ(document.ReadValue("STRING", "IDS_X", "<default>"),
+                  size > kMaxLanguageFileBytes ? "<default>" : "read");
+    }
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace

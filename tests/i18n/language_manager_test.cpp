@@ -311,6 +311,22 @@ TEST_F(LanguageFolderTest, FolderNamedLikeALanguageLoadsAsAMissingFile) {
     EXPECT_EQ(m_messages.size(), 1u);  // x names no locale
 }
 
+// A file far larger than any language file is not read: the window comes up in English at
+// once, and the user is told why.
+TEST_F(LanguageFolderTest, FileAboveTheSizeLimitIsSkippedWithAMessage) {
+    QByteArray huge = kGerman;
+    huge.append(QByteArray(kMaxLanguageFileBytes, ' '));
+    WriteLanguageFile(QStringLiteral("German.ini"), huge);
+    EXPECT_EQ(Start(QStringLiteral("German")), "German");
+    EXPECT_EQ(m_manager.GetDialogString(116), "Stop");
+    EXPECT_EQ(m_manager.GetDialogText(1009), "");
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].first, ProgramFolder() +
+                                       "/language/German.ini is larger than 1 MB and was not "
+                                       "read; the windows keep their English texts.");
+    EXPECT_EQ(m_messages[0].second, "Error");
+}
+
 TEST_F(LanguageFolderTest, EncodingMarkerOfTheName) {
     for (const auto& [name, encoding] :
          {std::pair{"Japanese_utf-8", ENCODING_UTF8}, std::pair{"Japanese_UTF-8", ENCODING_UTF8},
