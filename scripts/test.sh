@@ -1,9 +1,45 @@
 #!/usr/bin/env bash
-# Builds Tarvex from scratch in build-test/ and runs every test (GUI tests under Xvfb).
+# Builds Tarvex from scratch and runs its tests three times (the window tests under Xvfb):
+#   build-test/  the plain build with warnings as errors: every test, the bounded fuzz runs included;
+#   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer: every test again;
+#   build-tsan/  ThreadSanitizer: the conversion and window tests.
+# The suppressions for the libraries that are not built with the sanitizers are in
+# tests/sanitizers/, each with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rm -rf build-test
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_WERROR=ON
-cmake --build build-test -j"$(nproc)"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-test --output-on-failure --timeout 600 -j"$(nproc)"
+jobs=$(nproc)
+sanitizers=$PWD/tests/sanitizers
+
+# Nothing here has a session bus. Without an address libdbus (inside Qt and SDL) tries to start
+# one for every process (dbus-launch --autolaunch) and can wait forever for it.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/tarvex-tests-have-no-session-bus
+
+build() {
+    local folder=$1
+    shift
+    rm -rf "$folder"
+    cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_WERROR=ON "$@"
+    cmake --build "$folder" -j"$jobs"
+}
+
+run_tests() {
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$1" --output-on-failure --timeout 600 -j"$jobs" "${@:2}"
+}
+
+build build-test
+run_tests build-test
+
+# The fuzz targets carry their own sanitizers; the sanitizer builds leave them out.
+build build-asan -DTARVEX_SANITIZE=ON -DTARVEX_FUZZ=OFF
+# The preload keeps libraries loaded to the end, so that the leak report names them (see
+# keep_loaded.c); with it first in the list, ASan must not insist on coming first itself.
+LD_PRELOAD=$PWD/build-asan/tests/sanitizers/libkeep_loaded.so \
+    ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
+    LSAN_OPTIONS=suppressions=$sanitizers/lsan.supp:print_suppressions=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_tests build-asan
+
+build build-tsan -DTARVEX_TSAN=ON -DTARVEX_FUZZ=OFF
+TSAN_OPTIONS=suppressions=$sanitizers/tsan.supp:print_suppressions=0:halt_on_error=1:second_deadlock_stack=1 \
+    run_tests build-tsan -R '^(Extract|Media|Cli|MainWindow|DisplayName|LanguageApply)|program_driven'
