@@ -259,8 +259,11 @@ int FfmpegAudioStream::Open(const std::string& path, int streamIndex,
 
     // The origin is where a decode from the start begins to deliver: decode up to the first frame.
     // Its samples stay pending for a conversion from the start; a failure shows in Read.
-    if (const int first = Produce(); first < 0 && first != MS_S_ENDOFSTREAM)
+    if (const int first = Produce(); first < 0 && first != MS_S_ENDOFSTREAM) {
         failure_ = first;
+        if (cause_.empty())
+            cause_ = LastFfmpegCause();
+    }
     if (!originKnown_) {
         originKnown_ = true;
         originPts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;

@@ -356,6 +356,8 @@ TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
         EXPECT_EQ(run.err, r.message);
         EXPECT_FALSE(std::filesystem::exists(dir / "x.wav"));
     }
+}
+
 // Stops in the first moments of a run, while the input is opened and probed or just after the
 // conversion began: the command always ends by its own exit with status 130, never by the signal,
 // and the output is either untouched or a finished WAV file.

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::atomic<int> stop{0};
     std::unique_ptr<AudioSource> stream;
     std::string cause;
-    if (OpenAudioStream(input, stream, &stop, &cause) < 0)
+    if (OpenAudioStream(input, stream, -1, &stop, &cause) < 0)
         return 0;
     SilentObserver observer;
     ExtractionLimits limits;
