@@ -3,8 +3,9 @@
 #   build-test/  the plain build with warnings as errors: every test, the bounded fuzz runs included;
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer: every test again;
 #   build-tsan/  ThreadSanitizer: the conversion and window tests.
-# The suppressions for the libraries that are not built with the sanitizers are in
-# tests/sanitizers/, each with its reason.
+# What is set aside for the libraries that are not built with the sanitizers is in
+# tests/sanitizers/: the leak suppressions, each with its reason, and the ThreadSanitizer report
+# filter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -41,5 +42,10 @@ LD_PRELOAD=$PWD/build-asan/tests/sanitizers/libkeep_loaded.so \
     run_tests build-asan
 
 build build-tsan -DTARVEX_TSAN=ON -DTARVEX_FUZZ=OFF
-TSAN_OPTIONS=suppressions=$sanitizers/tsan.supp:print_suppressions=0:halt_on_error=1:second_deadlock_stack=1 \
-    run_tests build-tsan -R '^(Extract|Media|Cli|MainWindow|DisplayName|LanguageApply)|program_driven'
+# Every report goes to a file; tsan_reports.py then fails the run on any report about an access by
+# this project's code and lists the ones inside the uninstrumented libraries by library.
+tsan_reports=$PWD/build-tsan/tsan-reports
+mkdir -p "$tsan_reports"
+TSAN_OPTIONS=log_path=$tsan_reports/report:exitcode=0:second_deadlock_stack=1 \
+    run_tests build-tsan -R '^(Extract|Media|Cli|MainWindow|DisplayName|LanguageApply)|program_driven|tsan_report'
+python3 tests/sanitizers/tsan_reports.py "$tsan_reports"

@@ -435,7 +435,7 @@ class ProgramTest(unittest.TestCase):
         bytes."""
         self.set_output(output)
         self.x.click(*self.at(CONVERT_BUTTON))
-        end = time.time() + 30
+        end = time.time() + 120  # a bound for the slow sanitizer builds, not a speed test
         while time.time() < end:
             if os.path.exists(output) and os.path.getsize(output) >= 44:
                 with open(output, "rb") as f:
