@@ -9,11 +9,11 @@ int main(int argc, char** argv) {
         std::fputs("Usage: tarvex-probe-duration INPUT\n", stderr);
         return 2;
     }
-    tarvex::REFERENCE_TIME duration = 0;
-    if (tarvex::QueryMediaDuration(argv[1], duration) != 1) {
+    const auto duration = tarvex::ProbeMediaDuration(argv[1]);
+    if (!duration) {
         std::fprintf(stderr, "no duration for %s\n", argv[1]);
         return 1;
     }
-    std::printf("%.7f\n", static_cast<double>(duration) / tarvex::kUnitsPerSecond);
+    std::printf("%.7f\n", static_cast<double>(*duration) / tarvex::kUnitsPerSecond);
     return 0;
 }

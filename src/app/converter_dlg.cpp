@@ -79,42 +79,10 @@ class RightClickKeeper final : public QObject {
     }
 };
 
-// The worker's road to the window: progress and messages become queued calls into the GUI
-// thread, so the worker never waits for the window.
-class WindowObserver final : public ConversionObserver {
-  public:
-    explicit WindowObserver(CConverterDlg* window) : window_(window) {}
-
-    void ShowMessage(const std::string& text, const std::string& caption) override {
-        QMetaObject::invokeMethod(
-            window_,
-            [text = QString::fromStdString(text), caption = QString::fromStdString(caption)] {
-                // The core captions its reports "Error" or "Warning" (the 4 GB limit).
-                Prompts().ShowMessageModeless(text, caption,
-                                              caption == QLatin1String("Warning")
-                                                  ? UserPrompts::Icon::Warning
-                                                  : UserPrompts::Icon::Error);
-            },
-            Qt::QueuedConnection);
-    }
-
-    void SetProgress(int permille) override {
-        if (permille == shown_)
-            return;  // one queued call per visible step, not per buffer
-        shown_ = permille;
-        QMetaObject::invokeMethod(
-            window_->m_progress, [bar = window_->m_progress, permille] { bar->setValue(permille); },
-            Qt::QueuedConnection);
-    }
-
-  private:
-    CConverterDlg* window_;
-    int shown_ = 0;
-};
-
 }  // namespace
 
-CConverterDlg::CConverterDlg(QWidget* parent) : QDialog(parent), m_hIcon(MakeApplicationIcon()) {
+CConverterDlg::CConverterDlg(QWidget* parent)
+    : QDialog(parent), m_hIcon(MakeApplicationIcon()), conversion_(new ConversionController(this)) {
     BuildDialog(this, ConverterDialogTemplate(), [](QWidget* parent) {
         auto* slider = new CSeekSlider(parent);
         slider->SetHeldFlag(&theApp.m_bSliderHeld);
@@ -131,6 +99,14 @@ CConverterDlg::CConverterDlg(QWidget* parent) : QDialog(parent), m_hIcon(MakeApp
     setAcceptDrops(true);
     FindControl(this, IDC_EDIT_OUTPUT_FILE)->setAcceptDrops(false);
     ConnectCommands();
+    connect(conversion_, &ConversionController::progressChanged, m_progress,
+            &QProgressBar::setValue);
+    connect(conversion_, &ConversionController::messageRaised, this,
+            &CConverterDlg::ShowConversionMessage);
+    connect(conversion_, &ConversionController::finished, this,
+            &CConverterDlg::OnConversionFinished);
+    connect(conversion_, &ConversionController::startAgainRequested, this,
+            &CConverterDlg::OnConvert);
     SetPreviewMessageFunction([](const QString& text, const QString& caption) {
         Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
     });
@@ -141,10 +117,8 @@ CConverterDlg::~CConverterDlg() {
     DestroyPreviewPlayer();
     SetPreviewMessageFunction({});
     // Closing is refused while a conversion runs; should the window still go (the application
-    // quits), the worker is told to stop and finishes its file first.
-    m_bStopConvert.store(1);
-    if (m_worker.joinable())
-        m_worker.join();
+    // quits), the controller tells the worker to stop, and it finishes its file first.
+    delete std::exchange(conversion_, nullptr);
 }
 
 void CConverterDlg::ConnectCommands() {
@@ -221,7 +195,7 @@ void CConverterDlg::UpdateData(bool bSaveAndValidate) {
 // ---- Closing -----------------------------------------------------------------------------------
 
 bool CConverterDlg::RefuseWhileConverting() {
-    if (!m_bJobActive)
+    if (!IsConverting())
         return false;
     Prompts().ShowMessage(this, g_languageManager.GetString(121), g_languageManager.GetString(108),
                           UserPrompts::Icon::Warning);
@@ -300,10 +274,7 @@ QString CConverterDlg::MakeDisplayName(const QString& path) {
 }
 
 std::optional<REFERENCE_TIME> CConverterDlg::ProbeDuration(const QString& path) {
-    REFERENCE_TIME duration = 0;
-    if (QueryMediaDuration(LocalPath(path), duration) != 1)
-        return std::nullopt;
-    return duration;
+    return ProbeMediaDuration(LocalPath(path));
 }
 
 void CConverterDlg::OnOpenMediaFile() {
@@ -347,7 +318,7 @@ bool CConverterDlg::OpenMediaPath(const QString& path) {
     // Today's choice of FFmpeg; the preview starts on the same track, so what is heard is what
     // is converted.
     std::vector<AudioTrackInfo> tracks;
-    if (ListAudioTracks(LocalPath(path), tracks, m_nAudioStream) < 0)
+    if (ListAudioTracks(LocalPath(path), tracks, m_nAudioStream).result != ConversionResult::Done)
         m_nAudioStream = -1;
     m_rtDuration = *duration;
     m_rtEnd = m_rtDuration;
@@ -404,15 +375,17 @@ bool CConverterDlg::FileExists(const QString& path) {
 }
 
 void CConverterDlg::OnConvert() {
-    if (m_bStopConvert.load() == 0) {
-        m_bStopConvert.store(1);
-        SetConvertCaption(false);
-        return;
-    }
-    if (m_bJobActive) {
-        // The stopped job is still finishing its file; start once it has.
-        m_bConvertPending = true;
-        return;
+    switch (conversion_->CurrentState()) {
+        case ConversionController::State::Running:
+            conversion_->RequestStop();
+            SetConvertCaption(false);
+            return;
+        case ConversionController::State::Stopping:
+            // The stopped job is still finishing its file; start once it has.
+            conversion_->StartAgainWhenIdle();
+            return;
+        case ConversionController::State::Idle:
+            break;
     }
     UpdateData(true);
     if (m_szMediaFile.isEmpty()) {
@@ -420,19 +393,20 @@ void CConverterDlg::OnConvert() {
                               UserPrompts::Icon::None);
         return;
     }
-    if (m_rtStart >= m_rtEnd) {
-        Prompts().ShowMessage(this, "The Start Time is bigger than the End Time!", "Error",
-                              UserPrompts::Icon::None);
+    ConversionRequest request;
+    request.input = LocalPath(m_szMediaFile);
+    request.start = m_rtStart;
+    request.end = m_rtEnd;
+    request.output = LocalPath(m_strOutputFile);
+    request.audioStream = m_nAudioStream;
+    if (const ConversionResult range = CheckRange(m_rtStart, m_rtEnd);
+        range != ConversionResult::Done) {
+        Prompts().ShowMessage(this, QString::fromStdString(ConversionMessage({range, {}}, request)),
+                              "Error", UserPrompts::Icon::None);
         return;
     }
-    ExtractionJob job;
-    job.m_szMediaFile = LocalPath(m_szMediaFile);
-    job.m_rtStart = m_rtStart;
-    job.m_rtEnd = m_rtEnd;
-    job.m_strOutputFile = LocalPath(m_strOutputFile);
-    job.m_nAudioStream = m_nAudioStream;
     // Asked before the question about replacing it: the answer Yes would destroy the source.
-    if (IsSameFile(job.m_szMediaFile, job.m_strOutputFile)) {
+    if (IsSameFile(request.input, request.output)) {
         Prompts().ShowMessage(this, m_strOutputFile + " " + g_languageManager.GetString(123),
                               g_languageManager.GetString(105), UserPrompts::Icon::Error);
         return;
@@ -446,62 +420,28 @@ void CConverterDlg::OnConvert() {
         }
         // The preview stays usable while the question is up: the media may have been closed or
         // another conversion started meanwhile.
-        if (m_bJobActive || LocalPath(m_szMediaFile) != job.m_szMediaFile)
+        if (IsConverting() || LocalPath(m_szMediaFile) != request.input)
             return;
     }
     CreateMusicFolderFor(m_strOutputFile);
-    StartConversion(job);
-}
-
-void CConverterDlg::StartConversion(const ExtractionJob& job) {
-    // Running from this moment: a second press is a Stop, never a second job.
-    m_bStopConvert.store(0);
-    m_bJobActive = true;
-    SetConvertCaption(true);
-    if (m_worker.joinable())
-        m_worker.join();  // the previous worker has already finished
-    try {
-        m_worker = std::thread([this, job] { RunConversion(job); });
-    } catch (const std::system_error&) {
-        m_bStopConvert.store(1);
-        m_bJobActive = false;
-        SetConvertCaption(false);
+    if (!conversion_->Start(request)) {
         Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
                               UserPrompts::Icon::None);
+        return;
     }
+    SetConvertCaption(true);
 }
 
-void CConverterDlg::RunConversion(const ExtractionJob& job) {
-    WindowObserver observer(this);
-    {
-        std::unique_ptr<AudioSource> stream;
-        std::string cause;
-        const int opened = OpenAudioStream(job.m_szMediaFile, stream, job.m_nAudioStream,
-                                           &m_bStopConvert, &cause);
-        if (opened < 0) {
-            // Stopped while opening: nothing to tell, the old output is untouched.
-            if (m_bStopConvert.load() == 0)
-                observer.ShowMessage(DescribeOpenFailure(opened, job.m_szMediaFile, cause),
-                                     "Error");
-        } else {
-            ExtractAudio(*stream, job, m_bStopConvert, observer);
-        }
-    }
-    QMetaObject::invokeMethod(this, &CConverterDlg::OnConversionFinished, Qt::QueuedConnection);
+void CConverterDlg::ShowConversionMessage(const QString& text, bool warning) {
+    Prompts().ShowMessageModeless(text,
+                                  warning ? QStringLiteral("Warning") : QStringLiteral("Error"),
+                                  warning ? UserPrompts::Icon::Warning : UserPrompts::Icon::Error);
 }
 
 void CConverterDlg::OnConversionFinished() {
-    if (m_worker.joinable())
-        m_worker.join();
     m_progress->setValue(0);
-    m_bStopConvert.store(1);
-    m_bJobActive = false;
     SetConvertCaption(false);
     emit conversionFinished();
-    if (m_bConvertPending) {
-        m_bConvertPending = false;
-        OnConvert();
-    }
 }
 
 // ---- Output file -------------------------------------------------------------------------------
@@ -682,7 +622,7 @@ void CConverterDlg::SwitchLanguage(int id) {
     g_languageManager.SelectLanguage(name);
     g_languageManager.ApplyToDialog(this, IDD_CONVERTER_DIALOG);
     // The Convert button carries the caption of the conversion's state, not the template's.
-    SetConvertCaption(m_bStopConvert.load() == 0);
+    SetConvertCaption(conversion_->CurrentState() == ConversionController::State::Running);
 }
 
 // ---- Preview -----------------------------------------------------------------------------------

@@ -5,12 +5,10 @@
 #include <QDialog>
 #include <QIcon>
 #include <QString>
-#include <atomic>
 #include <memory>
 #include <optional>
-#include <thread>
 
-#include "convert/extract_audio.h"
+#include "app/conversion_controller.h"
 #include "convert/wave_format.h"
 
 class QLabel;
@@ -89,7 +87,8 @@ class CConverterDlg : public QDialog {
     bool SeekFromSlider(int p);
 
     // True from the start of a conversion until its worker has finished the file.
-    bool IsConverting() const { return m_bJobActive; }
+    bool IsConverting() const { return conversion_->IsBusy(); }
+    ConversionController& Conversion() { return *conversion_; }
 
     QProgressBar* m_progress = nullptr;
     QLabel* m_endTimeLabel = nullptr;
@@ -107,8 +106,6 @@ class CConverterDlg : public QDialog {
     // menu picks another; -1 without a file.
     int m_nAudioStream = -1;
     REFERENCE_TIME m_rtDuration = 0;
-    // 1: no conversion runs, or a stop was requested; 0: a conversion runs.
-    std::atomic<int> m_bStopConvert{1};
 
   signals:
     // A conversion's worker has finished its file and the window is idle again.
@@ -128,18 +125,15 @@ class CConverterDlg : public QDialog {
   private:
     void OnInitDialog();
     void ConnectCommands();
-    void StartConversion(const ExtractionJob& job);
     static void CreateMusicFolderFor(const QString& output);
-    void RunConversion(const ExtractionJob& job);
+    void ShowConversionMessage(const QString& text, bool warning);
     void OnConversionFinished();
     // Closing while a conversion writes its file would lose the file: refuse and say why.
     bool RefuseWhileConverting();
     void SetConvertCaption(bool running);
     void ShowMarkLabel(QLabel* label, REFERENCE_TIME time);
 
-    bool m_bJobActive = false;
-    bool m_bConvertPending = false;
-    std::thread m_worker;
+    ConversionController* conversion_ = nullptr;
 };
 
 // The application's icon, drawn rather than shipped.

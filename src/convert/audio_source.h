@@ -9,8 +9,12 @@
 
 namespace tarvex {
 
-// Result of AudioSource::Read when the stream has no more data.
-inline constexpr int MS_S_ENDOFSTREAM = 0x40003;
+// What a read of an audio source gave.
+enum class ReadResult {
+    Data,    // at least one sample frame
+    End,     // nothing is left
+    Failed,  // the source failed; FailureCause says why
+};
 
 class AudioSource {
   public:
@@ -20,12 +24,13 @@ class AudioSource {
     virtual WAVEFORMATEX GetFormat() const = 0;
 
     // Positions the stream so that the next Read starts with the sample at `position`, measured
-    // from the start of the media. Negative on failure.
-    virtual int Seek(REFERENCE_TIME position) = 0;
+    // from the start of the media. False when it could not; the stream then goes on from where it
+    // was.
+    virtual bool Seek(REFERENCE_TIME position) = 0;
 
-    // Fills `buffer` with up to `capacity` bytes of whole sample frames. Returns 0 with
-    // `*filled` > 0, MS_S_ENDOFSTREAM when nothing is left, or a negative error.
-    virtual int Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) = 0;
+    // Fills `buffer` with up to `capacity` bytes of whole sample frames: Data with `*filled` > 0,
+    // End when nothing is left, or Failed.
+    virtual ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) = 0;
 
     // After a failed Read: what went wrong, in words for the user; empty when nothing is known.
     virtual std::string FailureCause() const { return {}; }

@@ -44,56 +44,47 @@ std::size_t BufferCapacity(std::uint16_t blockAlign) {
     return kExtractBufferSize - kExtractBufferSize % blockAlign;
 }
 
-int ExtractAudio(AudioSource& stream, const ExtractionJob& job, const std::atomic<int>& stopConvert,
-                 ConversionObserver& observer, const ExtractionLimits& limits) {
+ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& request,
+                               const std::atomic<bool>& stop, ConversionObserver& observer,
+                               const ExtractionLimits& limits) {
     const WAVEFORMATEX format = stream.GetFormat();
-    const std::string& output = job.m_strOutputFile;
-    const auto fail = [&](const std::string& text) {
-        observer.ShowMessage(text + output, "Error");
-        return kExtractWriteFailed;
-    };
+    const std::string& output = request.output;
+    const REFERENCE_TIME end = request.end.value_or(request.start);
 
-    if (IsSameFile(job.m_szMediaFile, output)) {
-        observer.ShowMessage(output + " is the media file itself; choose another output file.",
-                             "Error");
-        return kExtractOutputIsSource;
-    }
+    if (IsSameFile(request.input, output))
+        return {ConversionResult::OutputIsInput, {}};
 
-    if (const auto problem =
+    if (auto problem =
             WavFormatProblem(format.nChannels, format.nSamplesPerSec, format.wBitsPerSample)) {
-        observer.ShowMessage(
-            "The audio of " + job.m_szMediaFile + " cannot be written as WAV: " + *problem,
-            "Error");
-        return kExtractFormatRefused;
+        return {ConversionResult::FormatNotWavable, std::move(*problem)};
     }
 
     // A stop while the source was being opened: the old output stays as it was.
-    if (stopConvert.load() == 1)
-        return kExtractStoppedEarly;
+    if (stop.load())
+        return {ConversionResult::StoppedBeforeOutput, {}};
 
     std::array<std::uint8_t, kExtractBufferSize> buffer;
     const std::size_t capacity = BufferCapacity(format.nBlockAlign);
     const std::size_t frameBytes = format.nBlockAlign == 0 ? 1 : format.nBlockAlign;
 
+    const ConversionOutcome cannotWrite{ConversionResult::CannotWriteOutput, {}};
     WavWriter writer(output);
     if (!writer.Create())
-        return fail("Can not open ");
+        return {ConversionResult::CannotCreateOutput, {}};
     if (!writer.WriteHeader())
-        return fail("Can not write ");
+        return cannotWrite;
 
-    stream.Seek(job.m_rtStart);  // a failed seek decodes from where the stream is instead
-    const std::int64_t budget =
-        ComputeByteBudget(job.m_rtStart, job.m_rtEnd, format.nAvgBytesPerSec);
+    stream.Seek(request.start);  // a failed seek decodes from where the stream is instead
+    const std::int64_t budget = ComputeByteBudget(request.start, end, format.nAvgBytesPerSec);
     const std::uint64_t budgetFrames = BudgetInWholeFrames(budget, format.nBlockAlign);
 
     bool limitReached = false;
-    int readFailure = 0;
+    bool readFailed = false;
     for (;;) {
         std::size_t filled = 0;
-        const int result = stream.Read(buffer.data(), capacity, &filled);
-        if (result != 0) {
-            if (result < 0)
-                readFailure = result;
+        const ReadResult read = stream.Read(buffer.data(), capacity, &filled);
+        if (read != ReadResult::Data) {
+            readFailed = read == ReadResult::Failed;
             break;
         }
         // The buffer that reaches the budget is cut there, so the data ends at the end mark.
@@ -106,34 +97,24 @@ int ExtractAudio(AudioSource& stream, const ExtractionJob& job, const std::atomi
             limitReached = true;
         }
         if (!writer.Append(buffer.data(), filled))
-            return fail("Can not write ");
+            return cannotWrite;
         if (limitReached || budgetReached)
             break;
-        if (stopConvert.load() == 1)
+        if (stop.load())
             break;
         observer.SetProgress(ComputePermille(writer.count(), budget));
     }
 
-    if (readFailure < 0 && !writer.writesInPlace()) {
+    if (readFailed && !writer.writesInPlace()) {
         writer.Close();  // a failed conversion never replaces the old output
     } else if (!writer.Finish(format)) {
-        return fail("Can not write ");
+        return cannotWrite;
     }
-    if (limitReached) {
-        observer.ShowMessage(output +
-                                 " reached the largest size a WAV file can hold (4 GB); the audio "
-                                 "after that point was not written.",
-                             "Warning");
-        return kExtractSizeLimitReached;
-    }
-    if (readFailure < 0) {
-        const std::string cause = stream.FailureCause();
-        observer.ShowMessage("Can not decode the audio of " + job.m_szMediaFile +
-                                 (cause.empty() ? "" : ": " + cause),
-                             "Error");
-        return kExtractDecodeFailed;
-    }
-    return kExtractOk;
+    if (limitReached)
+        return {ConversionResult::SizeLimitReached, {}};
+    if (readFailed)
+        return {ConversionResult::DecodeFailed, stream.FailureCause()};
+    return {stop.load() ? ConversionResult::Stopped : ConversionResult::Done, {}};
 }
 
 }  // namespace tarvex

@@ -8,47 +8,13 @@
 #include <string>
 
 #include "convert/audio_source.h"
+#include "convert/conversion.h"
 
 namespace tarvex {
-
-// Results of ExtractAudio.
-inline constexpr int kExtractOk = 0;
-inline constexpr int kExtractWriteFailed = 1;
-// The file was finished at the largest data size a WAV header can declare.
-inline constexpr int kExtractSizeLimitReached = 2;
-// The source failed while decoding. The old output stays; only where the output is written in
-// place does it hold what was decoded before, finished as a valid file.
-inline constexpr int kExtractDecodeFailed = 3;
-// The output is the media file itself; nothing was opened for writing.
-inline constexpr int kExtractOutputIsSource = 4;
-// The source's format cannot be described by a WAV header; nothing was written.
-inline constexpr int kExtractFormatRefused = 5;
-// A stop was requested before the output was made; nothing was written.
-inline constexpr int kExtractStoppedEarly = 6;
 
 // The bytes a buffer can hold, and the data size the 32-bit RIFF size field still describes.
 inline constexpr std::size_t kExtractBufferSize = 5000;
 inline constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
-
-// The inputs of one conversion, copied from the window when it starts.
-struct ExtractionJob {
-    std::string m_szMediaFile;
-    REFERENCE_TIME m_rtStart = 0;
-    REFERENCE_TIME m_rtEnd = 0;
-    std::string m_strOutputFile;
-    // The audio stream converted: its index in the file, or -1 for the best one.
-    int m_nAudioStream = -1;
-};
-
-// How the loop reaches its caller: message boxes and the progress bar in the window, lines and a
-// progress bar on a terminal. Both are called on the extraction's own thread.
-class ConversionObserver {
-  public:
-    virtual ~ConversionObserver() = default;
-    virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
-    // Progress in permille, 0..1000.
-    virtual void SetProgress(int permille) = 0;
-};
 
 struct ExtractionLimits {
     std::uint64_t maxDataBytes = kMaxWavDataBytes;
@@ -67,10 +33,12 @@ std::uint64_t BudgetInWholeFrames(std::int64_t budget, std::uint16_t blockAlign)
 // Bytes of whole sample frames that fit the extraction buffer.
 std::size_t BufferCapacity(std::uint16_t blockAlign);
 
-// Runs one extraction. `stopConvert` is read after every buffer; 1 asks the loop to stop. The
-// output is replaced only by a finished file: at the end of the range or the stream, at a stop,
-// or at the size limit.
-int ExtractAudio(AudioSource& stream, const ExtractionJob& job, const std::atomic<int>& stopConvert,
-                 ConversionObserver& observer, const ExtractionLimits& limits = {});
+// Runs one extraction of `request`, whose end must be set. `stop` is read after every buffer;
+// once set, the loop stops. The output is replaced only by a finished file: at the end of the
+// range or the stream, at a stop, or at the size limit. Done or Stopped (the stop was set when
+// the file was finished), or what went wrong.
+ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& request,
+                               const std::atomic<bool>& stop, ConversionObserver& observer,
+                               const ExtractionLimits& limits = {});
 
 }  // namespace tarvex

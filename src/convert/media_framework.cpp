@@ -49,22 +49,37 @@ constexpr REFERENCE_TIME kSeekPreroll = 2'000'000;
 // The largest channel count whose 16-bit sample frame fits the extraction buffer.
 constexpr int kMaxChannels = 2500;
 
+// The stream's own failures besides FFmpeg's error codes (all negative), and the end of its
+// audio; OpenAudioStream and Read turn them into results.
+constexpr int kNoAudioStream = -0x54560001;
+constexpr int kAudioNotDecodable = -0x54560002;
+constexpr int kNoSuchAudioTrack = -0x54560003;
+constexpr int kFormatNotWavable = -0x54560004;
+constexpr int kEndOfAudio = 1;
+
+// FFmpeg's words for an error code.
+std::string ErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
 // FFmpeg asks this between its reads and while it waits for data: a stop request ends opening,
 // probing and reading at once.
 int IsStopRequested(void* stop) {
-    return static_cast<const std::atomic<int>*>(stop)->load() == 1 ? 1 : 0;
+    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
 }
 
 // Opens a local file only: the "file:" prefix keeps a name such as "take:1.mp4" from being read as
 // a protocol, and the white list keeps a playlist inside the file from reaching the network or
 // other protocols.
-int OpenInput(const std::string& path, FormatContextPtr& out, const std::atomic<int>* stop) {
+int OpenInput(const std::string& path, FormatContextPtr& out, const std::atomic<bool>* stop) {
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr)
         return AVERROR(ENOMEM);
     if (stop != nullptr) {
         raw->interrupt_callback.callback = IsStopRequested;
-        raw->interrupt_callback.opaque = const_cast<std::atomic<int>*>(stop);
+        raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -115,15 +130,16 @@ class FfmpegAudioStream final : public AudioSource {
         av_channel_layout_uninit(&inLayout_);
     }
 
-    int Open(const std::string& path, int streamIndex, const std::atomic<int>* stop,
+    int Open(const std::string& path, int streamIndex, const std::atomic<bool>* stop,
              std::string& cause);
 
     WAVEFORMATEX GetFormat() const override { return format_; }
-    int Seek(REFERENCE_TIME position) override;
-    int Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override;
+    bool Seek(REFERENCE_TIME position) override { return SeekTo(position) >= 0; }
+    ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override;
     std::string FailureCause() const override { return cause_; }
 
   private:
+    int SeekTo(REFERENCE_TIME position);
     int OpenDecoder();
     int RestartFromTheBeginning();
     int Produce();
@@ -192,8 +208,8 @@ class FfmpegAudioStream final : public AudioSource {
     std::string cause_;
 };
 
-int FfmpegAudioStream::Open(const std::string& path, int streamIndex,
-                            const std::atomic<int>* stop, std::string& cause) {
+int FfmpegAudioStream::Open(const std::string& path, int streamIndex, const std::atomic<bool>* stop,
+                            std::string& cause) {
     int result = OpenInput(path, format_context_, stop);
     if (result < 0)
         return result;
@@ -259,7 +275,7 @@ int FfmpegAudioStream::Open(const std::string& path, int streamIndex,
 
     // The origin is where a decode from the start begins to deliver: decode up to the first frame.
     // Its samples stay pending for a conversion from the start; a failure shows in Read.
-    if (const int first = Produce(); first < 0 && first != MS_S_ENDOFSTREAM) {
+    if (const int first = Produce(); first < 0) {
         failure_ = first;
         if (cause_.empty())
             cause_ = LastFfmpegCause();
@@ -292,7 +308,7 @@ std::int64_t FfmpegAudioStream::SampleAt(std::int64_t pts) const {
                             AV_ROUND_NEAR_INF);
 }
 
-int FfmpegAudioStream::Seek(REFERENCE_TIME position) {
+int FfmpegAudioStream::SeekTo(REFERENCE_TIME position) {
     position = std::max<REFERENCE_TIME>(position, 0);
     firstWantedSample_ =
         av_rescale_rnd(position, format_.nSamplesPerSec, kUnitsPerSecond, AV_ROUND_DOWN);
@@ -358,7 +374,8 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
     return 0;
 }
 
-int FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) {
+ReadResult FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity,
+                                   std::size_t* filled) {
     const std::size_t frameBytes = format_.nBlockAlign;
     capacity -= capacity % frameBytes;
     std::size_t done = 0;
@@ -376,7 +393,7 @@ int FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity, std::siz
             if (failure_ < 0)
                 break;
             const int result = Produce();
-            if (result == MS_S_ENDOFSTREAM)
+            if (result == kEndOfAudio)
                 break;
             if (result < 0) {
                 failure_ = result;  // reported once what was decoded before it is handed out
@@ -396,12 +413,12 @@ int FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity, std::siz
     *filled = done;
     if (done > 0) {
         fromTheStart_ = false;
-        return 0;
+        return ReadResult::Data;
     }
-    return failure_ < 0 ? failure_ : MS_S_ENDOFSTREAM;
+    return failure_ < 0 ? ReadResult::Failed : ReadResult::End;
 }
 
-// Leaves the next converted samples in pending_. Returns 0, MS_S_ENDOFSTREAM or an error.
+// Leaves the next converted samples in pending_. Returns 0, kEndOfAudio or an error.
 int FfmpegAudioStream::Produce() {
     for (;;) {
         int result = ReceiveFromDecoder();
@@ -429,7 +446,7 @@ int FfmpegAudioStream::Produce() {
         // Every packet was rejected: the stream exists but its audio cannot be decoded.
         if (!decodedAny_ && decodeErrors_ > 0)
             return kAudioNotDecodable;
-        return MS_S_ENDOFSTREAM;
+        return kEndOfAudio;
     }
 }
 
@@ -603,28 +620,39 @@ void FfmpegAudioStream::DropPendingBefore(std::int64_t sample) {
 }
 }  // namespace
 
-int OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,
-                    int streamIndex, const std::atomic<int>* stop, std::string* cause) {
+ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,
+                                  int streamIndex, const std::atomic<bool>* stop) {
     ClearFfmpegCause();
     auto opened = std::make_unique<FfmpegAudioStream>();
     std::string reason;
     const int result = opened->Open(path, streamIndex, stop, reason);
-    if (result < 0) {
-        if (cause != nullptr)
-            *cause = reason.empty() ? LastFfmpegCause() : reason;
-        return result;
+    if (result >= 0) {
+        stream = std::move(opened);
+        return {};
     }
-    stream = std::move(opened);
-    return 0;
+    const std::string cause = reason.empty() ? LastFfmpegCause() : reason;
+    switch (result) {
+        case kNoAudioStream:
+            return {ConversionResult::NoAudioStream, {}};
+        case kNoSuchAudioTrack:
+            return {ConversionResult::NoSuchAudioTrack, {}};
+        case kAudioNotDecodable:
+            return {ConversionResult::AudioNotDecodable, cause};
+        case kFormatNotWavable:
+            return {ConversionResult::FormatNotWavable, cause};
+        default:
+            return {ConversionResult::CannotOpenInput,
+                    ErrorText(result) + (cause.empty() ? "" : " (" + cause + ")")};
+    }
 }
 
-int ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
-                    int& defaultStreamIndex) {
+ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
+                                  int& defaultStreamIndex) {
     tracks.clear();
     defaultStreamIndex = -1;
     FormatContextPtr context;
     if (const int result = OpenInput(path, context, nullptr); result < 0)
-        return result;
+        return {ConversionResult::CannotOpenInput, ErrorText(result)};
     const auto tag = [](const AVStream* stream, const char* key) {
         const AVDictionaryEntry* entry = av_dict_get(stream->metadata, key, nullptr, 0);
         return entry != nullptr ? std::string(entry->value) : std::string();
@@ -647,7 +675,7 @@ int ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks
     const AVCodec* codec = nullptr;
     const int best = av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     defaultStreamIndex = best >= 0 ? best : -1;
-    return 0;
+    return {};
 }
 
 std::string DescribeAudioTrack(const AudioTrackInfo& track, int number) {
@@ -667,21 +695,6 @@ std::string DescribeAudioTrack(const AudioTrackInfo& track, int number) {
     if (track.sampleRate > 0)
         add(std::to_string(track.sampleRate) + " Hz");
     return text;
-}
-
-std::string DescribeOpenFailure(int result, const std::string& path, const std::string& cause) {
-    const std::string detail = cause.empty() ? std::string() : " (" + cause + ")";
-    if (result == kNoAudioStream)
-        return path + " has no audio stream";
-    if (result == kAudioNotDecodable)
-        return "The audio of " + path + " cannot be decoded" + detail;
-    if (result == kNoSuchAudioTrack)
-        return path + " has no such audio track";
-    if (result == kFormatNotWavable)
-        return "The audio of " + path + " cannot be written as WAV: " + cause;
-    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(result, reason, sizeof reason);
-    return "Can not open " + path + " as media: " + reason + detail;
 }
 
 namespace {
@@ -720,11 +733,11 @@ std::int64_t DurationFromPackets(AVFormatContext& fc) {
 
 }  // namespace
 
-int QueryMediaDuration(const std::string& path, REFERENCE_TIME& duration,
-                       const std::atomic<int>* stop) {
+std::optional<REFERENCE_TIME> ProbeMediaDuration(const std::string& path,
+                                                 const std::atomic<bool>* stop) {
     FormatContextPtr context;
     if (OpenInput(path, context, stop) < 0)
-        return 0;
+        return std::nullopt;
     std::int64_t longest = context->duration;  // AV_TIME_BASE units
     bool hasMedia = false;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
@@ -741,9 +754,8 @@ int QueryMediaDuration(const std::string& path, REFERENCE_TIME& duration,
     if (hasMedia && longest == AV_NOPTS_VALUE)
         longest = DurationFromPackets(*context);
     if (!hasMedia || longest == AV_NOPTS_VALUE || longest <= 0)
-        return 0;
-    duration = av_rescale_q(longest, AV_TIME_BASE_Q, kReferenceTimeBase);
-    return 1;
+        return std::nullopt;
+    return av_rescale_q(longest, AV_TIME_BASE_Q, kReferenceTimeBase);
 }
 
 }  // namespace tarvex

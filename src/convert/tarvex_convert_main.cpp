@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "convert/clock_text.h"
-#include "convert/extract_audio.h"
+#include "convert/conversion.h"
 #include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
 
@@ -22,15 +22,15 @@ using namespace tarvex;
 constexpr int kExitFailure = 1;
 constexpr int kExitStopped = 130;
 
-// 1 = stop requested, as in the window. Set from the signal handler, so it must be lock-free.
-// Opening, probing and converting all watch it, so a stop ends any step of the run.
-std::atomic<int> g_stopConvert{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+// Set from the signal handler, so it must be lock-free. Opening, probing and converting all watch
+// it, so a stop ends any step of the run.
+std::atomic<bool> g_stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 volatile std::sig_atomic_t g_stopSignal = 0;
 
 void OnStopSignal(int signal) {
     g_stopSignal = signal;
-    g_stopConvert.store(1);
+    g_stopRequested.store(true);
 }
 
 void CatchStopSignals() {
@@ -76,15 +76,10 @@ int StoppedBeforeOutput(const std::string& output) {
     return kExitStopped;
 }
 
-// Prints messages as lines and progress as a bar that redraws only when it moves.
+// Draws progress as a bar that redraws only when it moves.
 class TerminalObserver final : public ConversionObserver {
   public:
     explicit TerminalObserver(bool drawBar) : drawBar_(drawBar) {}
-
-    void ShowMessage(const std::string& text, const std::string& caption) override {
-        EndBar();
-        std::fprintf(stderr, "tarvex-convert: %s: %s\n", caption.c_str(), text.c_str());
-    }
 
     void SetProgress(int permille) override {
         if (!drawBar_ || permille / 10 == shownPercent_)
@@ -210,67 +205,48 @@ int main(int argc, char** argv) {
     }
     RouteFfmpegLog(args.verbose);
 
-    int streamIndex = -1;
+    ConversionRequest request;
+    request.input = args.input;
+    request.output = args.output;
+    request.start = args.start.value_or(0);
+    request.end = args.end;
     if (args.listTracks || args.track) {
         std::vector<AudioTrackInfo> tracks;
         int defaultIndex = -1;
-        if (const int result = ListAudioTracks(args.input, tracks, defaultIndex); result < 0)
-            return Fail(DescribeOpenFailure(result, args.input));
+        if (const ConversionOutcome listed = ListAudioTracks(args.input, tracks, defaultIndex);
+            listed.result != ConversionResult::Done) {
+            return Fail(ConversionMessage(listed, request));
+        }
         if (tracks.empty())
-            return Fail(DescribeOpenFailure(kNoAudioStream, args.input));
+            return Fail(ConversionMessage({ConversionResult::NoAudioStream, {}}, request));
         if (args.listTracks)
             return ListTracks(tracks, defaultIndex);
         if (static_cast<std::size_t>(*args.track) > tracks.size()) {
             return Fail(args.input + " has no audio track " + std::to_string(*args.track) +
                         " (it has " + std::to_string(tracks.size()) + "; see --list-tracks)");
         }
-        streamIndex = tracks[*args.track - 1].streamIndex;
-    }
-
-    std::unique_ptr<AudioSource> stream;
-    std::string cause;
-    if (const int result = OpenAudioStream(args.input, stream, streamIndex, &g_stopConvert, &cause);
-        result < 0) {
-        return StopRequested() ? StoppedBeforeOutput(args.output)
-                               : Fail(DescribeOpenFailure(result, args.input, cause));
-    }
-
-    ExtractionJob job;
-    job.m_szMediaFile = args.input;
-    job.m_strOutputFile = args.output;
-    job.m_nAudioStream = streamIndex;
-    job.m_rtStart = args.start.value_or(0);
-    if (args.end) {
-        job.m_rtEnd = *args.end;
-    } else if (REFERENCE_TIME duration = 0;
-               QueryMediaDuration(args.input, duration, &g_stopConvert) == 1) {
-        job.m_rtEnd = duration;
-    } else if (StopRequested()) {
-        return StoppedBeforeOutput(args.output);
-    } else {
-        return Fail("the duration of " + args.input + " is unknown; give --end");
-    }
-    if (job.m_rtStart >= job.m_rtEnd) {
-        return Fail("the start (" + FormatClockText(WholeSeconds(job.m_rtStart)) +
-                    ") is not before the end (" + FormatClockText(WholeSeconds(job.m_rtEnd)) + ")");
+        request.audioStream = tracks[*args.track - 1].streamIndex;
     }
 
     TerminalObserver observer(isatty(STDERR_FILENO) == 1);
-    const int result = ExtractAudio(*stream, job, g_stopConvert, observer);
+    const ConversionOutcome outcome = RunConversion(request, g_stopRequested, observer);
     // The loop reports no progress for its last buffer; a finished conversion shows it complete.
-    if (result == kExtractOk && g_stopSignal == 0)
+    if (outcome.result == ConversionResult::Done && !StopRequested())
         observer.SetProgress(1000);
     observer.EndBar();
-    if (result == kExtractWriteFailed || result == kExtractDecodeFailed ||
-        result == kExtractOutputIsSource || result == kExtractFormatRefused) {
-        return kExitFailure;
-    }
-    if (result == kExtractStoppedEarly)
+    if (outcome.result == ConversionResult::StoppedBeforeOutput)
         return StoppedBeforeOutput(args.output);
+    if (const std::string message = ConversionMessage(outcome, request); !message.empty()) {
+        // Without an end mark the user can give one.
+        Fail(outcome.result == ConversionResult::DurationUnknown ? message + "; give --end"
+                                                                 : message);
+    }
+    if (IsFailure(outcome.result))
+        return kExitFailure;
     if (StopRequested()) {
         std::fprintf(stderr, "tarvex-convert: stopped; %s holds the audio converted so far\n",
                      args.output.c_str());
         return kExitStopped;
     }
-    return result == kExtractSizeLimitReached ? kExitFailure : 0;
+    return outcome.result == ConversionResult::SizeLimitReached ? kExitFailure : 0;
 }

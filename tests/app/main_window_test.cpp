@@ -68,7 +68,7 @@ class MainWindowTest : public testing::Test {
 
     void TearDown() override {
         if (window && window->IsConverting()) {
-            window->m_bStopConvert.store(1);
+            window->Conversion().RequestStop();
             WaitForConversion();
         }
         window.reset();
@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     EXPECT_EQ(window->m_progress->maximum(), 1000);
     EXPECT_EQ(window->windowTitle(), "Tarvex");
     EXPECT_EQ(Text(1000), "Convert");
-    EXPECT_EQ(window->m_bStopConvert.load(), 1);
+    EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Idle);
 
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     EXPECT_EQ(Text(1017), music + "/output.wav");
@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, ConvertWritesTheRangeAndReturnsToIdle) {
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(Text(1000), "Convert");
     EXPECT_EQ(window->m_progress->value(), 0);
-    EXPECT_EQ(window->m_bStopConvert.load(), 1);
+    EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Idle);
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 2u * 44100 * 4);
@@ -350,7 +350,7 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->m_progress->value() > 0; }, 60000));
     Button(1000)->click();
     EXPECT_EQ(Text(1000), "Convert");  // at once
-    EXPECT_EQ(window->m_bStopConvert.load(), 1);
+    EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Stopping);
     ASSERT_TRUE(WaitForConversion());
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
 
     window->OnConvert();  // starts
     window->OnConvert();  // before the worker runs: a Stop, not a second job
-    EXPECT_EQ(window->m_bStopConvert.load(), 1);
+    EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Stopping);
     EXPECT_EQ(Text(1000), "Convert");
     prompts.yesNoAnswers = {true};
     window->OnConvert();  // while the stopped job finishes: waits for it
@@ -638,7 +638,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     Button(1000)->click();
     shown << ShownTexts(window.get());  // the Convert button while it runs
     window->close();                    // refused while converting
-    window->m_bStopConvert.store(1);
+    window->Conversion().RequestStop();
     ASSERT_TRUE(WaitForConversion());
     window->SwitchLanguage(IDM_LANGUAGE_FIRST);
     window->OnLanguageCommand(IDM_LANGUAGE_FIRST);
@@ -783,7 +783,7 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
                   file});
     std::vector<AudioTrackInfo> tracks;
     int defaultIndex = -1;
-    ASSERT_EQ(ListAudioTracks(file, tracks, defaultIndex), 0);
+    ASSERT_EQ(ListAudioTracks(file, tracks, defaultIndex).result, ConversionResult::Done);
     ASSERT_EQ(tracks.size(), 2u);
 
     const auto convert = [&](const char* name) {

@@ -18,7 +18,7 @@ double DominantFrequency(AudioSource& stream) {
     int crossings = 0;
     int previous = 0;
     std::size_t filled = 0;
-    while (stream.Read(buffer.data(), buffer.size(), &filled) == 0) {
+    while (stream.Read(buffer.data(), buffer.size(), &filled) == ReadResult::Data) {
         for (std::size_t at = 0; at + 2 <= filled; at += format.nBlockAlign) {
             std::int16_t sample;
             std::memcpy(&sample, buffer.data() + at, 2);
@@ -88,7 +88,8 @@ test::TempDir* AudioTrackTest::media_ = nullptr;
 TEST_F(AudioTrackTest, ListsEveryAudioTrackWithItsDetails) {
     std::vector<AudioTrackInfo> tracks;
     int defaultIndex = -2;
-    ASSERT_EQ(ListAudioTracks(Media("two.mkv"), tracks, defaultIndex), 0);
+    ASSERT_EQ(ListAudioTracks(Media("two.mkv"), tracks, defaultIndex).result,
+              ConversionResult::Done);
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(tracks[0].streamIndex, 1);
     EXPECT_EQ(tracks[1].streamIndex, 2);
@@ -98,10 +99,12 @@ TEST_F(AudioTrackTest, ListsEveryAudioTrackWithItsDetails) {
     // A file without sound lists nothing; one that is no media fails.
     test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-c:v", "libx264", "-preset",
                   "ultrafast", *media_ / "silent.mp4"});
-    ASSERT_EQ(ListAudioTracks(Media("silent.mp4"), tracks, defaultIndex), 0);
+    ASSERT_EQ(ListAudioTracks(Media("silent.mp4"), tracks, defaultIndex).result,
+              ConversionResult::Done);
     EXPECT_TRUE(tracks.empty());
     EXPECT_EQ(defaultIndex, -1);
-    EXPECT_LT(ListAudioTracks(Media("nothing-here.mkv"), tracks, defaultIndex), 0);
+    EXPECT_EQ(ListAudioTracks(Media("nothing-here.mkv"), tracks, defaultIndex).result,
+              ConversionResult::CannotOpenInput);
 }
 
 TEST_F(AudioTrackTest, EachTrackConvertsItsOwnSoundAndTheDefaultIsTheListedOne) {
@@ -120,14 +123,17 @@ TEST_F(AudioTrackTest, EachTrackConvertsItsOwnSoundAndTheDefaultIsTheListedOne) 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " stream " + std::to_string(c.streamIndex));
         std::unique_ptr<AudioSource> stream;
-        ASSERT_EQ(OpenAudioStream(Media(c.file), stream, c.streamIndex), 0);
+        ASSERT_EQ(OpenAudioStream(Media(c.file), stream, c.streamIndex).result,
+                  ConversionResult::Done);
         EXPECT_NEAR(DominantFrequency(*stream), c.frequency, 5);
         if (c.streamIndex < 0) {
             std::vector<AudioTrackInfo> tracks;
             int defaultIndex = -1;
-            ASSERT_EQ(ListAudioTracks(Media(c.file), tracks, defaultIndex), 0);
+            ASSERT_EQ(ListAudioTracks(Media(c.file), tracks, defaultIndex).result,
+                      ConversionResult::Done);
             std::unique_ptr<AudioSource> listed;
-            ASSERT_EQ(OpenAudioStream(Media(c.file), listed, defaultIndex), 0);
+            ASSERT_EQ(OpenAudioStream(Media(c.file), listed, defaultIndex).result,
+                      ConversionResult::Done);
             EXPECT_NEAR(DominantFrequency(*listed), c.frequency, 5);
         }
     }
@@ -136,10 +142,15 @@ TEST_F(AudioTrackTest, EachTrackConvertsItsOwnSoundAndTheDefaultIsTheListedOne) 
 TEST_F(AudioTrackTest, AStreamThatIsNoAudioTrackIsRefused) {
     for (int index : {0, 3, 99}) {
         std::unique_ptr<AudioSource> stream;
-        EXPECT_EQ(OpenAudioStream(Media("two.mkv"), stream, index), kNoSuchAudioTrack) << index;
+        EXPECT_EQ(OpenAudioStream(Media("two.mkv"), stream, index).result,
+                  ConversionResult::NoSuchAudioTrack)
+            << index;
         EXPECT_EQ(stream, nullptr);
     }
-    EXPECT_EQ(DescribeOpenFailure(kNoSuchAudioTrack, "a.mkv"), "a.mkv has no such audio track");
+    ConversionRequest request;
+    request.input = "a.mkv";
+    EXPECT_EQ(ConversionMessage({ConversionResult::NoSuchAudioTrack, {}}, request),
+              "a.mkv has no such audio track");
 }
 
 }  // namespace

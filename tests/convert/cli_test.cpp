@@ -131,8 +131,10 @@ class CliTest : public testing::Test {
 TEST_F(CliTest, HelpAndRanges) {
     const Outcome help = Convert({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: tarvex-convert [--start T] [--end T] [--track N] [--verbose] INPUT OUTPUT"),
-              std::string::npos);
+    EXPECT_NE(
+        help.out.find(
+            "Usage: tarvex-convert [--start T] [--end T] [--track N] [--verbose] INPUT OUTPUT"),
+        std::string::npos);
 
     test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=8:r=8000", "-c:a", "flac", dir / "in.flac"});
     struct Case {
@@ -220,8 +222,8 @@ TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
         {{dir / "text.txt", out}, "as media"},
         {{dir / "video.mp4", out}, "has no audio stream"},
         {{in, dir / "no/such/folder/out.wav"}, "Can not open " + (dir / "no/such/folder/out.wav")},
-        {{"--start", "5", "--end", "5", in, out}, "is not before the end"},
-        {{"--start", "00:01:00", in, out}, "is not before the end"},
+        {{"--start", "5", "--end", "5", in, out}, "The Start Time is bigger than the End Time!"},
+        {{"--start", "00:01:00", in, out}, "The Start Time is bigger than the End Time!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -247,7 +249,7 @@ TEST_F(CliTest, OutputThatIsTheInputIsRefusedBySpellingLinkOrHardLink) {
         SCOPED_TRACE(output);
         const Outcome run = Convert({input, output});
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("is the media file itself"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("is the open media file itself"), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(test::ReadFileBytes(input), original);
     }

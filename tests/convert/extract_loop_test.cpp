@@ -36,16 +36,16 @@ class ScriptedSource final : public AudioSource {
   public:
     ScriptedSource(WAVEFORMATEX format, std::uint64_t total) : format_(format), left_(total) {}
     WAVEFORMATEX GetFormat() const override { return format_; }
-    int Seek(REFERENCE_TIME position) override {
+    bool Seek(REFERENCE_TIME position) override {
         seekedTo = position;
-        return 0;
+        return true;
     }
-    int Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override {
+    ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override {
         *filled = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left_));
         for (std::size_t i = 0; i < *filled; ++i)
             buffer[i] = static_cast<std::uint8_t>(next_++);
         left_ -= *filled;
-        return *filled > 0 ? 0 : MS_S_ENDOFSTREAM;
+        return *filled > 0 ? ReadResult::Data : ReadResult::End;
     }
     REFERENCE_TIME seekedTo = -1;
 
@@ -60,10 +60,10 @@ class FailingSource final : public AudioSource {
   public:
     explicit FailingSource(std::uint64_t good) : good_(Pcm(2, 44100, 16), good) {}
     WAVEFORMATEX GetFormat() const override { return good_.GetFormat(); }
-    int Seek(REFERENCE_TIME position) override { return good_.Seek(position); }
-    int Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override {
-        const int result = good_.Read(buffer, capacity, filled);
-        return result == MS_S_ENDOFSTREAM ? -22 : result;
+    bool Seek(REFERENCE_TIME position) override { return good_.Seek(position); }
+    ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override {
+        const ReadResult result = good_.Read(buffer, capacity, filled);
+        return result == ReadResult::End ? ReadResult::Failed : result;
     }
     std::string FailureCause() const override { return "decoder: damaged frame"; }
 
@@ -77,42 +77,46 @@ std::string ReadText(const std::string& path) {
 }
 
 struct RecordingObserver final : ConversionObserver {
-    void ShowMessage(const std::string& text, const std::string& caption) override {
-        messages.push_back(caption + ": " + text);
-    }
     void SetProgress(int permille) override {
         progress.push_back(permille);
         if (stopAfterProgress && stop != nullptr)
-            stop->store(1);
+            stop->store(true);
     }
-    std::vector<std::string> messages;
     std::vector<int> progress;
     bool stopAfterProgress = false;
-    std::atomic<int>* stop = nullptr;
+    std::atomic<bool>* stop = nullptr;
 };
 
 class ExtractLoopTest : public testing::Test {
   protected:
-    int Extract(AudioSource& source, REFERENCE_TIME start, REFERENCE_TIME end,
-                const ExtractionLimits& limits = {}) {
-        return ExtractAudio(source, {"in.media", start, end, output}, stop, observer, limits);
+    // Runs the loop and keeps the line the user would read about it, if any.
+    ConversionResult Extract(AudioSource& source, const ConversionRequest& request,
+                             const ExtractionLimits& limits = {}) {
+        const ConversionOutcome outcome = ExtractAudio(source, request, stop, observer, limits);
+        message = ConversionMessage(outcome, request);
+        return outcome.result;
+    }
+    ConversionResult Extract(AudioSource& source, REFERENCE_TIME start, REFERENCE_TIME end,
+                             const ExtractionLimits& limits = {}) {
+        return Extract(source, {"in.media", start, end, output}, limits);
     }
     test::TempDir dir;
     std::string output = dir / "out.wav";
-    std::atomic<int> stop{0};
+    std::atomic<bool> stop{false};
     RecordingObserver observer;
+    std::string message;
 };
 
 TEST_F(ExtractLoopTest, BudgetCutsTheLastBufferAndProgressNeverReaches1000) {
     ScriptedSource source(Pcm(1, 8000, 16), 1'000'000);  // 16000 bytes per second
-    ASSERT_EQ(Extract(source, 5 * kUnitsPerSecond, 6 * kUnitsPerSecond), kExtractOk);
+    ASSERT_EQ(Extract(source, 5 * kUnitsPerSecond, 6 * kUnitsPerSecond), ConversionResult::Done);
 
     EXPECT_EQ(source.seekedTo, 5 * kUnitsPerSecond);
     const auto wav = ReadWav(output);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 16000u);  // three whole buffers and 1000 bytes of the fourth
     EXPECT_EQ(observer.progress, (std::vector<int>{312, 625, 937}));
-    EXPECT_TRUE(observer.messages.empty());
+    EXPECT_EQ(message, "");
     for (std::size_t i = 0; i < wav.data.size(); ++i)
         ASSERT_EQ(wav.data[i], i % 256);
 }
@@ -139,7 +143,7 @@ TEST_F(ExtractLoopTest, DataEndsAtTheLastWholeFrameOfTheBudget) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSource source(c.format, 1'000'000);
-        ASSERT_EQ(Extract(source, c.start, c.end), kExtractOk);
+        ASSERT_EQ(Extract(source, c.start, c.end), ConversionResult::Done);
         const auto wav = ReadWav(output);
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.dataSize, c.expectedData);
@@ -153,7 +157,7 @@ TEST_F(ExtractLoopTest, StopRequestFinishesTheBufferInHandAndLeavesValidFile) {
     ScriptedSource source(Pcm(2, 44100, 16), 10'000'000);
     observer.stop = &stop;
     observer.stopAfterProgress = true;
-    ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond), kExtractOk);
+    ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond), ConversionResult::Stopped);
 
     const auto wav = ReadWav(output);
     test::ExpectConsistentHeader(wav);
@@ -177,7 +181,7 @@ TEST_F(ExtractLoopTest, EndOfStreamFinishesHeaderWithTheStreamsFormat) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSource source(c.format, c.bytes);
-        ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond), kExtractOk);
+        ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond), ConversionResult::Done);
         const auto wav = ReadWav(output);
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.dataSize, c.expectedData);
@@ -193,32 +197,33 @@ TEST_F(ExtractLoopTest, EndOfStreamFinishesHeaderWithTheStreamsFormat) {
 
 TEST_F(ExtractLoopTest, SizeLimitStopsAtLastWholeFrameAndReportsIt) {
     ScriptedSource source(Pcm(2, 44100, 16), 1'000'000);
-    ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond, {12'345}), kExtractSizeLimitReached);
+    ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond, {12'345}),
+              ConversionResult::SizeLimitReached);
     const auto wav = ReadWav(output);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 12'344u);
-    ASSERT_EQ(observer.messages.size(), 1u);
-    EXPECT_EQ(observer.messages[0].rfind("Warning: " + output, 0), 0u) << observer.messages[0];
+    EXPECT_EQ(message.rfind(output + " reached the largest size", 0), 0u) << message;
+    EXPECT_FALSE(IsFailure(ConversionResult::SizeLimitReached));
 }
 
 TEST_F(ExtractLoopTest, OutputFailuresAreReported) {
     struct Case {
         const char* name;
         std::string path;
+        ConversionResult result;
         std::string message;
     };
     const Case cases[] = {
-        {"folder does not exist", dir / "missing/out.wav",
-         "Error: Can not open " + (dir / "missing/out.wav")},
-        {"device is full", "/dev/full", "Error: Can not write /dev/full"},
+        {"folder does not exist", dir / "missing/out.wav", ConversionResult::CannotCreateOutput,
+         "Can not open " + (dir / "missing/out.wav")},
+        {"device is full", "/dev/full", ConversionResult::CannotWriteOutput,
+         "Can not write /dev/full"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        observer.messages.clear();
         ScriptedSource source(Pcm(2, 44100, 16), 100'000);
-        EXPECT_EQ(ExtractAudio(source, {"in", 0, 10 * kUnitsPerSecond, c.path}, stop, observer),
-                  kExtractWriteFailed);
-        EXPECT_EQ(observer.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(Extract(source, {"in", 0, 10 * kUnitsPerSecond, c.path}), c.result);
+        EXPECT_EQ(message, c.message);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
@@ -232,9 +237,9 @@ TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
         const char* name;
         std::function<std::unique_ptr<AudioSource>()> source;
         rlim_t fileSizeLimit;  // RLIM_INFINITY: none
-        int stopAtStart;
-        int result;
-        std::vector<std::string> messages;
+        bool stopAtStart;
+        ConversionResult result;
+        std::string message;
     };
     WAVEFORMATEX tooFast = Pcm(2, 44100, 16);
     tooFast.nSamplesPerSec = 1'073'741'825;  // x 4 bytes needs 33 bits
@@ -245,49 +250,27 @@ TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
     };
     // The writer's buffer holds 1 MB: the first disk fills in an append, the second at the finish.
     const Case cases[] = {
-        {"disk full while appending",
-         scripted(Pcm(1, 8000, 16), 10'000'000),
-         1'500'000,
-         0,
-         kExtractWriteFailed,
-         {"Error: Can not write " + output}},
-        {"disk full at the finish",
-         scripted(Pcm(1, 8000, 16), 12'000),
-         10'000,
-         0,
-         kExtractWriteFailed,
-         {"Error: Can not write " + output}},
-        {"decoder fails after some audio",
-         [] { return std::make_unique<FailingSource>(20'000); },
-         RLIM_INFINITY,
-         0,
-         kExtractDecodeFailed,
-         {"Error: Can not decode the audio of in.media: decoder: damaged frame"}},
-        {"byte rate beyond 32 bits",
-         scripted(tooFast),
-         RLIM_INFINITY,
-         0,
-         kExtractFormatRefused,
-         {"Error: The audio of in.media cannot be written as WAV: 1073741825 Hz, 2 channels of 16 "
-          "bits make 4294967300 bytes a second, more than a WAV header can state"}},
-        {"sample frame beyond 16 bits",
-         scripted(tooWide),
-         RLIM_INFINITY,
-         0,
-         kExtractFormatRefused,
-         {"Error: The audio of in.media cannot be written as WAV: 44100 Hz, 40000 channels of 16 "
-          "bits make sample frames larger than a WAV header can state"}},
-        {"stopped before the start",
-         scripted(Pcm(1, 8000, 16)),
-         RLIM_INFINITY,
-         1,
-         kExtractStoppedEarly,
-         {}},
+        {"disk full while appending", scripted(Pcm(1, 8000, 16), 10'000'000), 1'500'000, false,
+         ConversionResult::CannotWriteOutput, "Can not write " + output},
+        {"disk full at the finish", scripted(Pcm(1, 8000, 16), 12'000), 10'000, false,
+         ConversionResult::CannotWriteOutput, "Can not write " + output},
+        {"decoder fails after some audio", [] { return std::make_unique<FailingSource>(20'000); },
+         RLIM_INFINITY, false, ConversionResult::DecodeFailed,
+         "Can not decode the audio of in.media: decoder: damaged frame"},
+        {"byte rate beyond 32 bits", scripted(tooFast), RLIM_INFINITY, false,
+         ConversionResult::FormatNotWavable,
+         "The audio of in.media cannot be written as WAV: 1073741825 Hz, 2 channels of 16 "
+         "bits make 4294967300 bytes a second, more than a WAV header can state"},
+        {"sample frame beyond 16 bits", scripted(tooWide), RLIM_INFINITY, false,
+         ConversionResult::FormatNotWavable,
+         "The audio of in.media cannot be written as WAV: 44100 Hz, 40000 channels of 16 "
+         "bits make sample frames larger than a WAV header can state"},
+        {"stopped before the start", scripted(Pcm(1, 8000, 16)), RLIM_INFINITY, true,
+         ConversionResult::StoppedBeforeOutput, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream(output) << "precious";
-        observer.messages.clear();
         stop.store(c.stopAtStart);
         const auto source = c.source();
         rlimit old{};
@@ -295,11 +278,12 @@ TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
         rlimit limit = old;
         limit.rlim_cur = c.fileSizeLimit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const int result = Extract(*source, 0, 3600 * kUnitsPerSecond);
+        const ConversionResult result = Extract(*source, 0, 3600 * kUnitsPerSecond);
         setrlimit(RLIMIT_FSIZE, &old);
 
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(observer.messages, c.messages);
+        EXPECT_EQ(IsFailure(result), !c.stopAtStart);
+        EXPECT_EQ(message, c.message);
         EXPECT_EQ(ReadText(output), "precious");
         EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"out.wav"});
     }
@@ -307,7 +291,7 @@ TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
 
 TEST_F(ExtractLoopTest, LargestByteRateTheHeaderCanStateIsWritten) {
     ScriptedSource source(Pcm(2, 1'073'741'823, 16), 12'000);  // 4294967292 bytes a second
-    ASSERT_EQ(Extract(source, 0, kUnitsPerSecond), kExtractOk);
+    ASSERT_EQ(Extract(source, 0, kUnitsPerSecond), ConversionResult::Done);
     const auto wav = ReadWav(output);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.avgBytesPerSec, 4'294'967'292u);
@@ -354,8 +338,8 @@ TEST_F(ExtractLoopTest, FinishedFileReplacesTheOutput) {
         SCOPED_TRACE(c.name);
         c.prepare();
         ScriptedSource source(Pcm(1, 8000, 16), 12'000);
-        ASSERT_EQ(ExtractAudio(source, {"in", 0, kUnitsPerSecond, c.output}, stop, observer),
-                  kExtractOk);
+        ASSERT_EQ(Extract(source, {"in", 0, kUnitsPerSecond, c.output}), ConversionResult::Done);
+        EXPECT_EQ(message, "");
         const auto wav = ReadWav(c.written);
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.dataSize, 12'000u);
@@ -365,7 +349,6 @@ TEST_F(ExtractLoopTest, FinishedFileReplacesTheOutput) {
         }
     }
     umask(oldMask);
-    EXPECT_TRUE(observer.messages.empty());
     // Nothing but the outputs, the links and the folder.
     EXPECT_EQ(
         test::FolderEntries(dir.path()),

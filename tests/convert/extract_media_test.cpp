@@ -14,11 +14,7 @@ namespace tarvex {
 namespace {
 
 struct QuietObserver final : ConversionObserver {
-    void ShowMessage(const std::string& text, const std::string& caption) override {
-        messages.push_back(caption + ": " + text);
-    }
     void SetProgress(int permille) override { progress.push_back(permille); }
-    std::vector<std::string> messages;
     std::vector<int> progress;
 };
 
@@ -60,20 +56,20 @@ class MediaTest : public testing::Test {
 
     static std::string Media(const char* name) { return *media_ / name; }
 
-    int Convert(const std::string& input, REFERENCE_TIME start, REFERENCE_TIME end,
-                const std::string& outputPath) {
+    ConversionResult Convert(const std::string& input, REFERENCE_TIME start, REFERENCE_TIME end,
+                             const std::string& outputPath) {
         std::unique_ptr<AudioSource> stream;
-        const int opened = OpenAudioStream(input, stream);
-        if (opened < 0)
-            return opened;
+        const ConversionOutcome opened = OpenAudioStream(input, stream);
+        if (opened.result != ConversionResult::Done)
+            return opened.result;
         format = stream->GetFormat();
-        return ExtractAudio(*stream, {input, start, end, outputPath}, stop, observer);
+        return ExtractAudio(*stream, {input, start, end, outputPath}, stop, observer).result;
     }
 
     static test::TempDir* media_;
     test::TempDir dir;
     std::string output = dir / "out.wav";
-    std::atomic<int> stop{0};
+    std::atomic<bool> stop{false};
     QuietObserver observer;
     WAVEFORMATEX format;
 };
@@ -102,7 +98,7 @@ TEST_F(MediaTest, LosslessStartIsSampleExact) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " from " + std::to_string(c.start));
-        ASSERT_EQ(Convert(Media(c.file), c.start, c.end, output), kExtractOk);
+        ASSERT_EQ(Convert(Media(c.file), c.start, c.end, output), ConversionResult::Done);
         const auto wav = test::ReadWav(output);
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.channels, c.channels);
@@ -161,7 +157,7 @@ TEST_F(MediaTest, LossyFormatsKeepFormatLengthAndPosition) {
     const REFERENCE_TIME start = 23'000'000, end = 41'000'000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_EQ(Convert(Media(c.file), start, end, output), kExtractOk);
+        ASSERT_EQ(Convert(Media(c.file), start, end, output), ConversionResult::Done);
         const auto wav = test::ReadWav(output);
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.channels, c.channels);
@@ -186,13 +182,13 @@ TEST_F(MediaTest, LossyFormatsKeepFormatLengthAndPosition) {
 TEST_F(MediaTest, SeekingBackInAStreamWithMillisecondTimesStaysExact) {
     const auto reference = test::DecodeWithFfmpeg(Media("mono48k.flac"));
     std::unique_ptr<AudioSource> stream;
-    ASSERT_EQ(OpenAudioStream(Media("piped.mka"), stream), 0);
+    ASSERT_EQ(OpenAudioStream(Media("piped.mka"), stream).result, ConversionResult::Done);
     std::uint8_t buffer[4000];
     for (const REFERENCE_TIME at : {3 * kSecond, 1 * kSecond + 1234567, 2 * kSecond}) {
         SCOPED_TRACE(at);
-        ASSERT_EQ(stream->Seek(at), 0);
+        ASSERT_TRUE(stream->Seek(at));
         std::size_t filled = 0;
-        ASSERT_EQ(stream->Read(buffer, sizeof buffer, &filled), 0);
+        ASSERT_EQ(stream->Read(buffer, sizeof buffer, &filled), ReadResult::Data);
         ASSERT_EQ(filled, sizeof buffer);
         const std::size_t first = static_cast<std::size_t>(at * 48000 / kSecond) * 2;
         ASSERT_LE(first + filled, reference.size());
@@ -201,7 +197,8 @@ TEST_F(MediaTest, SeekingBackInAStreamWithMillisecondTimesStaysExact) {
 }
 
 TEST_F(MediaTest, StartAfterTheEndGivesEmptyFileInTheStreamsFormat) {
-    ASSERT_EQ(Convert(Media("mono48k.flac"), 100 * kSecond, 200 * kSecond, output), kExtractOk);
+    ASSERT_EQ(Convert(Media("mono48k.flac"), 100 * kSecond, 200 * kSecond, output),
+              ConversionResult::Done);
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 0u);
@@ -212,15 +209,15 @@ TEST_F(MediaTest, StartAfterTheEndGivesEmptyFileInTheStreamsFormat) {
 
 TEST_F(MediaTest, StopAfterFirstBufferLeavesValidFileOfTwoBuffers) {
     struct StopOnProgress final : ConversionObserver {
-        std::atomic<int>* stop;
-        void ShowMessage(const std::string&, const std::string&) override {}
-        void SetProgress(int) override { stop->store(1); }
+        std::atomic<bool>* stop;
+        void SetProgress(int) override { stop->store(true); }
     } stopper;
     stopper.stop = &stop;
     std::unique_ptr<AudioSource> stream;
-    ASSERT_EQ(OpenAudioStream(Media("video.mp4"), stream), 0);
-    ASSERT_EQ(ExtractAudio(*stream, {"video.mp4", kSecond, 5 * kSecond, output}, stop, stopper),
-              kExtractOk);
+    ASSERT_EQ(OpenAudioStream(Media("video.mp4"), stream).result, ConversionResult::Done);
+    ASSERT_EQ(
+        ExtractAudio(*stream, {"video.mp4", kSecond, 5 * kSecond, output}, stop, stopper).result,
+        ConversionResult::Stopped);
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 10000u);
@@ -231,7 +228,7 @@ TEST_F(MediaTest, InputsThatCannotBeConvertedAreRefusedWithAClearReason) {
     const auto whole = test::ReadFileBytes(Media("lossy.mp3"));
     std::ofstream(dir / "cut.mp3", std::ios::binary)
         .write(reinterpret_cast<const char*>(whole.data()), whole.size() / 2);
-    ASSERT_EQ(Convert(dir / "cut.mp3", 0, 60 * kSecond, output), kExtractOk);
+    ASSERT_EQ(Convert(dir / "cut.mp3", 0, 60 * kSecond, output), ConversionResult::Done);
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
     EXPECT_GT(wav.dataSize, 2u * 44100 * 2);
@@ -255,11 +252,13 @@ TEST_F(MediaTest, InputsThatCannotBeConvertedAreRefusedWithAClearReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::unique_ptr<AudioSource> stream;
-        const int result = OpenAudioStream(c.path, stream);
-        EXPECT_LT(result, 0);
+        const ConversionOutcome opened = OpenAudioStream(c.path, stream);
+        EXPECT_TRUE(IsFailure(opened.result));
         EXPECT_EQ(stream, nullptr);
-        EXPECT_EQ(DescribeOpenFailure(result, c.path).rfind(c.message, 0), 0u)
-            << DescribeOpenFailure(result, c.path);
+        ConversionRequest request;
+        request.input = c.path;
+        const std::string message = ConversionMessage(opened, request);
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     }
 }
 
@@ -281,12 +280,10 @@ TEST_F(MediaTest, DurationProbe) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        REFERENCE_TIME duration = -1;
-        EXPECT_EQ(QueryMediaDuration(c.path, duration), c.result);
-        if (c.result == 1) {
-            EXPECT_NEAR(duration / 1e7, c.seconds, 0.05);
-        } else {
-            EXPECT_EQ(duration, -1) << "a failed probe leaves the duration alone";
+        const std::optional<REFERENCE_TIME> duration = ProbeMediaDuration(c.path);
+        EXPECT_EQ(duration.has_value(), c.result == 1);
+        if (duration) {
+            EXPECT_NEAR(*duration / 1e7, c.seconds, 0.05);
         }
     }
 }
@@ -305,10 +302,9 @@ TEST_F(MediaTest, PathsWithSpacesColonsNonAsciiAndBeyond300Characters) {
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         std::filesystem::copy_file(Media("mono48k.flac"), name);
-        REFERENCE_TIME duration = 0;
-        EXPECT_EQ(QueryMediaDuration(name, duration), 1);
+        EXPECT_TRUE(ProbeMediaDuration(name).has_value());
         const std::string out = name + " out.wav";
-        ASSERT_EQ(Convert(name, kSecond, 2 * kSecond, out), kExtractOk);
+        ASSERT_EQ(Convert(name, kSecond, 2 * kSecond, out), ConversionResult::Done);
         const auto wav = test::ReadWav(out);
         test::ExpectConsistentHeader(wav);
         ExpectLengthRule(wav, kSecond, 2 * kSecond);

@@ -31,7 +31,6 @@ constexpr std::uint64_t kMaxOutputBytes = 1 << 20;
 std::string g_folder;
 
 struct SilentObserver final : ConversionObserver {
-    void ShowMessage(const std::string&, const std::string&) override {}
     void SetProgress(int) override {}
 };
 
@@ -85,19 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     std::filesystem::remove(output);
 
-    REFERENCE_TIME duration = 0;
-    QueryMediaDuration(input, duration);
-    const std::atomic<int> stop{0};
+    ProbeMediaDuration(input);
+    const std::atomic<bool> stop{false};
     std::unique_ptr<AudioSource> stream;
-    std::string cause;
-    if (OpenAudioStream(input, stream, -1, &stop, &cause) < 0)
+    if (OpenAudioStream(input, stream, -1, &stop).result != ConversionResult::Done)
         return 0;
     SilentObserver observer;
     ExtractionLimits limits;
     limits.maxDataBytes = kMaxOutputBytes;
-    const int result = ExtractAudio(*stream, {input, start, start + 5 * kUnitsPerSecond, output},
-                                    stop, observer, limits);
-    if (result == kExtractOk || result == kExtractSizeLimitReached)
+    const ConversionResult result =
+        ExtractAudio(*stream, {input, start, start + 5 * kUnitsPerSecond, output}, stop, observer,
+                     limits)
+            .result;
+    if (result == ConversionResult::Done || result == ConversionResult::SizeLimitReached)
         CheckFinishedWav(output);
     else
         Check(!std::filesystem::exists(output));  // a failure never leaves an output

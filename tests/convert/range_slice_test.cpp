@@ -43,11 +43,7 @@ std::string Name(const testing::TestParamInfo<Row>& info) {
 }
 
 struct QuietObserver final : ConversionObserver {
-    void ShowMessage(const std::string& text, const std::string&) override {
-        messages.push_back(text);
-    }
     void SetProgress(int) override {}
-    std::vector<std::string> messages;
 };
 
 class RangeSliceTest : public testing::TestWithParam<Row> {
@@ -92,12 +88,13 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
     std::vector<std::int16_t> Convert(const std::string& input, REFERENCE_TIME start,
                                       REFERENCE_TIME end) {
         std::unique_ptr<AudioSource> stream;
-        EXPECT_EQ(OpenAudioStream(input, stream), 0);
+        EXPECT_EQ(OpenAudioStream(input, stream).result, ConversionResult::Done);
         if (!stream)
             return {};
         format = stream->GetFormat();
         const std::string output = dir / "range.wav";
-        EXPECT_EQ(ExtractAudio(*stream, {input, start, end, output}, stop, observer), kExtractOk);
+        EXPECT_EQ(ExtractAudio(*stream, {input, start, end, output}, stop, observer).result,
+                  ConversionResult::Done);
         const auto wav = test::ReadWav(output);
         test::ExpectConsistentHeader(wav);
         std::vector<std::int16_t> samples(wav.data.size() / 2);
@@ -107,7 +104,7 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
 
     static test::TempDir* media_;
     test::TempDir dir;
-    std::atomic<int> stop{0};
+    std::atomic<bool> stop{false};
     QuietObserver observer;
     WAVEFORMATEX format;
 };
@@ -181,7 +178,6 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
             << "error " << error << ", one sample early " << early << ", late " << late;
         RecordProperty("error", std::to_string(error));
     }
-    EXPECT_TRUE(observer.messages.empty());
 }
 
 const Row kRows[] = {

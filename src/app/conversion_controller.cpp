@@ -1,0 +1,95 @@
+#include "app/conversion_controller.h"
+
+#include <QMetaObject>
+#include <system_error>
+#include <utility>
+
+namespace tarvex {
+namespace {
+
+// Posts progress to the controller's thread, once per visible step rather than per buffer.
+class QueuedProgress final : public ConversionObserver {
+  public:
+    explicit QueuedProgress(ConversionController* controller) : controller_(controller) {}
+
+    void SetProgress(int permille) override {
+        if (permille == shown_)
+            return;
+        shown_ = permille;
+        QMetaObject::invokeMethod(
+            controller_,
+            [controller = controller_, permille] { emit controller->progressChanged(permille); },
+            Qt::QueuedConnection);
+    }
+
+  private:
+    ConversionController* controller_;
+    int shown_ = 0;
+};
+
+}  // namespace
+
+ConversionController::ConversionController(QObject* parent) : QObject(parent) {}
+
+ConversionController::~ConversionController() {
+    stopRequested_.store(true);
+    if (worker_.joinable())
+        worker_.join();
+}
+
+bool ConversionController::Start(const ConversionRequest& request) {
+    if (IsBusy())
+        return false;
+    if (worker_.joinable())
+        worker_.join();  // the previous worker has already finished
+    // Running from this moment: a second press is a Stop, never a second job.
+    stopRequested_.store(false);
+    try {
+        worker_ = std::thread([this, request] {
+            QueuedProgress progress(this);
+            const ConversionOutcome outcome = RunConversion(request, stopRequested_, progress);
+            QMetaObject::invokeMethod(
+                this, [this, request, outcome] { OnWorkerDone(request, outcome); },
+                Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    SetState(State::Running);
+    return true;
+}
+
+void ConversionController::RequestStop() {
+    if (state_ != State::Running)
+        return;
+    stopRequested_.store(true);
+    SetState(State::Stopping);
+}
+
+void ConversionController::StartAgainWhenIdle() {
+    if (state_ == State::Stopping)
+        startAgain_ = true;
+}
+
+void ConversionController::SetState(State state) {
+    if (state == state_)
+        return;
+    state_ = state;
+    emit stateChanged(state);
+}
+
+void ConversionController::OnWorkerDone(const ConversionRequest& request,
+                                        const ConversionOutcome& outcome) {
+    if (worker_.joinable())
+        worker_.join();
+    if (const std::string text = ConversionMessage(outcome, request); !text.empty()) {
+        emit messageRaised(QString::fromStdString(text),
+                           outcome.result == ConversionResult::SizeLimitReached);
+    }
+    SetState(State::Idle);
+    emit finished(outcome.result);
+    if (std::exchange(startAgain_, false))
+        emit startAgainRequested();
+}
+
+}  // namespace tarvex

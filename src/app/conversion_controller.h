@@ -1,0 +1,58 @@
+// The window program's conversion: one worker thread at a time and its state. Everything the
+// worker reports reaches the GUI thread queued, so the worker never waits for a window.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <thread>
+
+#include "convert/conversion.h"
+
+namespace tarvex {
+
+class ConversionController : public QObject {
+    Q_OBJECT
+  public:
+    // Idle: no worker. Running: a worker converts. Stopping: a stop was asked for and the worker
+    // is finishing its file.
+    enum class State { Idle, Running, Stopping };
+    Q_ENUM(State)
+
+    explicit ConversionController(QObject* parent = nullptr);
+    // A worker still running is told to stop and finishes its file first.
+    ~ConversionController() override;
+
+    State CurrentState() const { return state_; }
+    // True from the start of a conversion until its worker has finished the file.
+    bool IsBusy() const { return state_ != State::Idle; }
+
+    // Starts a worker on `request`. False, with nothing started, while the controller is busy or
+    // when no thread can be made.
+    bool Start(const ConversionRequest& request);
+    // Asks a running conversion to stop; it finishes its file and then reports finished.
+    void RequestStop();
+    // Asks for startAgainRequested once the worker that is stopping has finished; for a press of
+    // Convert that comes while the last conversion still writes its file.
+    void StartAgainWhenIdle();
+
+  signals:
+    void stateChanged(tarvex::ConversionController::State state);
+    void progressChanged(int permille);
+    // What went wrong, or the warning of a file cut at the size limit, as one line for the user.
+    void messageRaised(const QString& text, bool warning);
+    // The worker has finished and the controller is idle again.
+    void finished(tarvex::ConversionResult result);
+    void startAgainRequested();
+
+  private:
+    void SetState(State state);
+    void OnWorkerDone(const ConversionRequest& request, const ConversionOutcome& outcome);
+
+    State state_ = State::Idle;
+    std::atomic<bool> stopRequested_{false};
+    bool startAgain_ = false;
+    std::thread worker_;
+};
+
+}  // namespace tarvex

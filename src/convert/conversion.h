@@ -1,0 +1,83 @@
+// The conversion as both front ends run it: what is asked (a request), how it ended (one result
+// enum with the words the system or FFmpeg gave), one text per failure, and the run itself with a
+// stop flag and a progress observer. The window and tarvex-convert only gather the request and
+// show the outcome.
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "convert/wave_format.h"
+
+namespace tarvex {
+
+// Every way a conversion step can end.
+enum class ConversionResult {
+    Done,
+    // Stopped once the output was begun: it holds a finished file of what was converted.
+    Stopped,
+    // Stopped before the output was made: nothing was written.
+    StoppedBeforeOutput,
+    // The file was finished at the largest data size a WAV header can declare.
+    SizeLimitReached,
+    CannotOpenInput,
+    NoAudioStream,
+    NoSuchAudioTrack,
+    AudioNotDecodable,
+    // The audio's format cannot be described by a WAV header; nothing was written.
+    FormatNotWavable,
+    // The source failed while decoding. The old output stays; only where the output is written in
+    // place does it hold what was decoded before, finished as a valid file.
+    DecodeFailed,
+    // The output is the input itself; nothing was opened for writing.
+    OutputIsInput,
+    CannotCreateOutput,
+    CannotWriteOutput,
+    DurationUnknown,
+    EmptyRange,
+};
+
+struct ConversionOutcome {
+    ConversionResult result = ConversionResult::Done;
+    // What FFmpeg or the system said beyond the result, in words for the user; may be empty.
+    std::string cause;
+};
+
+// The inputs of one conversion, copied from the front end when it starts.
+struct ConversionRequest {
+    std::string input;  // local paths
+    REFERENCE_TIME start = 0;
+    // None: the duration of the input, probed when the run begins.
+    std::optional<REFERENCE_TIME> end;
+    std::string output;
+    // The audio stream converted: its index in the file, or -1 for the best one.
+    int audioStream = -1;
+};
+
+// How the run reports its progress. Called on the run's own thread.
+class ConversionObserver {
+  public:
+    virtual ~ConversionObserver() = default;
+    // Progress in permille, 0..1000.
+    virtual void SetProgress(int permille) = 0;
+};
+
+// True for the results that are failures; a size limit reached is a warning, a stop neither.
+bool IsFailure(ConversionResult result);
+
+// The one line for the user about an outcome, naming the files of the request; empty for Done
+// and the two stops, which the front ends word themselves.
+std::string ConversionMessage(const ConversionOutcome& outcome, const ConversionRequest& request);
+
+// Done when the range runs forward, EmptyRange when the start is not before the end.
+ConversionResult CheckRange(REFERENCE_TIME start, REFERENCE_TIME end);
+
+// Runs one conversion: opens the input's audio stream, probes the duration when the request has
+// no end, checks the range and writes the output, which is replaced only by a finished file.
+// `stop` is watched at every step; once it is set the run ends as soon as it can, with a stop
+// result unless a failure came first.
+ConversionOutcome RunConversion(const ConversionRequest& request, const std::atomic<bool>& stop,
+                                ConversionObserver& observer);
+
+}  // namespace tarvex
