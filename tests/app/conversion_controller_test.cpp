@@ -1,0 +1,95 @@
+// The window program's conversion controller on real media: its states from a start through a
+// stop back to idle, what it tells about a failure, and a press deferred while it stops.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+
+#include "app/conversion_controller.h"
+#include "media_fixture.h"
+
+namespace tarvex {
+namespace {
+
+using State = ConversionController::State;
+
+std::vector<State> States(const QSignalSpy& spy) {
+    std::vector<State> states;
+    for (const QList<QVariant>& signal : spy)
+        states.push_back(signal.at(0).value<State>());
+    return states;
+}
+
+TEST(ConversionControllerTest, RunsStopsAndFinishesItsFileThenStartsTheDeferredPress) {
+    test::TempDir dir;
+    // Three hours of silence: still converting whatever the test does meanwhile.
+    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
+                  dir / "long.flac"});
+    ConversionController controller;
+    QSignalSpy states(&controller, &ConversionController::stateChanged);
+    QSignalSpy progress(&controller, &ConversionController::progressChanged);
+    QSignalSpy messages(&controller, &ConversionController::messageRaised);
+    QSignalSpy finished(&controller, &ConversionController::finished);
+    QSignalSpy startAgain(&controller, &ConversionController::startAgainRequested);
+    EXPECT_EQ(controller.CurrentState(), State::Idle);
+    EXPECT_FALSE(controller.IsBusy());
+
+    ConversionRequest request;
+    request.input = dir / "long.flac";
+    request.end = 10800 * kUnitsPerSecond;
+    request.output = dir / "out.wav";
+    ASSERT_TRUE(controller.Start(request));
+    EXPECT_EQ(controller.CurrentState(), State::Running);
+    EXPECT_FALSE(controller.Start(request)) << "one conversion at a time";
+    controller.StartAgainWhenIdle();  // only while stopping: ignored
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 60000));
+    controller.RequestStop();
+    EXPECT_EQ(controller.CurrentState(), State::Stopping);
+    EXPECT_TRUE(controller.IsBusy());
+    EXPECT_FALSE(controller.Start(request)) << "not before the stopped worker has finished";
+    controller.StartAgainWhenIdle();
+
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(finished.at(0).at(0).value<ConversionResult>(), ConversionResult::Stopped);
+    EXPECT_EQ(controller.CurrentState(), State::Idle);
+    EXPECT_EQ(States(states), (std::vector<State>{State::Running, State::Stopping, State::Idle}));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(startAgain.count(), 1);
+    for (const QList<QVariant>& step : progress) {
+        EXPECT_GT(step.at(0).toInt(), 0);
+        EXPECT_LT(step.at(0).toInt(), 1000);
+    }
+    const auto wav = test::ReadWav(dir / "out.wav");
+    test::ExpectConsistentHeader(wav);
+    EXPECT_GT(wav.dataSize, 0u);
+    EXPECT_LT(wav.dataSize, 10800u * 16000);
+}
+
+TEST(ConversionControllerTest, AFailureIsOneMessageAndAStopWhileIdleChangesNothing) {
+    test::TempDir dir;
+    ConversionController controller;
+    QSignalSpy states(&controller, &ConversionController::stateChanged);
+    QSignalSpy messages(&controller, &ConversionController::messageRaised);
+    QSignalSpy finished(&controller, &ConversionController::finished);
+    controller.RequestStop();
+    EXPECT_EQ(controller.CurrentState(), State::Idle);
+
+    ConversionRequest request;
+    request.input = dir / "missing.flac";
+    request.end = kUnitsPerSecond;
+    request.output = dir / "out.wav";
+    ASSERT_TRUE(controller.Start(request));
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(finished.at(0).at(0).value<ConversionResult>(), ConversionResult::CannotOpenInput);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString().toStdString(),
+              "Can not open " + request.input + " as media: No such file or directory");
+    EXPECT_FALSE(messages.at(0).at(1).toBool()) << "an error, not a warning";
+    EXPECT_EQ(States(states), (std::vector<State>{State::Running, State::Idle}));
+    EXPECT_FALSE(std::filesystem::exists(request.output));
+}
+
+}  // namespace
+}  // namespace tarvex
