@@ -1,12 +1,10 @@
 #include "language_manager.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QMessageBox>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -280,11 +278,10 @@ void CLanguageManager::SetMessageHandler(MessageHandler handler) {
 }
 
 void CLanguageManager::ShowMessage(const QString& text, const QString& caption) const {
+    // The language object shows no dialog itself: the window program installs the handler that
+    // does. Without one the report still reaches the log.
     if (m_messageHandler) {
         m_messageHandler(text, caption);
-    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
-        box.exec();
     } else {
         qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
     }

@@ -37,7 +37,7 @@ struct LocaleMatch {
 
 class CLanguageManager {
   public:
-    // Shows a message to the user: its text and its caption.
+    // Reports a problem to the user: its text and its caption.
     using MessageHandler = std::function<void(const QString& text, const QString& caption)>;
 
     CLanguageManager();
@@ -109,7 +109,9 @@ class CLanguageManager {
     int GetSubLanguage() const;
     QString GetIniPath() const;
 
-    // Replaces the message boxes (for tests); an empty handler restores them.
+    // Where the language object reports what went wrong (a language file too large or badly
+    // named, no font): the window program shows it through its prompts. Without a handler the
+    // reports go to the log.
     void SetMessageHandler(MessageHandler handler);
 
   private:
