@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/app_icon.h"
 #include "app/build_settings.h"
-#include "app/converter_dlg.h"
 #include "app/dialog_builder.h"
 #include "language_manager.h"
 #include "resources/dialog_templates.h"

@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/converter_dlg.h"
+#include "app/app_icon.h"
+#include "app/main_window.h"
 #include "app/user_prompts.h"
 #include "language_manager.h"
 

@@ -8,7 +8,7 @@
 #include <QSvgGenerator>
 #include <cstdio>
 
-#include "app/converter_dlg.h"
+#include "app/app_icon.h"
 
 namespace {
 

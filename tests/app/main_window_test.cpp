@@ -21,8 +21,9 @@
 
 #include "app/build_settings.h"
 #include "app/converter_app.h"
-#include "app/converter_dlg.h"
 #include "app/dialog_builder.h"
+#include "app/main_window.h"
+#include "app/output_path.h"
 #include "builtin_tables.h"
 #include "convert/clock_text.h"
 #include "convert/media_framework.h"
@@ -880,9 +881,9 @@ TEST(DisplayName, ShortFormsOfPaths) {
         {"/a.b/c", "c"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CConverterDlg::MakeDisplayName(c.path), c.name) << c.path.toStdString();
-    EXPECT_EQ(CConverterDlg::PathTail("/home/ana/output.wav"), "/output.wav");
-    EXPECT_EQ(CConverterDlg::PathTail("output.wav"), "");
+        EXPECT_EQ(MakeDisplayName(c.path), c.name) << c.path.toStdString();
+    EXPECT_EQ(PathTail("/home/ana/output.wav"), "/output.wav");
+    EXPECT_EQ(PathTail("output.wav"), "");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/converter_dlg.h"
+#include "app/app_icon.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
-// The main window: the open media file, the time marks, the output path, the conversion with
-// its Convert/Stop button and progress bar, the transport of the preview, and the language menu.
+// The main window and its commands: the open media file, the time marks, the output path, the
+// conversion with its Convert/Stop button and progress bar, the transport of the preview, and
+// the opening of the language menu. The menu's contents, the output-path rules, the icon and the
+// conversion's worker live in files of their own beside it.
 #pragma once
 
 #include <QDialog>
@@ -13,7 +15,6 @@
 
 class QLabel;
 class QMenu;
-class QPainter;
 class QProgressBar;
 
 namespace tarvex {
@@ -62,7 +63,6 @@ class CConverterDlg : public QDialog {
 
     // The language popup menu.
     void ShowLanguageMenu(const QPoint& clientPoint);
-    bool FillLanguageMenu(QMenu* popup);
     int OnLanguageCommand(int id);
     void SwitchLanguage(int id);
 
@@ -71,13 +71,6 @@ class CConverterDlg : public QDialog {
     // The stored path, whose first default lies in the user's music folder.
     QString GetProfilePathInFolder(const QString& section, const QString& key);
 
-    // A short name for the info line: the file name, a disc's folder for a DVD's .ifo file, or
-    // the whole text of an address.
-    static QString MakeDisplayName(const QString& path);
-    // From the last slash of `path` on; empty when it has none.
-    static QString PathTail(const QString& path);
-    // True when `path` opens as an existing file for reading.
-    static bool FileExists(const QString& path);
     // The Convert button's caption for a running (Stop) or an idle conversion.
     static QString ConvertCaption(bool running);
 
@@ -125,7 +118,6 @@ class CConverterDlg : public QDialog {
   private:
     void OnInitDialog();
     void ConnectCommands();
-    static void CreateMusicFolderFor(const QString& output);
     void ShowConversionMessage(const QString& text, bool warning);
     void OnConversionFinished();
     // Closing while a conversion writes its file would lose the file: refuse and say why.
@@ -135,11 +127,5 @@ class CConverterDlg : public QDialog {
 
     ConversionController* conversion_ = nullptr;
 };
-
-// The application's icon, drawn rather than shipped.
-QIcon MakeApplicationIcon();
-// Paints the icon's picture on a square of `size` pixels; also what the icon files installed for
-// the desktop are made from.
-void PaintApplicationIcon(QPainter& painter, int size);
 
 }  // namespace tarvex

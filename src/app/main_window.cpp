@@ -1,4 +1,4 @@
-#include "app/converter_dlg.h"
+#include "app/main_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -10,20 +10,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
-#include <system_error>
 
 #include "app/about_dlg.h"
+#include "app/app_icon.h"
 #include "app/build_settings.h"
 #include "app/converter_app.h"
 #include "app/dialog_builder.h"
+#include "app/language_menu.h"
+#include "app/output_path.h"
 #include "app/user_prompts.h"
 #include "convert/clock_text.h"
 #include "convert/ffmpeg_log.h"
@@ -57,27 +57,6 @@ std::string LocalPath(const QString& path) {
 QString ClockText(std::int64_t seconds) {
     return QString::fromStdString(FormatClockText(seconds));
 }
-
-// Buttons, the slider and the edit box keep their right clicks: without this Qt hands the clicks
-// they ignore to the window, which would open the language menu over them.
-class RightClickKeeper final : public QObject {
-  public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const auto type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-            type != QEvent::MouseButtonDblClick) {
-            return false;
-        }
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (mouse->button() != Qt::RightButton || widget == nullptr || !widget->isEnabled()) {
-            return false;
-        }
-        mouse->accept();
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -258,21 +237,6 @@ void CConverterDlg::dropEvent(QDropEvent* event) {
 
 // ---- Open and Close ----------------------------------------------------------------------------
 
-QString CConverterDlg::MakeDisplayName(const QString& path) {
-    if (path.isEmpty())
-        return {};
-    if ((path.size() > 3 && path[3] == ':') || (path.size() > 4 && path[4] == ':'))
-        return path;
-    const QFileInfo file(path);
-    if (path.contains(QLatin1String(".ifo"), Qt::CaseInsensitive)) {
-        // A DVD's information file stands for the whole disc: show the disc's folder, the one
-        // above VIDEO_TS.
-        const QString disc = QFileInfo(file.path()).path();
-        return QFileInfo(disc).fileName() + '/';
-    }
-    return file.fileName();
-}
-
 std::optional<REFERENCE_TIME> CConverterDlg::ProbeDuration(const QString& path) {
     return ProbeMediaDuration(LocalPath(path));
 }
@@ -369,11 +333,6 @@ void CConverterDlg::SetConvertCaption(bool running) {
         ->setText(ConvertCaption(running));
 }
 
-bool CConverterDlg::FileExists(const QString& path) {
-    QFile file(path);
-    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
-}
-
 void CConverterDlg::OnConvert() {
     switch (conversion_->CurrentState()) {
         case ConversionController::State::Running:
@@ -446,11 +405,6 @@ void CConverterDlg::OnConversionFinished() {
 
 // ---- Output file -------------------------------------------------------------------------------
 
-QString CConverterDlg::PathTail(const QString& path) {
-    const int slash = path.lastIndexOf('/');
-    return slash < 0 ? QString() : path.mid(slash);
-}
-
 QString CConverterDlg::GetProfilePathInFolder(const QString& section, const QString& key) {
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     if (music.isEmpty()) {
@@ -460,26 +414,13 @@ QString CConverterDlg::GetProfilePathInFolder(const QString& section, const QStr
     return theApp.Settings().GetProfileString(section, key, DefaultOutputFile());
 }
 
-void CConverterDlg::CreateMusicFolderFor(const QString& output) {
-    // The default output lies in the music folder, which a new account may not have yet; it is
-    // made only when a conversion is about to write there.
-    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    if (!music.isEmpty() && QFileInfo(output).absolutePath() == QDir(music).absolutePath())
-        QDir().mkpath(music);
-}
-
 void CConverterDlg::OnBrowse() {
-    const int slash = m_strOutputFile.lastIndexOf('/');
-    const QString folder = slash < 0 ? QStringLiteral(".") : m_strOutputFile.left(slash);
-    QString chosen = Prompts().GetSaveFileName(this, g_languageManager.GetString(110), folder,
-                                               "Wav file (*.wav)");
+    const QString chosen =
+        Prompts().GetSaveFileName(this, g_languageManager.GetString(110),
+                                  BrowseFolderFor(m_strOutputFile), "Wav file (*.wav)");
     if (chosen.isEmpty())
         return;
-    const int nameStart = chosen.lastIndexOf('/') + 1;
-    const int dot = chosen.lastIndexOf('.');
-    if (dot >= nameStart)
-        chosen.truncate(dot);
-    m_strOutputFile = chosen + ".wav";
+    m_strOutputFile = WavPathFor(chosen);
     theApp.Settings().WriteProfileString(kOptionSection, kOutputFileKey, m_strOutputFile);
     static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE))->setText(m_strOutputFile);
 }
@@ -566,38 +507,16 @@ bool CConverterDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CConverterDlg::ShowLanguageMenu(const QPoint& clientPoint) {
-    const std::unique_ptr<QMenu> menu = BuildMenu(LanguagePopupMenuTemplate());
-    QMenu* popup = menu->actions().value(0) ? menu->actions().value(0)->menu() : nullptr;
-    if (popup == nullptr) {
+    const std::unique_ptr<QMenu> menu = BuildLanguageMenu();
+    if (menu == nullptr) {
         Prompts().ShowMessage(nullptr, "Can not find Language Menu!", "error",
                               UserPrompts::Icon::None);
         return;
     }
-    FillLanguageMenu(menu.get());
-    const QAction* chosen = Prompts().TrackPopupMenu(popup, mapToGlobal(clientPoint));
+    const QAction* chosen =
+        Prompts().TrackPopupMenu(LanguagePopup(menu.get()), mapToGlobal(clientPoint));
     if (chosen != nullptr)
         OnCommand(chosen->data().toInt());
-}
-
-bool CConverterDlg::FillLanguageMenu(QMenu* menu) {
-    QMenu* popup = menu->actions().value(0)->menu();
-    QAction* languageItem = popup->actions().value(0);
-    QMenu* languages = languageItem ? languageItem->menu() : nullptr;
-    if (languages == nullptr)
-        return false;
-    languages->removeAction(languages->actions().value(0));
-    const QString current = g_languageManager.GetCurrentLanguage();
-    for (int i = 0; i < g_languageManager.GetLanguageCount(); ++i) {
-        const QString name = g_languageManager.GetLanguageName(i);
-        QAction* item = languages->addAction(name);
-        item->setData(IDM_LANGUAGE_FIRST + i);
-        // Only the current language carries a mark; the others show none, checked or not.
-        const bool isCurrent = name.compare(current, Qt::CaseInsensitive) == 0;
-        item->setCheckable(isCurrent);
-        item->setChecked(isCurrent);
-    }
-    g_languageManager.ApplyToMenu(menu, IDR_MENU_LANGUAGE_POPUP, true);
-    return true;
 }
 
 void CConverterDlg::OnCommand(int id) {
@@ -609,7 +528,7 @@ void CConverterDlg::OnCommand(int id) {
 }
 
 int CConverterDlg::OnLanguageCommand(int id) {
-    if (id < IDM_LANGUAGE_FIRST || id > IDM_LANGUAGE_LAST)
+    if (!LanguageIndexOfCommand(id))
         return 0;
     SwitchLanguage(id);
     Prompts().ShowMessage(this, g_languageManager.GetString(122), g_languageManager.GetString(108),
@@ -735,41 +654,6 @@ void CConverterDlg::OnEndTime() {
         return;
     m_rtEnd = g_pPreviewPlayer->LivePosition();
     ShowMarkLabel(m_endTimeLabel, m_rtEnd);
-}
-
-// ---- Icon --------------------------------------------------------------------------------------
-
-void PaintApplicationIcon(QPainter& painter, int size) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x1f, 0x5f, 0x8f));
-    painter.drawRoundedRect(QRectF(0, 0, size, size), size / 5.0, size / 5.0);
-    // A sound wave between two marks.
-    QPainterPath wave;
-    wave.moveTo(size * 0.12, size * 0.5);
-    for (int i = 1; i <= 4; ++i) {
-        const double x = size * (0.12 + 0.19 * i);
-        wave.quadTo(x - size * 0.095, size * (i % 2 ? 0.15 : 0.85), x, size * 0.5);
-    }
-    painter.setPen(QPen(Qt::white, std::max(1.0, size / 14.0)));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(wave);
-    painter.setPen(QPen(QColor(0xff, 0xc8, 0x3c), std::max(1.0, size / 16.0)));
-    painter.drawLine(QPointF(size * 0.12, size * 0.1), QPointF(size * 0.12, size * 0.9));
-    painter.drawLine(QPointF(size * 0.88, size * 0.1), QPointF(size * 0.88, size * 0.9));
-}
-
-QIcon MakeApplicationIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        PaintApplicationIcon(painter, size);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
 }
 
 }  // namespace tarvex

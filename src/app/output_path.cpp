@@ -1,0 +1,56 @@
+#include "app/output_path.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace tarvex {
+
+QString MakeDisplayName(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    if ((path.size() > 3 && path[3] == ':') || (path.size() > 4 && path[4] == ':'))
+        return path;
+    const QFileInfo file(path);
+    if (path.contains(QLatin1String(".ifo"), Qt::CaseInsensitive)) {
+        // A DVD's information file stands for the whole disc: show the disc's folder, the one
+        // above VIDEO_TS.
+        const QString disc = QFileInfo(file.path()).path();
+        return QFileInfo(disc).fileName() + '/';
+    }
+    return file.fileName();
+}
+
+QString PathTail(const QString& path) {
+    const int slash = path.lastIndexOf('/');
+    return slash < 0 ? QString() : path.mid(slash);
+}
+
+QString BrowseFolderFor(const QString& output) {
+    const int slash = output.lastIndexOf('/');
+    return slash < 0 ? QStringLiteral(".") : output.left(slash);
+}
+
+QString WavPathFor(const QString& chosen) {
+    QString path = chosen;
+    const int nameStart = path.lastIndexOf('/') + 1;
+    const int dot = path.lastIndexOf('.');
+    if (dot >= nameStart)
+        path.truncate(dot);
+    return path + ".wav";
+}
+
+bool FileExists(const QString& path) {
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+}
+
+void CreateMusicFolderFor(const QString& output) {
+    // Made only when a conversion is about to write there.
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(output).absolutePath() == QDir(music).absolutePath())
+        QDir().mkpath(music);
+}
+
+}  // namespace tarvex

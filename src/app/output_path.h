@@ -1,0 +1,32 @@
+// The rules for the paths the main window shows and writes: the short name of the open file, the
+// folder the Browse dialog starts in and the name it gives the output. Pure functions of their
+// arguments, except where a comment says otherwise.
+#pragma once
+
+#include <QString>
+
+namespace tarvex {
+
+// A short name for the info line: the file name, a disc's folder for a DVD's .ifo file, or the
+// whole text of an address.
+QString MakeDisplayName(const QString& path);
+
+// From the last slash of `path` on; empty when it has none.
+QString PathTail(const QString& path);
+
+// The folder the Browse dialog offers for the output `output`: the part before its last slash,
+// or "." when it has none.
+QString BrowseFolderFor(const QString& output);
+
+// The output path for a name chosen in the Browse dialog: its extension, if the file name has
+// one, replaced by ".wav".
+QString WavPathFor(const QString& chosen);
+
+// True when `path` opens as an existing file for reading (asks the file system).
+bool FileExists(const QString& path);
+
+// The default output lies in the music folder, which a new account may not have yet: makes that
+// folder when `output` lies directly in it (changes the file system).
+void CreateMusicFolderFor(const QString& output);
+
+}  // namespace tarvex
