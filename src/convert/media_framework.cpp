@@ -650,25 +650,6 @@ int ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks
     return 0;
 }
 
-std::string DescribeAudioTrack(const AudioTrackInfo& track, int number) {
-    std::string text = std::to_string(number) + ":";
-    const char* separator = " ";
-    const auto add = [&](const std::string& part) {
-        if (part.empty())
-            return;
-        text += separator + part;
-        separator = ", ";
-    };
-    add(track.language);
-    add(track.title);
-    add(track.codec);
-    if (track.channels > 0)
-        add(std::to_string(track.channels) + " ch");
-    if (track.sampleRate > 0)
-        add(std::to_string(track.sampleRate) + " Hz");
-    return text;
-}
-
 std::string DescribeOpenFailure(int result, const std::string& path, const std::string& cause) {
     const std::string detail = cause.empty() ? std::string() : " (" + cause + ")";
     if (result == kNoAudioStream)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/audio_source.h"
+#include "core/audio_track.h"
 
 namespace tarvex {
 
@@ -28,24 +29,10 @@ int OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& strea
                     int streamIndex = -1, const std::atomic<int>* stop = nullptr,
                     std::string* cause = nullptr);
 
-// An audio stream of a file as the user chooses among them.
-struct AudioTrackInfo {
-    int streamIndex = -1;  // the stream's index in the file
-    std::string language;  // the container's language tag ("eng"), may be empty
-    std::string title;     // may be empty
-    std::string codec;     // FFmpeg's short codec name ("aac")
-    int channels = 0;
-    int sampleRate = 0;
-};
-
 // The audio streams of `path` in file order, and the index of the one OpenAudioStream takes by
 // default (-1 when there is none). 0, or a negative code when the file cannot be opened.
 int ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
                     int& defaultStreamIndex);
-
-// "2: ger, Commentary, aac, 2 ch, 48000 Hz": `number` counts the audio tracks from 1; empty parts
-// are left out. The preview's menu and tarvex-convert --list-tracks show the tracks so.
-std::string DescribeAudioTrack(const AudioTrackInfo& track, int number);
 
 // One line for the user on why OpenAudioStream failed, naming the file.
 std::string DescribeOpenFailure(int result, const std::string& path, const std::string& cause = {});
