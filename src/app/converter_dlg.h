@@ -20,11 +20,8 @@ class QProgressBar;
 
 namespace tarvex {
 
-class CPreviewPlayer;
 class CSeekSlider;
-
-// The preview of the open media file; null when there is none.
-extern CPreviewPlayer* g_pPreviewPlayer;
+class PreviewWindow;
 
 class CConverterDlg : public QDialog {
     Q_OBJECT
@@ -90,6 +87,8 @@ class CConverterDlg : public QDialog {
 
     // True from the start of a conversion until its worker has finished the file.
     bool IsConverting() const { return m_bJobActive; }
+    // The preview of the open media file; null when there is none.
+    PreviewWindow* Preview() const { return preview_.get(); }
 
     QProgressBar* m_progress = nullptr;
     QLabel* m_endTimeLabel = nullptr;
@@ -140,6 +139,7 @@ class CConverterDlg : public QDialog {
     bool m_bJobActive = false;
     bool m_bConvertPending = false;
     std::thread m_worker;
+    std::unique_ptr<PreviewWindow> preview_;
 };
 
 // The application's icon, drawn rather than shipped.
