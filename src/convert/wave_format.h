@@ -1,4 +1,5 @@
-// Shared types of the conversion core: media times and the PCM format record of a WAV file.
+// Shared types of the conversion core: the PCM format record of a WAV file, and the media time
+// under its older name.
 #pragma once
 
 #include <cstdint>
