@@ -58,7 +58,8 @@ class PreviewEngine : public QObject {
     // Watches the player for the end of the file and starts the position poll. 0 or the mpv error
     // code, which is signalled.
     int Start();
-    // Turns the video on once the render context exists. 0 or the mpv error code.
+    // Turns the video on once the render context exists. 0 or the mpv error code, which is
+    // signalled.
     int EnableVideo();
     // Stops the poll and ends the player: render context and player released, state Closed.
     void Close();
@@ -91,7 +92,8 @@ class PreviewEngine : public QObject {
     void RenderFrame(int fbo, int width, int height);
 
     PlayState State() const { return state_; }
-    bool IsLoaded() const { return mpv_ != nullptr; }
+    // A player exists: from Create until Close.
+    bool HasPlayer() const { return mpv_ != nullptr; }
     // True after ReadTracks for a file without video, and after Close.
     bool IsAudioOnly() const { return audioOnly_; }
     // Native size of the video; invalid without video or when the player did not tell it.

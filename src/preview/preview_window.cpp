@@ -375,7 +375,7 @@ void PreviewWindow::FitVideoToClient() {
 bool PreviewWindow::EnterFullScreen() {
     // Without video there is nothing to place; checked before the window changes so that a
     // refused request leaves it as it was.
-    if (!video_ || !engine_.IsLoaded() || !engine_.VideoSize().isValid()) {
+    if (!video_ || !engine_.HasPlayer() || !engine_.VideoSize().isValid()) {
         return false;
     }
     const QRect screenRect = screen()->geometry();
@@ -398,7 +398,7 @@ bool PreviewWindow::EnterFullScreen() {
 }
 
 bool PreviewWindow::LeaveFullScreen() {
-    if (!video_ || !engine_.IsLoaded()) {
+    if (!video_ || !engine_.HasPlayer()) {
         return false;
     }
     setWindowState(Qt::WindowNoState);
