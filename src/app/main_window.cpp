@@ -30,14 +30,11 @@
 #include "convert/same_file.h"
 #include "language_manager.h"
 #include "preview/dropped_file.h"
-#include "preview/preview_message.h"
-#include "preview/preview_player.h"
+#include "preview/preview_window.h"
 #include "preview/seek_slider.h"
 #include "resources/dialog_templates.h"
 
 namespace tarvex {
-
-CPreviewPlayer* g_pPreviewPlayer = nullptr;
 
 namespace {
 
@@ -85,15 +82,11 @@ CConverterDlg::CConverterDlg(QWidget* parent)
             &CConverterDlg::OnConversionFinished);
     connect(conversion_, &ConversionController::startAgainRequested, this,
             &CConverterDlg::OnConvert);
-    SetPreviewMessageFunction([](const QString& text, const QString& caption) {
-        Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
-    });
     OnInitDialog();
 }
 
 CConverterDlg::~CConverterDlg() {
     DestroyPreviewPlayer();
-    SetPreviewMessageFunction({});
     // Closing is refused while a conversion runs; should the window still go (the application
     // quits), the controller tells the worker to stop, and it finishes its file first.
     delete std::exchange(conversion_, nullptr);
@@ -551,25 +544,27 @@ bool CConverterDlg::CreatePreviewPlayer(const QString& path) {
     const struct LogRouteKeeper {
         ~LogRouteKeeper() { RouteFfmpegLog(false); }
     } keepLogRoute;
-    g_pPreviewPlayer = new CPreviewPlayer(this);
-    // The player's reports are posted; with the player as their context, a report still on its
-    // way when the player goes is dropped with it.
+    preview_ = std::make_unique<PreviewWindow>(this);
+    PreviewWindow* preview = preview_.get();
+    // The preview's reports are posted; with the preview as their context, a report still on its
+    // way when the preview goes is dropped with it.
     connect(
-        g_pPreviewPlayer, &CPreviewPlayer::positionPolled, g_pPreviewPlayer,
-        [this] { OnPreviewPosition(); }, Qt::QueuedConnection);
+        preview, &PreviewWindow::positionPolled, preview, [this] { OnPreviewPosition(); },
+        Qt::QueuedConnection);
     connect(
-        g_pPreviewPlayer, &CPreviewPlayer::closeMediaRequested, g_pPreviewPlayer,
-        [this] { OnCloseMedia(); }, Qt::QueuedConnection);
-    connect(g_pPreviewPlayer, &CPreviewPlayer::startMarkRequested, this,
-            &CConverterDlg::OnStartTime);
-    connect(g_pPreviewPlayer, &CPreviewPlayer::endMarkRequested, this, &CConverterDlg::OnEndTime);
-    connect(g_pPreviewPlayer, &CPreviewPlayer::mediaDropped, this, &CConverterDlg::OpenMediaPath,
+        preview, &PreviewWindow::closeMediaRequested, preview, [this] { OnCloseMedia(); },
+        Qt::QueuedConnection);
+    connect(preview, &PreviewWindow::startMarkRequested, this, &CConverterDlg::OnStartTime);
+    connect(preview, &PreviewWindow::endMarkRequested, this, &CConverterDlg::OnEndTime);
+    connect(preview, &PreviewWindow::mediaDropped, this, &CConverterDlg::OpenMediaPath,
             Qt::QueuedConnection);
-    connect(g_pPreviewPlayer, &CPreviewPlayer::audioTrackChosen, this,
+    connect(preview, &PreviewWindow::audioTrackChosen, this,
             [this](int streamIndex) { m_nAudioStream = streamIndex; });
-    g_pPreviewPlayer->m_nInitialAudioStream = m_nAudioStream;
-    g_pPreviewPlayer->m_szMediaPath = path;
-    if (g_pPreviewPlayer->OpenPreview())
+    connect(preview, &PreviewWindow::messageRaised, this,
+            [](const QString& text, const QString& caption) {
+                Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
+            });
+    if (preview->Open(path, m_nAudioStream))
         return true;
     m_szMediaFile.clear();
     DestroyPreviewPlayer();
@@ -577,10 +572,9 @@ bool CConverterDlg::CreatePreviewPlayer(const QString& path) {
 }
 
 bool CConverterDlg::DestroyPreviewPlayer() {
-    if (g_pPreviewPlayer != nullptr) {
-        if (g_pPreviewPlayer->m_state != CPreviewPlayer::Closed)
-            g_pPreviewPlayer->ClosePreview();
-        delete std::exchange(g_pPreviewPlayer, nullptr);
+    if (preview_ != nullptr) {
+        preview_->Close();
+        preview_.reset();
         RouteFfmpegLog(false);  // see CreatePreviewPlayer
     }
     m_nSliderPos = 0;
@@ -591,18 +585,18 @@ bool CConverterDlg::DestroyPreviewPlayer() {
 }
 
 void CConverterDlg::OnPlay() {
-    if (g_pPreviewPlayer != nullptr)
-        g_pPreviewPlayer->Play();
+    if (preview_ != nullptr)
+        preview_->Engine().Play();
 }
 
 void CConverterDlg::OnPause() {
-    if (g_pPreviewPlayer != nullptr)
-        g_pPreviewPlayer->Pause();
+    if (preview_ != nullptr)
+        preview_->Engine().Pause();
 }
 
 void CConverterDlg::OnStop() {
-    if (g_pPreviewPlayer != nullptr)
-        g_pPreviewPlayer->Stop();
+    if (preview_ != nullptr)
+        preview_->Engine().Stop();
 }
 
 void CConverterDlg::OnSliderReleased() {
@@ -611,10 +605,10 @@ void CConverterDlg::OnSliderReleased() {
 }
 
 bool CConverterDlg::SeekFromSlider(int p) {
-    if (g_pPreviewPlayer == nullptr || g_pPreviewPlayer->m_rtStop == 0)
+    if (preview_ == nullptr || preview_->Engine().PolledLength() == 0)
         return false;
-    const double target = static_cast<double>(g_pPreviewPlayer->m_rtStop) * p * (1.0 / 600);
-    g_pPreviewPlayer->SeekTo(static_cast<REFERENCE_TIME>(target));
+    const double target = static_cast<double>(preview_->Engine().PolledLength()) * p * (1.0 / 600);
+    preview_->Engine().SeekTo(static_cast<MediaTime>(target));
     return true;
 }
 
@@ -622,13 +616,13 @@ void CConverterDlg::OnPreviewPosition() {
     if (theApp.m_bSliderHeld == 1)
         return;
     auto* info = static_cast<QLabel*>(FindControl(this, IDC_STATIC_MEDIA_INFO));
-    if (g_pPreviewPlayer == nullptr) {
+    if (preview_ == nullptr) {
         m_strInfo.clear();
         info->setText(m_strInfo);
         return;
     }
-    const REFERENCE_TIME current = g_pPreviewPlayer->m_rtCurrent;
-    const REFERENCE_TIME stop = g_pPreviewPlayer->m_rtStop;
+    const MediaTime current = preview_->Engine().PolledPosition();
+    const MediaTime stop = preview_->Engine().PolledLength();
     m_strInfo = QString("%1   %2 / %3")
                     .arg(MakeDisplayName(m_szMediaFile), ClockText(WholeSeconds(current)),
                          ClockText(m_nDurationSec));
@@ -641,17 +635,17 @@ void CConverterDlg::OnPreviewPosition() {
 }
 
 void CConverterDlg::OnStartTime() {
-    if (g_pPreviewPlayer == nullptr)
+    if (preview_ == nullptr)
         return;
     // The player's position at the press, not as of its last once-a-second report.
-    m_rtStart = g_pPreviewPlayer->LivePosition();
+    m_rtStart = preview_->Engine().LivePosition();
     ShowMarkLabel(m_startTimeLabel, m_rtStart);
 }
 
 void CConverterDlg::OnEndTime() {
-    if (g_pPreviewPlayer == nullptr)
+    if (preview_ == nullptr)
         return;
-    m_rtEnd = g_pPreviewPlayer->LivePosition();
+    m_rtEnd = preview_->Engine().LivePosition();
     ShowMarkLabel(m_endTimeLabel, m_rtEnd);
 }
 

@@ -19,11 +19,8 @@ class QProgressBar;
 
 namespace tarvex {
 
-class CPreviewPlayer;
 class CSeekSlider;
-
-// The preview of the open media file; null when there is none.
-extern CPreviewPlayer* g_pPreviewPlayer;
+class PreviewWindow;
 
 class CConverterDlg : public QDialog {
     Q_OBJECT
@@ -82,6 +79,8 @@ class CConverterDlg : public QDialog {
     // True from the start of a conversion until its worker has finished the file.
     bool IsConverting() const { return conversion_->IsBusy(); }
     ConversionController& Conversion() { return *conversion_; }
+    // The preview of the open media file; null when there is none.
+    PreviewWindow* Preview() const { return preview_.get(); }
 
     QProgressBar* m_progress = nullptr;
     QLabel* m_endTimeLabel = nullptr;
@@ -126,6 +125,7 @@ class CConverterDlg : public QDialog {
     void ShowMarkLabel(QLabel* label, REFERENCE_TIME time);
 
     ConversionController* conversion_ = nullptr;
+    std::unique_ptr<PreviewWindow> preview_;
 };
 
 }  // namespace tarvex

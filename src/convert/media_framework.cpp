@@ -678,23 +678,6 @@ ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrac
     return {};
 }
 
-std::string DescribeAudioTrack(const AudioTrackInfo& track, int number) {
-    std::string text = std::to_string(number) + ":";
-    const char* separator = " ";
-    const auto add = [&](const std::string& part) {
-        if (part.empty())
-            return;
-        text += separator + part;
-        separator = ", ";
-    };
-    add(track.language);
-    add(track.title);
-    add(track.codec);
-    if (track.channels > 0)
-        add(std::to_string(track.channels) + " ch");
-    if (track.sampleRate > 0)
-        add(std::to_string(track.sampleRate) + " Hz");
-    return text;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "convert/audio_source.h"
 #include "convert/conversion.h"
+#include "core/audio_track.h"
 
 namespace tarvex {
 
@@ -21,24 +22,10 @@ namespace tarvex {
 ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,
                                   int streamIndex = -1, const std::atomic<bool>* stop = nullptr);
 
-// An audio stream of a file as the user chooses among them.
-struct AudioTrackInfo {
-    int streamIndex = -1;  // the stream's index in the file
-    std::string language;  // the container's language tag ("eng"), may be empty
-    std::string title;     // may be empty
-    std::string codec;     // FFmpeg's short codec name ("aac")
-    int channels = 0;
-    int sampleRate = 0;
-};
-
 // The audio streams of `path` in file order, and the index of the one OpenAudioStream takes by
 // default (-1 when there is none). Done, or CannotOpenInput.
 ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
                                   int& defaultStreamIndex);
-
-// "2: ger, Commentary, aac, 2 ch, 48000 Hz": `number` counts the audio tracks from 1; empty parts
-// are left out. The preview's menu and tarvex-convert --list-tracks show the tracks so.
-std::string DescribeAudioTrack(const AudioTrackInfo& track, int number);
 
 // Duration of the media at `path` in 100 ns units; none when the file cannot be opened as media
 // or has no known duration. `stop` as for OpenAudioStream.

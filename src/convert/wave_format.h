@@ -1,13 +1,15 @@
-// Shared types of the conversion core: media times and the PCM format record of a WAV file.
+// Shared types of the conversion core: the PCM format record of a WAV file, and the media time
+// under its older name.
 #pragma once
 
 #include <cstdint>
 
+#include "core/media_time.h"
+
 namespace tarvex {
 
-// Signed media time in 100-nanosecond units.
-using REFERENCE_TIME = std::int64_t;
-inline constexpr REFERENCE_TIME kUnitsPerSecond = 10'000'000;
+// The conversion's older name of the media time.
+using REFERENCE_TIME = MediaTime;
 
 // The PCM format of decoded audio. Its first six fields, little-endian, are the body of the fmt
 // chunk of a WAV file.

@@ -1,30 +1,30 @@
-// The surface the preview's video is drawn on: libmpv's render API in a QOpenGLWidget.
+// The surface the preview's video is drawn on: the engine's render context in a QOpenGLWidget.
 #pragma once
 
 #include <QOpenGLWidget>
-
-struct mpv_handle;
-struct mpv_render_context;
+#include <QPointer>
 
 namespace tarvex {
 
-class CVideoWidget : public QOpenGLWidget {
+class PreviewEngine;
+
+class VideoWidget : public QOpenGLWidget {
     Q_OBJECT
   public:
-    explicit CVideoWidget(QWidget* parent);
-    ~CVideoWidget() override;
+    explicit VideoWidget(QWidget* parent);
+    ~VideoWidget() override;
 
-    // The player whose video this widget draws. The render context is created with the OpenGL
+    // The engine whose video this widget draws. The render context is created with the OpenGL
     // context (when the window is first shown), so attach before showing.
-    void AttachPlayer(mpv_handle* mpv);
+    void AttachEngine(PreviewEngine* engine);
 
-    // Frees the render context, which must happen before the player is destroyed. Afterwards the
+    // Frees the render context, which must happen before the player is released. Afterwards the
     // widget paints black.
-    void DetachPlayer();
+    void DetachEngine();
 
     // 0 once the render context exists, else the error of creating it (MPV_ERROR_UNINITIALIZED
     // until the OpenGL context has been made).
-    int RenderContextResult() const { return m_nRenderResult; }
+    int RenderContextResult() const { return renderResult_; }
 
   protected:
     void initializeGL() override;
@@ -32,12 +32,10 @@ class CVideoWidget : public QOpenGLWidget {
 
   private:
     void FreeRenderContext();
-    static void OnRenderUpdate(void* context);
     void RenderNewFrame();
 
-    mpv_handle* m_mpv = nullptr;
-    mpv_render_context* m_render = nullptr;
-    int m_nRenderResult;
+    QPointer<PreviewEngine> engine_;
+    int renderResult_;
 };
 
 }  // namespace tarvex

@@ -29,7 +29,7 @@
 #include "convert/media_framework.h"
 #include "language_manager.h"
 #include "media_fixture.h"
-#include "preview/preview_player.h"
+#include "preview/preview_window.h"
 #include "preview/seek_slider.h"
 #include "scripted_prompts.h"
 
@@ -167,8 +167,8 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     EXPECT_EQ(window->m_rtEnd, end);
     EXPECT_EQ(window->m_szMediaFile.toStdString(), Media("short.flac"));
     EXPECT_EQ(Text(1013), "00:00:06");
-    ASSERT_NE(g_pPreviewPlayer, nullptr);
-    EXPECT_EQ(g_pPreviewPlayer->m_szMediaPath.toStdString(), Media("short.flac"));
+    ASSERT_NE(window->Preview(), nullptr);
+    EXPECT_EQ(window->Preview()->MediaPath().toStdString(), Media("short.flac"));
 
     // Cancelling the dialog changes nothing.
     Button(1001)->click();
@@ -681,24 +681,25 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     EXPECT_EQ(Text(1012), "00:00:00");
 
     Open(Media("clip.mp4"));
-    ASSERT_NE(g_pPreviewPlayer, nullptr);
+    ASSERT_NE(window->Preview(), nullptr);
     ASSERT_TRUE(prompts.messages.empty());
-    CPreviewPlayer* player = g_pPreviewPlayer;
+    PreviewWindow* preview = window->Preview();
+    PreviewEngine* player = &preview->Engine();
     Button(1007)->click();
-    ASSERT_TRUE(WaitUntil([&] { return player->m_rtCurrent > 2 * kSecond; }));
+    ASSERT_TRUE(WaitUntil([&] { return player->PolledPosition() > 2 * kSecond; }));
     Button(1008)->click();
-    ASSERT_TRUE(WaitUntil([&] { return player->m_state == CPreviewPlayer::Paused; }));
+    ASSERT_TRUE(WaitUntil([&] { return player->State() == PreviewEngine::PlayState::Paused; }));
 
     // The position report rewrites the info line and moves the slider.
-    QSignalSpy polled(player, &CPreviewPlayer::positionPolled);
+    QSignalSpy polled(preview, &PreviewWindow::positionPolled);
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
-    const REFERENCE_TIME current = player->m_rtCurrent;
+    const REFERENCE_TIME current = player->PolledPosition();
     EXPECT_EQ(
         Text(1002),
         "clip.mp4   " + QString::fromStdString(FormatClockText(current / kSecond)) + " / 00:00:06");
     EXPECT_EQ(window->m_slider->value(),
-              static_cast<int>(double(current) / double(player->m_rtStop) * 600.0));
+              static_cast<int>(double(current) / double(player->PolledLength()) * 600.0));
     Button(1005)->click();
     EXPECT_EQ(window->m_rtStart, current);
     EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(current / kSecond)));
@@ -708,16 +709,16 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     window->m_slider->setValue(550);
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(player->m_rtCurrent, current);
+    EXPECT_EQ(player->PolledPosition(), current);
     window->m_slider->setValue(550);
     QTest::mouseClick(window->m_slider, Qt::LeftButton, {},
                       QPoint(window->m_slider->width() - 4, window->m_slider->height() / 2));
-    const REFERENCE_TIME target = player->m_rtStop * window->m_slider->value() / 600;
+    const REFERENCE_TIME target = player->PolledLength() * window->m_slider->value() / 600;
     EXPECT_GT(window->m_slider->value(), 550);
-    ASSERT_TRUE(WaitUntil([&] { return player->m_rtCurrent > 5 * kSecond; }));
-    EXPECT_NEAR(double(player->m_rtCurrent), double(target), 0.05 * kSecond);
+    ASSERT_TRUE(WaitUntil([&] { return player->PolledPosition() > 5 * kSecond; }));
+    EXPECT_NEAR(double(player->PolledPosition()), double(target), 0.05 * kSecond);
     Button(1006)->click();
-    EXPECT_EQ(window->m_rtEnd, player->m_rtCurrent);
+    EXPECT_EQ(window->m_rtEnd, player->PolledPosition());
 
     // While the slider is held the reports leave the window alone.
     theApp.m_bSliderHeld = 1;
@@ -738,8 +739,8 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     EXPECT_NEAR(wav.dataSize / double(wav.avgBytesPerSec), seconds, 0.06);
 
     // Closing the preview window closes the media file.
-    player->m_hwndPreview->close();
-    ASSERT_TRUE(WaitUntil([&] { return g_pPreviewPlayer == nullptr; }));
+    preview->close();
+    ASSERT_TRUE(WaitUntil([&] { return window->Preview() == nullptr; }));
     EXPECT_EQ(Text(1002), "");
     EXPECT_TRUE(window->m_szMediaFile.isEmpty());
     EXPECT_EQ(window->m_slider->value(), 0);
@@ -794,16 +795,23 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
         return test::ReadWav(dir / name);
     };
     Open(file);
-    ASSERT_NE(g_pPreviewPlayer, nullptr);
+    ASSERT_NE(window->Preview(), nullptr);
     // The preview starts on the track a conversion takes by default.
     EXPECT_EQ(window->m_nAudioStream, defaultIndex);
-    EXPECT_EQ(g_pPreviewPlayer->m_audioStreamIndex, defaultIndex);
+    EXPECT_EQ(window->Preview()->Engine().AudioStreamIndex(), defaultIndex);
     const int other = defaultIndex == 1 ? 2 : 1;
     EXPECT_NEAR(test::ToneOf(convert("default.wav")), defaultIndex == 1 ? 440 : 1000, 20);
 
     // The track chosen in the preview's menu plays and is the one converted.
-    g_pPreviewPlayer->OnPreviewCommand(IDM_PREVIEW_AUDIO_TRACK_FIRST + other);
-    EXPECT_EQ(g_pPreviewPlayer->m_audioStreamIndex, other);
+    window->Preview()->PrepareContextMenu();
+    QAction* otherItem = nullptr;
+    for (QAction* item : window->Preview()->AudioTrackMenu()->actions()) {
+        if (item->data().toInt() == IDM_PREVIEW_AUDIO_TRACK_FIRST + other)
+            otherItem = item;
+    }
+    ASSERT_NE(otherItem, nullptr);
+    otherItem->trigger();
+    EXPECT_EQ(window->Preview()->Engine().AudioStreamIndex(), other);
     EXPECT_EQ(window->m_nAudioStream, other);
     const test::WavFile chosen = convert("chosen.wav");
     EXPECT_NEAR(test::ToneOf(chosen), other == 1 ? 440 : 1000, 20);
@@ -812,28 +820,28 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     // Opening a file again starts over on its default track.
     Open(file);
     EXPECT_EQ(window->m_nAudioStream, defaultIndex);
-    EXPECT_EQ(g_pPreviewPlayer->m_audioStreamIndex, defaultIndex);
+    EXPECT_EQ(window->Preview()->Engine().AudioStreamIndex(), defaultIndex);
 }
 
 // The marks take the player's position at the press: right after a seek, and while playing,
 // not the position of the last once-a-second report, which they leave alone.
 TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     Open(Media("clip.mp4"));
-    ASSERT_NE(g_pPreviewPlayer, nullptr);
-    CPreviewPlayer* player = g_pPreviewPlayer;
-    QSignalSpy polled(player, &CPreviewPlayer::positionPolled);
+    ASSERT_NE(window->Preview(), nullptr);
+    PreviewEngine* player = &window->Preview()->Engine();
+    QSignalSpy polled(window->Preview(), &PreviewWindow::positionPolled);
     ASSERT_TRUE(polled.wait(5000));
 
     // A click on the slider's track seeks; End Time pressed at once takes the new place.
     window->m_slider->setValue(300);
     QTest::mouseClick(window->m_slider, Qt::LeftButton, {},
                       QPoint(window->m_slider->width() - 4, window->m_slider->height() / 2));
-    const REFERENCE_TIME target = player->m_rtStop * window->m_slider->value() / 600;
-    const REFERENCE_TIME reported = player->m_rtCurrent;
+    const REFERENCE_TIME target = player->PolledLength() * window->m_slider->value() / 600;
+    const REFERENCE_TIME reported = player->PolledPosition();
     ASSERT_GT(target - reported, kSecond);
     Button(1006)->click();
     EXPECT_NEAR(double(window->m_rtEnd), double(target), 0.05 * kSecond);
-    EXPECT_EQ(player->m_rtCurrent, reported);
+    EXPECT_EQ(player->PolledPosition(), reported);
     EXPECT_EQ(Text(1013), QString::fromStdString(FormatClockText(window->m_rtEnd / kSecond)));
 
     // While playing, Start Time pressed well after a report is that much past it.
@@ -843,20 +851,20 @@ TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
     QTest::qWait(600);
-    const REFERENCE_TIME before = player->m_rtCurrent;
+    const REFERENCE_TIME before = player->PolledPosition();
     Button(1005)->click();
     const REFERENCE_TIME after = player->LivePosition();
     EXPECT_GE(window->m_rtStart - before, 4 * kSecond / 10);
     EXPECT_LE(window->m_rtStart, after);
-    EXPECT_EQ(player->m_rtCurrent, before);
+    EXPECT_EQ(player->PolledPosition(), before);
     EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(window->m_rtStart / kSecond)));
 }
 
 TEST_F(MainWindowTest, AFileWithoutSoundPreviewsAndConvertSaysItHasNoAudio) {
     Open(Media("silent.mp4"));
     EXPECT_TRUE(prompts.messages.empty());
-    ASSERT_NE(g_pPreviewPlayer, nullptr);
-    EXPECT_TRUE(g_pPreviewPlayer->m_hwndPreview->isVisible());
+    ASSERT_NE(window->Preview(), nullptr);
+    EXPECT_TRUE(window->Preview()->isVisible());
     EXPECT_EQ(Text(1002), "silent.mp4   00:00:00 / 00:00:06");
     EXPECT_EQ(Text(1013), "00:00:06");
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "preview/preview_placement.h"
-#include "preview/preview_player.h"
+#include "preview/preview_window.h"
 
 namespace tarvex {
 namespace {
@@ -74,12 +74,12 @@ TEST(FirstPreviewSizeTest, AWindowReachingPastTheWorkAreaIsMovedIn) {
 }
 
 TEST(FileNameFromPathTest, TakesThePartAfterTheLastSeparator) {
-    EXPECT_EQ(CPreviewPlayer::FileNameFromPath("/home/user/clip.mp4"), "clip.mp4");
-    EXPECT_EQ(CPreviewPlayer::FileNameFromPath("C:\\media\\clip.avi"), "clip.avi");
-    EXPECT_EQ(CPreviewPlayer::FileNameFromPath("/a\\b/c\\d.wav"), "d.wav");
-    EXPECT_EQ(CPreviewPlayer::FileNameFromPath("clip.mkv"), "clip.mkv");
-    EXPECT_EQ(CPreviewPlayer::FileNameFromPath("/home/user/"), "");
-    EXPECT_EQ(CPreviewPlayer::FileNameFromPath(""), "");
+    EXPECT_EQ(PreviewWindow::FileNameFromPath("/home/user/clip.mp4"), "clip.mp4");
+    EXPECT_EQ(PreviewWindow::FileNameFromPath("C:\\media\\clip.avi"), "clip.avi");
+    EXPECT_EQ(PreviewWindow::FileNameFromPath("/a\\b/c\\d.wav"), "d.wav");
+    EXPECT_EQ(PreviewWindow::FileNameFromPath("clip.mkv"), "clip.mkv");
+    EXPECT_EQ(PreviewWindow::FileNameFromPath("/home/user/"), "");
+    EXPECT_EQ(PreviewWindow::FileNameFromPath(""), "");
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "preview/preview_message.h"
-#include "preview/preview_player.h"
+#include "preview/preview_window.h"
 
 namespace tarvex::test {
 
@@ -80,23 +79,20 @@ CTestHostWindow::CTestHostWindow() {
     setWindowTitle("Test host");
 }
 
-void CTestHostWindow::Attach(CPreviewPlayer& player) {
+void CTestHostWindow::Attach(PreviewWindow& preview) {
     connect(
-        &player, &CPreviewPlayer::positionPolled, this, [this] { ++m_nPositionReports; },
+        &preview, &PreviewWindow::positionPolled, this, [this] { ++m_nPositionReports; },
         Qt::QueuedConnection);
     connect(
-        &player, &CPreviewPlayer::closeMediaRequested, this, [this] { ++m_nCloseRequests; },
+        &preview, &PreviewWindow::closeMediaRequested, this, [this] { ++m_nCloseRequests; },
         Qt::QueuedConnection);
 }
 
-MessageCapture::MessageCapture() {
-    SetPreviewMessageFunction([this](const QString& text, const QString& caption) {
-        messages.push_back({text, caption});
-    });
-}
-
-MessageCapture::~MessageCapture() {
-    SetPreviewMessageFunction({});
+void MessageCapture::Attach(PreviewWindow& preview) {
+    QObject::connect(&preview, &PreviewWindow::messageRaised,
+                     [this](const QString& text, const QString& caption) {
+                         messages.push_back({text, caption});
+                     });
 }
 
 bool WaitFor(const std::function<bool()>& condition) {

@@ -11,7 +11,7 @@
 
 namespace tarvex {
 
-class CPreviewPlayer;
+class PreviewWindow;
 
 namespace test {
 
@@ -42,7 +42,7 @@ const PreviewMedia& Media();
 class CTestHostWindow : public QWidget {
   public:
     CTestHostWindow();
-    void Attach(CPreviewPlayer& player);
+    void Attach(PreviewWindow& preview);
 
     int m_nPositionReports = 0;
     int m_nCloseRequests = 0;
@@ -53,11 +53,10 @@ struct CapturedMessage {
     QString caption;
 };
 
-// Replaces the message boxes for the lifetime of the object.
+// Records the messages a preview raises, in place of the main window that would show them.
 class MessageCapture {
   public:
-    MessageCapture();
-    ~MessageCapture();
+    void Attach(PreviewWindow& preview);
     std::vector<CapturedMessage> messages;
 };
 

@@ -1,0 +1,445 @@
+#include "preview/preview_engine.h"
+
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
+
+#include <QFile>
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <utility>
+
+namespace tarvex {
+
+namespace {
+
+// Fields of one entry of mpv's track list; a missing field or one of another type gives the
+// fallback.
+const mpv_node* Field(const mpv_node_list* fields, const char* name, mpv_format format) {
+    for (int f = 0; f < fields->num; ++f) {
+        if (std::strcmp(fields->keys[f], name) == 0 && fields->values[f].format == format) {
+            return &fields->values[f];
+        }
+    }
+    return nullptr;
+}
+
+std::string StringField(const mpv_node_list* fields, const char* name) {
+    const mpv_node* value = Field(fields, name, MPV_FORMAT_STRING);
+    return value ? std::string(value->u.string) : std::string();
+}
+
+std::int64_t IntField(const mpv_node_list* fields, const char* name, std::int64_t fallback) {
+    const mpv_node* value = Field(fields, name, MPV_FORMAT_INT64);
+    return value ? value->u.int64 : fallback;
+}
+
+bool FlagField(const mpv_node_list* fields, const char* name) {
+    const mpv_node* value = Field(fields, name, MPV_FORMAT_FLAG);
+    return value && value->u.flag != 0;
+}
+
+}  // namespace
+
+void PreviewEngine::MpvDeleter::operator()(mpv_handle* mpv) const {
+    mpv_set_wakeup_callback(mpv, nullptr, nullptr);
+    mpv_terminate_destroy(mpv);
+}
+
+void PreviewEngine::RenderContextDeleter::operator()(mpv_render_context* render) const {
+    mpv_render_context_set_update_callback(render, nullptr, nullptr);
+    mpv_render_context_free(render);
+}
+
+PreviewEngine::PreviewEngine(std::chrono::milliseconds pollInterval, QObject* parent)
+    : QObject(parent) {
+    pollTimer_.setInterval(pollInterval);
+    connect(&pollTimer_, &QTimer::timeout, this, &PreviewEngine::PollPosition);
+}
+
+PreviewEngine::~PreviewEngine() = default;
+
+int PreviewEngine::Fail(int code, const QString& call) {
+    emit callFailed(code, call);
+    return code;
+}
+
+int PreviewEngine::Create() {
+    state_ = PlayState::Stopped;
+    // libmpv refuses to start under any other number format.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_.reset(mpv_create());
+    if (!mpv_) {
+        return Fail(MPV_ERROR_NOMEM, "mpv_create()");
+    }
+    static constexpr std::pair<const char*, const char*> kOptions[] = {
+        {"vo", "libmpv"},
+        // At the end of the file mpv pauses there instead of closing it, so Stop can rewind.
+        {"keep-open", "yes"},
+        // Without a sound device a file still plays, silently.
+        {"audio-fallback-to-null", "yes"},
+        // Nothing plays until Play.
+        {"pause", "yes"},
+        // Video can only start once the render context exists, that is once a window with video
+        // has been shown; a file without video keeps its window hidden.
+        {"vid", "no"},
+        // A cover picture of a sound file is not video.
+        {"audio-display", "no"},
+    };
+    for (const auto& [name, value] : kOptions) {
+        if (int result = mpv_set_option_string(mpv_.get(), name, value); result < 0) {
+            return Fail(
+                result,
+                QStringLiteral("mpv_set_option_string(mpv, \"%1\", \"%2\")").arg(name, value));
+        }
+    }
+    if (int result = mpv_initialize(mpv_.get()); result < 0) {
+        return Fail(result, "mpv_initialize(mpv)");
+    }
+    return 0;
+}
+
+int PreviewEngine::Load(const QString& path) {
+    path_ = QFile::encodeName(path);
+    return LoadFile();
+}
+
+int PreviewEngine::LoadFile() {
+    const char* loadCommand[] = {"loadfile", path_.constData(), nullptr};
+    const int result = mpv_command(mpv_.get(), loadCommand);
+    return result < 0 ? result : WaitForFileLoaded();
+}
+
+int PreviewEngine::ReloadWithVideo() {
+    int result = mpv_set_property_string(mpv_.get(), "vid", "auto");
+    return result < 0 ? result : LoadFile();
+}
+
+// Loading runs on mpv's own thread; the load waits for its outcome, as opening a file is one
+// step for the caller.
+int PreviewEngine::WaitForFileLoaded() {
+    for (;;) {
+        const mpv_event* event = mpv_wait_event(mpv_.get(), -1);
+        switch (event->event_id) {
+            case MPV_EVENT_FILE_LOADED:
+                return 0;
+            case MPV_EVENT_END_FILE: {
+                const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+                return end->reason == MPV_END_FILE_REASON_ERROR && end->error < 0
+                           ? end->error
+                           : MPV_ERROR_LOADING_FAILED;
+            }
+            case MPV_EVENT_SHUTDOWN:
+                return MPV_ERROR_LOADING_FAILED;
+            default:
+                break;
+        }
+    }
+}
+
+bool PreviewEngine::ReadTracks() {
+    audioOnly_ = true;
+    videoSize_ = QSize();
+    mpv_node tracks;
+    if (int result = mpv_get_property(mpv_.get(), "track-list", MPV_FORMAT_NODE, &tracks);
+        result < 0) {
+        Fail(result, "mpv_get_property(mpv, \"track-list\", MPV_FORMAT_NODE, &tracks)");
+        audioOnly_ = false;
+        return true;
+    }
+    bool hasVideo = false;
+    audioTracks_.clear();
+    if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < tracks.u.list->num; ++i) {
+            const mpv_node& track = tracks.u.list->values[i];
+            if (track.format != MPV_FORMAT_NODE_MAP) {
+                continue;
+            }
+            const mpv_node_list* fields = track.u.list;
+            const std::string type = StringField(fields, "type");
+            if (type == "audio") {
+                PreviewAudioTrack audio;
+                audio.mpvId = static_cast<int>(IntField(fields, "id", -1));
+                audio.info.streamIndex = static_cast<int>(IntField(fields, "ff-index", -1));
+                audio.info.language = StringField(fields, "lang");
+                audio.info.title = StringField(fields, "title");
+                audio.info.codec = StringField(fields, "codec");
+                audio.info.channels = static_cast<int>(IntField(fields, "demux-channel-count", 0));
+                audio.info.sampleRate = static_cast<int>(IntField(fields, "demux-samplerate", 0));
+                if (FlagField(fields, "selected")) {
+                    audioStreamIndex_ = audio.info.streamIndex;
+                }
+                audioTracks_.push_back(audio);
+            } else if (type == "video" && !FlagField(fields, "albumart") && !hasVideo) {
+                hasVideo = true;
+                const auto width = IntField(fields, "demux-w", 0);
+                const auto height = IntField(fields, "demux-h", 0);
+                if (width > 0 && height > 0) {
+                    videoSize_ = QSize(static_cast<int>(width), static_cast<int>(height));
+                }
+            }
+        }
+    }
+    mpv_free_node_contents(&tracks);
+    audioOnly_ = !hasVideo;
+    return !audioTracks_.empty() || hasVideo;
+}
+
+int PreviewEngine::Start() {
+    // Changes of these wake the player to look for the end of the file.
+    for (const char* property : {"eof-reached", "pause"}) {
+        if (int result = mpv_observe_property(mpv_.get(), 0, property, MPV_FORMAT_FLAG);
+            result < 0) {
+            return Fail(result,
+                        QStringLiteral("mpv_observe_property(mpv, 0, \"%1\", MPV_FORMAT_FLAG)")
+                            .arg(property));
+        }
+    }
+    mpv_set_wakeup_callback(mpv_.get(), &PreviewEngine::OnWakeup, this);
+    pollTimer_.start();
+    return 0;
+}
+
+int PreviewEngine::EnableVideo() {
+    if (int result = mpv_set_property_string(mpv_.get(), "vid", "auto"); result < 0) {
+        return Fail(result, "mpv_set_property_string(mpv, \"vid\", \"auto\")");
+    }
+    return 0;
+}
+
+void PreviewEngine::Close() {
+    pollTimer_.stop();
+    if (mpv_) {
+        SetPaused(true);
+    }
+    // The render context goes before the player.
+    renderContext_.reset();
+    mpv_.reset();
+    state_ = PlayState::Closed;
+    audioOnly_ = true;
+    videoSize_ = QSize();
+    audioTracks_.clear();
+    audioStreamIndex_ = -1;
+    seekTarget_.reset();
+    path_.clear();
+}
+
+int PreviewEngine::SetPaused(bool paused) {
+    int flag = paused ? 1 : 0;
+    return mpv_set_property(mpv_.get(), "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void PreviewEngine::SetState(PlayState state) {
+    if (state_ == state) {
+        return;
+    }
+    state_ = state;
+    emit stateChanged();
+}
+
+void PreviewEngine::Play() {
+    if (!mpv_) {
+        return;
+    }
+    if ((state_ == PlayState::Stopped || state_ == PlayState::Paused) && SetPaused(false) >= 0) {
+        SetState(PlayState::Running);
+    }
+    double speed = 1.0;
+    mpv_set_property(mpv_.get(), "speed", MPV_FORMAT_DOUBLE, &speed);
+}
+
+void PreviewEngine::Pause() {
+    if (mpv_ && state_ == PlayState::Running && SetPaused(true) >= 0) {
+        SetState(PlayState::Paused);
+    }
+}
+
+void PreviewEngine::Stop() {
+    if (mpv_ && (state_ == PlayState::Paused || state_ == PlayState::Running)) {
+        SetPaused(true);
+        SeekTo(0);
+        SetState(PlayState::Stopped);
+    }
+}
+
+int PreviewEngine::SeekTo(MediaTime target) {
+    if (!mpv_) {
+        return 0;
+    }
+    target = std::max<MediaTime>(target, 0);
+    const QByteArray seconds = QByteArray::number(MediaTimeToSeconds(target), 'f', 7);
+    const char* command[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
+    const int result = mpv_command(mpv_.get(), command);
+    if (result >= 0) {
+        seekTarget_ = target;
+    }
+    return result;
+}
+
+int PreviewEngine::SeekBy(double seconds) {
+    if (!mpv_) {
+        return 0;
+    }
+    const MediaTime from = LivePosition();
+    const QByteArray offset = QByteArray::number(seconds, 'f', 3);
+    const char* command[] = {"seek", offset.constData(), "relative+exact", nullptr};
+    const int result = mpv_command(mpv_.get(), command);
+    if (result >= 0) {
+        MediaTime target = std::max<MediaTime>(from + MediaTimeFromSeconds(seconds), 0);
+        if (length_ > 0) {
+            target = std::min(target, length_);
+        }
+        seekTarget_ = target;
+    }
+    return result;
+}
+
+void PreviewEngine::StepFrame(bool forward) {
+    if (!mpv_) {
+        return;
+    }
+    Pause();
+    const char* command[] = {forward ? "frame-step" : "frame-back-step", nullptr};
+    mpv_command(mpv_.get(), command);
+}
+
+bool PreviewEngine::SelectAudioTrack(int streamIndex) {
+    if (!mpv_) {
+        return false;
+    }
+    for (const PreviewAudioTrack& track : audioTracks_) {
+        if (track.info.streamIndex != streamIndex) {
+            continue;
+        }
+        std::int64_t id = track.mpvId;
+        if (mpv_set_property(mpv_.get(), "aid", MPV_FORMAT_INT64, &id) < 0) {
+            return false;
+        }
+        audioStreamIndex_ = streamIndex;
+        return true;
+    }
+    return false;
+}
+
+void PreviewEngine::PollPosition() {
+    if (!mpv_) {
+        return;
+    }
+    // A missed wake-up must not keep a finished seek pending.
+    DrainEvents();
+    if (!mpv_) {
+        return;
+    }
+    double length = 0;
+    double current = 0;
+    if (mpv_get_property(mpv_.get(), "duration", MPV_FORMAT_DOUBLE, &length) < 0) {
+        return;
+    }
+    length_ = MediaTimeFromSeconds(length);
+    if (mpv_get_property(mpv_.get(), "time-pos", MPV_FORMAT_DOUBLE, &current) < 0) {
+        return;
+    }
+    current_ = MediaTimeFromSeconds(current);
+    // A missed wake-up must not leave the player "playing" at the end for good.
+    StopAtEndOfFile();
+    QMetaObject::invokeMethod(
+        this, [this] { emit positionPolled(); }, Qt::QueuedConnection);
+}
+
+MediaTime PreviewEngine::LivePosition() const {
+    if (seekTarget_) {
+        return *seekTarget_;
+    }
+    double current = 0;
+    if (!mpv_ || mpv_get_property(mpv_.get(), "time-pos", MPV_FORMAT_DOUBLE, &current) < 0) {
+        return current_;
+    }
+    return MediaTimeFromSeconds(current);
+}
+
+// Runs on one of mpv's threads: only queue the draining into the GUI thread.
+void PreviewEngine::OnWakeup(void* context) {
+    QMetaObject::invokeMethod(static_cast<PreviewEngine*>(context), &PreviewEngine::DrainEvents,
+                              Qt::QueuedConnection);
+}
+
+void PreviewEngine::DrainEvents() {
+    if (!mpv_) {
+        return;
+    }
+    for (;;) {
+        const mpv_event_id event = mpv_wait_event(mpv_.get(), 0)->event_id;
+        if (event == MPV_EVENT_NONE) {
+            break;
+        }
+        // Playback goes on from the place of the last seek.
+        if (event == MPV_EVENT_PLAYBACK_RESTART) {
+            seekTarget_.reset();
+        }
+    }
+    StopAtEndOfFile();
+}
+
+// With keep-open, mpv pauses itself at the end of the file. Its "eof-reached" notice is no
+// signal of that: it can come while the last sound still plays, and none comes when Play is
+// pressed at the end. So the end is read from mpv's state: playing as far as this player knows,
+// yet paused at the end of the file.
+void PreviewEngine::StopAtEndOfFile() {
+    if (state_ != PlayState::Running) {
+        return;
+    }
+    int endReached = 0;
+    int paused = 0;
+    if (mpv_get_property(mpv_.get(), "eof-reached", MPV_FORMAT_FLAG, &endReached) >= 0 &&
+        endReached && mpv_get_property(mpv_.get(), "pause", MPV_FORMAT_FLAG, &paused) >= 0 &&
+        paused) {
+        Stop();
+        emit endOfFile();
+    }
+}
+
+int PreviewEngine::CreateRenderContext(ProcAddressResolver resolver) {
+    if (!mpv_) {
+        return MPV_ERROR_UNINITIALIZED;
+    }
+    mpv_opengl_init_params glParams{};
+    glParams.get_proc_address = resolver;
+    char apiType[] = MPV_RENDER_API_TYPE_OPENGL;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, apiType},
+                                 {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glParams},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    mpv_render_context* render = nullptr;
+    const int result = mpv_render_context_create(&render, mpv_.get(), params);
+    if (result < 0) {
+        return result;
+    }
+    renderContext_.reset(render);
+    mpv_render_context_set_update_callback(render, &PreviewEngine::OnRenderUpdate, this);
+    return 0;
+}
+
+void PreviewEngine::FreeRenderContext() {
+    renderContext_.reset();
+}
+
+// Runs on one of mpv's threads: only queue the drawing into the GUI thread.
+void PreviewEngine::OnRenderUpdate(void* context) {
+    auto* engine = static_cast<PreviewEngine*>(context);
+    QMetaObject::invokeMethod(
+        engine, [engine] { emit engine->frameReady(); }, Qt::QueuedConnection);
+}
+
+void PreviewEngine::RenderFrame(int fbo, int width, int height) {
+    if (!renderContext_) {
+        return;
+    }
+    mpv_opengl_fbo target{fbo, width, height, 0};
+    // A widget's framebuffer has OpenGL's bottom-up rows, like a window's default framebuffer.
+    int flipY = 1;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
+                                 {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    mpv_render_context_render(renderContext_.get(), params);
+}
+
+}  // namespace tarvex

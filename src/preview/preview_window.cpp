@@ -1,0 +1,565 @@
+#include "preview/preview_window.h"
+
+#include <mpv/client.h>
+
+#include <QAction>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <utility>
+
+#include "preview/dropped_file.h"
+#include "preview/preview_placement.h"
+#include "preview/video_widget.h"
+
+namespace tarvex {
+
+namespace {
+
+const char kCannotPlayText[] =
+    "Cannot play the file.  The file is either corrupt or\nthe player does not support the format "
+    "you are trying to play.\nIf you want more decoders, please visit our website.";
+
+bool g_raisePreviewNext = true;
+
+QString FailedText(int code, const QString& call) {
+    return QString::asprintf("FAILED(hr=0x%x) in ", static_cast<unsigned>(code)) + call + "\n";
+}
+
+// Showing, hiding and stacking the main window go through its native window: changing a shown
+// widget's window flags through QWidget re-creates the window, which hides it and loses its place.
+void SetWindowVisible(QWidget* widget, bool visible) {
+    if (QWindow* window = widget->windowHandle()) {
+        window->setVisible(visible);
+    } else {
+        widget->setVisible(visible);
+    }
+}
+
+void SetStaysOnTop(QWidget* widget, bool onTop) {
+    if (QWindow* window = widget->windowHandle()) {
+        window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    }
+}
+
+}  // namespace
+
+// A fixed frame with title, system menu, minimize and close boxes; no maximize box.
+PreviewWindow::PreviewWindow(QWidget* mainWindow, PreviewTimings timings)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      engine_(timings.pollInterval),
+      timings_(std::move(timings)),
+      mainWindow_(mainWindow) {
+    setWindowTitle("Video Window");
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::black);
+    setPalette(background);
+    setAutoFillBackground(true);
+    // Moves count as activity for the full-screen cursor.
+    setMouseTracking(true);
+    // A file dropped here opens as with Open Media File; the video below takes no drops itself.
+    setAcceptDrops(true);
+
+    video_ = new VideoWidget(this);
+    video_->setMouseTracking(true);
+    video_->setFocusPolicy(Qt::StrongFocus);
+    video_->setGeometry(rect());
+
+    cursorTimer_.setInterval(timings_.cursorCheckInterval);
+    connect(&cursorTimer_, &QTimer::timeout, this, &PreviewWindow::CheckCursorIdle);
+    connect(&engine_, &PreviewEngine::positionPolled, this, &PreviewWindow::positionPolled);
+    connect(&engine_, &PreviewEngine::stateChanged, this, &PreviewWindow::OnStateChanged);
+    connect(&engine_, &PreviewEngine::callFailed, this, &PreviewWindow::ReportFailedCall);
+    BuildContextMenu();
+}
+
+PreviewWindow::~PreviewWindow() {
+    // mpv's threads call back into the engine until it is released.
+    Close();
+}
+
+// ---- Opening and closing ----
+
+void PreviewWindow::ReportFailedCall(int code, const QString& call) {
+    emit messageRaised(FailedText(code, call), "Message");
+}
+
+bool PreviewWindow::Fail(int code, const QString& call) {
+    ReportFailedCall(code, call);
+    Close();
+    return false;
+}
+
+bool PreviewWindow::Open(const QString& path, int audioStreamIndex) {
+    mediaPath_ = path;
+    const QRect initial = ComputeInitialRect();
+    move(initial.topLeft());
+    resize(initial.size());
+    video_->setGeometry(rect());
+
+    int result = engine_.Create();
+    if (result < 0) {
+        // Reported by the engine.
+        Close();
+        return false;
+    }
+    result = engine_.Load(path);
+    // With video off, a file that has only video has nothing to play: load it again with the
+    // video on, once the window and so the render context exist.
+    if (result == MPV_ERROR_NOTHING_TO_PLAY) {
+        video_->AttachEngine(&engine_);
+        showNormal();
+        result = video_->RenderContextResult();
+        if (result >= 0) {
+            result = engine_.ReloadWithVideo();
+        }
+    }
+    if (result >= 0 && !engine_.ReadTracks()) {
+        result = MPV_ERROR_NOTHING_TO_PLAY;
+    }
+    if (result < 0) {
+        emit messageRaised(kCannotPlayText, "Error");
+        Close();
+        return false;
+    }
+    // The conversion's track, so that what is heard is what is converted.
+    if (audioStreamIndex >= 0) {
+        engine_.SelectAudioTrack(audioStreamIndex);
+    }
+    if (engine_.Start() < 0) {
+        Close();
+        return false;
+    }
+
+    if (!engine_.IsAudioOnly()) {
+        video_->AttachEngine(&engine_);
+        result = ShowAtVideoSize(1, 1);
+        if (result < 0) {
+            return Fail(result, "InitVideoWindow(1, 1)");
+        }
+        videoShown_ = true;
+        showNormal();
+        result = video_->RenderContextResult();
+        if (result < 0) {
+            return Fail(result, "mpv_render_context_create(&render, mpv, params)");
+        }
+        if (engine_.EnableVideo() < 0) {
+            Close();
+            return false;
+        }
+        raise();
+        activateWindow();
+        video_->setFocus();
+    } else {
+        hide();
+    }
+    RefreshTitle();
+    return true;
+}
+
+void PreviewWindow::Close() {
+    if (engine_.State() == PreviewEngine::PlayState::Closed && !video_) {
+        return;
+    }
+    hide();
+    if (fullScreen_) {
+        // Leaving full screen restores the window (hidden) and shows the main window again.
+        videoShown_ = false;
+        LeaveFullScreen();
+        hide();
+    }
+    cursorTimer_.stop();
+    // The render context must go before the player does.
+    if (video_) {
+        video_->DetachEngine();
+        video_->hide();
+        // Later, as this may run while the video is still handling one of its own events.
+        video_->deleteLater();
+        video_ = nullptr;
+    }
+    engine_.Close();
+    mediaPath_.clear();
+    if (mainWindow_) {
+        mainWindow_->update();
+    }
+}
+
+QString PreviewWindow::FileNameFromPath(const QString& path) {
+    const qsizetype separator = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return path.mid(separator + 1);
+}
+
+void PreviewWindow::OnStateChanged() {
+    if (engine_.State() == PreviewEngine::PlayState::Stopped) {
+        cursorTimer_.stop();
+    }
+    RefreshTitle();
+}
+
+void PreviewWindow::RefreshTitle() {
+    QString title = FileNameFromPath(mediaPath_) + "  ";
+    if (engine_.State() == PreviewEngine::PlayState::Paused) {
+        title += "(Paused)";
+    }
+    setWindowTitle(title);
+}
+
+// ---- Keys ----
+
+bool PreviewWindow::HandleKey(const QKeyEvent& key) {
+    const bool fine = key.modifiers().testFlag(Qt::ShiftModifier);
+    switch (key.key()) {
+        case Qt::Key_Space:
+            engine_.State() == PreviewEngine::PlayState::Running ? engine_.Pause() : engine_.Play();
+            return true;
+        case Qt::Key_Left:
+            engine_.SeekBy(fine ? -1 : -5);
+            return true;
+        case Qt::Key_Right:
+            engine_.SeekBy(fine ? 1 : 5);
+            return true;
+        case Qt::Key_Comma:
+            engine_.StepFrame(false);
+            return true;
+        case Qt::Key_Period:
+            engine_.StepFrame(true);
+            return true;
+        case Qt::Key_Home:
+            engine_.SeekTo(0);
+            return true;
+        case Qt::Key_I:
+            emit startMarkRequested();
+            return true;
+        case Qt::Key_O:
+            emit endMarkRequested();
+            return true;
+        case Qt::Key_F:
+            SwitchFullScreen();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+    if (!HandleKey(*event)) {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PreviewWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    if (fullScreen_) {
+        LeaveFullScreen();
+    }
+}
+
+// ---- Mouse, drops, size and the close box ----
+
+void PreviewWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (fullScreen_) {
+        SetCursorVisible(true);
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void PreviewWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (fullScreen_) {
+        SetCursorVisible(true);
+    }
+    if (event->button() == Qt::LeftButton) {
+        ToggleFrontWindow();
+    } else if (event->button() == Qt::RightButton) {
+        ShowContextMenu(event->globalPosition().toPoint());
+    } else {
+        QWidget::mouseReleaseEvent(event);
+    }
+}
+
+void PreviewWindow::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void PreviewWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedLocalFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void PreviewWindow::dropEvent(QDropEvent* event) {
+    const QString path = DroppedLocalFile(event->mimeData());
+    if (path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // Posted: opening the file ends this preview.
+    QMetaObject::invokeMethod(
+        this, [this, path] { emit mediaDropped(path); }, Qt::QueuedConnection);
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (videoShown_) {
+        FitVideoToClient();
+    }
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+    // The main window closes the media, which ends this preview; posted, so that nothing is
+    // destroyed while this event is being handled.
+    event->ignore();
+    QMetaObject::invokeMethod(
+        this, [this] { emit closeMediaRequested(); }, Qt::QueuedConnection);
+}
+
+// ---- Size and full screen ----
+
+QRect PreviewWindow::ComputeInitialRect() const {
+    if (!mainWindow_) {
+        // Without a main window the band reaches the bottom of the work area.
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        return InitialPreviewRect(work, QRect(work.left(), work.bottom() + 1, 0, 0));
+    }
+    return InitialPreviewRect(mainWindow_->screen()->availableGeometry(),
+                              mainWindow_->frameGeometry());
+}
+
+int PreviewWindow::ShowAtVideoSize(int multiplier, int divider) {
+    if (fullScreen_ && videoShown_) {
+        LeaveFullScreen();
+    }
+    const QSize videoSize = engine_.VideoSize();
+    if (!video_ || !videoSize.isValid()) {
+        return 0;
+    }
+    if (divider == 0) {
+        return MPV_ERROR_INVALID_PARAMETER;
+    }
+    // Fitted into the screen's work area with its frame, and moved in where it would reach past
+    // it; the position is kept otherwise.
+    const QRect work = screen()->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize fitted = FitIntoArea(videoSize * multiplier / divider, work.size() - frame);
+    setFixedSize(fitted);
+    const QRect placed = MoveIntoArea(QRect(frameGeometry().topLeft(), fitted + frame), work);
+    move(placed.topLeft());
+    raise();
+    FitVideoToClient();
+    return 0;
+}
+
+QSize PreviewWindow::ScreenSize() const {
+    return screen()->geometry().size();
+}
+
+void PreviewWindow::FitVideoToClient() {
+    if (!video_) {
+        return;
+    }
+    // In full screen the window manager may resize the window after EnterFullScreen has
+    // returned; the video keeps its full-screen placement then.
+    video_->setGeometry(fullScreen_ ? FullScreenVideoRect(engine_.VideoSize(), ScreenSize())
+                                    : rect());
+}
+
+bool PreviewWindow::EnterFullScreen() {
+    // Without video there is nothing to place; checked before the window changes so that a
+    // refused request leaves it as it was.
+    if (!video_ || !engine_.HasPlayer() || !engine_.VideoSize().isValid()) {
+        return false;
+    }
+    const QRect screenRect = screen()->geometry();
+    savedGeometry_ = geometry();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowState(Qt::WindowFullScreen);
+    // Without a window manager the full-screen state alone moves nothing.
+    setGeometry(screenRect);
+    show();
+    raise();
+    // Active, so that Escape reaches it.
+    activateWindow();
+    video_->setGeometry(FullScreenVideoRect(engine_.VideoSize(), screenRect.size()));
+    lastActivity_ = Now();
+    cursorTimer_.start();
+    fullScreen_ = true;
+    mainShown_ = true;
+    return true;
+}
+
+bool PreviewWindow::LeaveFullScreen() {
+    if (!video_ || !engine_.HasPlayer()) {
+        return false;
+    }
+    setWindowState(Qt::WindowNoState);
+    setGeometry(savedGeometry_);
+    setFixedSize(savedGeometry_.size());
+    setVisible(videoShown_);
+    cursorTimer_.stop();
+    SetCursorVisible(true);
+    fullScreen_ = false;
+    FitVideoToClient();
+    // The main window comes back in case a full-screen click had hidden it; the preview ends
+    // above it.
+    if (mainWindow_) {
+        SetWindowVisible(mainWindow_, true);
+        mainWindow_->raise();
+    }
+    if (videoShown_) {
+        raise();
+    }
+    return true;
+}
+
+bool PreviewWindow::SwitchFullScreen() {
+    if (engine_.IsAudioOnly() || !video_) {
+        return false;
+    }
+    return fullScreen_ ? LeaveFullScreen() : EnterFullScreen();
+}
+
+void PreviewWindow::SetCursorVisible(bool visible) {
+    if (visible) {
+        if (cursorHidden_) {
+            cursorHidden_ = false;
+            unsetCursor();
+        }
+        lastActivity_ = Now();
+    } else if (!cursorHidden_) {
+        cursorHidden_ = true;
+        setCursor(Qt::BlankCursor);
+    }
+}
+
+void PreviewWindow::CheckCursorIdle() {
+    if (fullScreen_ && static_cast<std::uint32_t>(Now() - lastActivity_) > kCursorIdleLimitMs) {
+        SetCursorVisible(false);
+    }
+}
+
+bool PreviewWindow::RaisePreviewNext() {
+    return g_raisePreviewNext;
+}
+
+void PreviewWindow::SetRaisePreviewNext(bool raisePreview) {
+    g_raisePreviewNext = raisePreview;
+}
+
+void PreviewWindow::ToggleFrontWindow() {
+    if (!video_ || !mainWindow_) {
+        return;
+    }
+    if (fullScreen_) {
+        // The first click after entering full screen hides the main window, the next one shows it
+        // above the video.
+        SetStaysOnTop(mainWindow_, !mainShown_);
+        SetWindowVisible(mainWindow_, !mainShown_);
+        if (!mainShown_) {
+            mainWindow_->raise();
+            mainWindow_->activateWindow();
+        }
+        mainShown_ = !mainShown_;
+        return;
+    }
+    // Alternately bring the preview forward and keep the main window on top.
+    SetStaysOnTop(mainWindow_, !g_raisePreviewNext);
+    SetWindowVisible(mainWindow_, true);
+    QWidget* front = g_raisePreviewNext ? static_cast<QWidget*>(this) : mainWindow_.data();
+    front->show();
+    front->raise();
+    front->activateWindow();
+    g_raisePreviewNext = !g_raisePreviewNext;
+}
+
+// ---- Context menu ----
+
+void PreviewWindow::BuildContextMenu() {
+    contextMenu_ = new QMenu(this);
+    // The key shown beside an item is the preview window's own; the menu does not act on it.
+    const auto addItem = [this](const char* text, int command, QKeySequence key = {}) {
+        QAction* action = contextMenu_->addAction(QString::fromLatin1(text));
+        action->setData(command);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        return action;
+    };
+    fullScreenAction_ = addItem("Full screen", IDM_PREVIEW_FULL_SCREEN, Qt::Key_F);
+    normalSizeAction_ = addItem("Normal size", IDM_PREVIEW_NORMAL_SIZE);
+    contextMenu_->addSeparator();
+    playAction_ = addItem("Play", IDM_PREVIEW_PLAY, Qt::Key_Space);
+    pauseAction_ = addItem("pause", IDM_PREVIEW_PAUSE, Qt::Key_Space);
+    stopAction_ = addItem("Stop", IDM_PREVIEW_STOP);
+    contextMenu_->addSeparator();
+    // Filled with the file's tracks when the menu is about to show.
+    audioTrackMenu_ = contextMenu_->addMenu(QStringLiteral("Audio track"));
+    contextMenu_->addSeparator();
+    closeAction_ = addItem("Close", IDM_PREVIEW_CLOSE);
+
+    connect(fullScreenAction_, &QAction::triggered, this, [this] { SwitchFullScreen(); });
+    connect(normalSizeAction_, &QAction::triggered, this, [this] { ShowAtVideoSize(1, 1); });
+    connect(playAction_, &QAction::triggered, &engine_, &PreviewEngine::Play);
+    connect(pauseAction_, &QAction::triggered, &engine_, &PreviewEngine::Pause);
+    connect(stopAction_, &QAction::triggered, &engine_, &PreviewEngine::Stop);
+    connect(closeAction_, &QAction::triggered, this, [this] { close(); });
+    connect(contextMenu_, &QMenu::aboutToHide, this, [this] { mainShown_ = true; });
+}
+
+QString PreviewWindow::AudioTrackLabel(const PreviewAudioTrack& track, int number) {
+    return QString::fromStdString(DescribeAudioTrack(track.info, number));
+}
+
+void PreviewWindow::PrepareContextMenu() {
+    audioTrackMenu_->clear();
+    const int playing = engine_.AudioStreamIndex();
+    int number = 0;
+    for (const PreviewAudioTrack& track : engine_.AudioTracks()) {
+        const int streamIndex = track.info.streamIndex;
+        QAction* item = audioTrackMenu_->addAction(AudioTrackLabel(track, ++number));
+        item->setData(IDM_PREVIEW_AUDIO_TRACK_FIRST + streamIndex);
+        // Only the playing track is checkable: unchecked boxes draw in some styles.
+        item->setCheckable(streamIndex == playing);
+        item->setChecked(streamIndex == playing);
+        connect(item, &QAction::triggered, this, [this, streamIndex] {
+            if (engine_.SelectAudioTrack(streamIndex)) {
+                emit audioTrackChosen(streamIndex);
+            }
+        });
+    }
+    audioTrackMenu_->menuAction()->setEnabled(!engine_.AudioTracks().empty());
+
+    const PreviewEngine::PlayState state = engine_.State();
+    // Only a checked item is checkable: an unchecked checkable item draws an empty box in some
+    // styles.
+    fullScreenAction_->setCheckable(fullScreen_);
+    fullScreenAction_->setChecked(fullScreen_);
+    playAction_->setEnabled(state != PreviewEngine::PlayState::Running);
+    pauseAction_->setEnabled(state == PreviewEngine::PlayState::Running ||
+                             state == PreviewEngine::PlayState::Closed);
+    stopAction_->setEnabled(state != PreviewEngine::PlayState::Stopped);
+}
+
+void PreviewWindow::ShowContextMenu(const QPoint& globalPos) {
+    PrepareContextMenu();
+    contextMenu_->popup(globalPos);
+}
+
+std::uint32_t PreviewWindow::Now() const {
+    if (timings_.clock) {
+        return timings_.clock();
+    }
+    const auto elapsed = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+}  // namespace tarvex

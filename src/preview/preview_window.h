@@ -1,0 +1,173 @@
+// The preview window: plays the opened media file in a top-level window of its own, with a
+// context menu, full screen and the left-click toggles, and reports its position to the main
+// window once a second. The playing itself is the engine's.
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "preview/preview_engine.h"
+#include "preview/video_widget.h"
+
+class QAction;
+class QMenu;
+
+namespace tarvex {
+
+// Commands of the preview's context menu (menu 129), carried by its items as their data.
+inline constexpr int IDM_PREVIEW_PLAY = 32771;
+inline constexpr int IDM_PREVIEW_PAUSE = 32772;
+inline constexpr int IDM_PREVIEW_STOP = 32773;
+inline constexpr int IDM_PREVIEW_CLOSE = 32774;
+inline constexpr int IDM_PREVIEW_FULL_SCREEN = 32775;
+inline constexpr int IDM_PREVIEW_NORMAL_SIZE = 32776;
+// The "Audio track" submenu; its items carry this plus the track's stream index.
+inline constexpr int IDM_PREVIEW_AUDIO_TRACK_FIRST = 33000;
+
+// A full-screen cursor is hidden once this long has passed without mouse activity.
+inline constexpr std::uint32_t kCursorIdleLimitMs = 100000;
+
+// Periods and the clock of the preview, replaceable so tests need not wait for them.
+struct PreviewTimings {
+    std::chrono::milliseconds pollInterval{1000};
+    std::chrono::milliseconds cursorCheckInterval{50000};
+    // Milliseconds that wrap around like a 32-bit tick count; empty: a monotonic clock.
+    std::function<std::uint32_t()> clock;
+};
+
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+  public:
+    // `mainWindow` is the placement reference and the window that left clicks raise or hide.
+    explicit PreviewWindow(QWidget* mainWindow, PreviewTimings timings = {});
+    // Closes the preview first when the owner has not.
+    ~PreviewWindow() override;
+
+    // Opens `path` once: loads it paused at its start, on the audio track with stream index
+    // `audioStreamIndex` when there is one, and shows the window at the video's size (or keeps
+    // it hidden for a file without video). False after a failure, which has been signalled and
+    // has closed the preview.
+    bool Open(const QString& path, int audioStreamIndex = -1);
+    // Ends the preview: window hidden, video surface gone, player released, state Closed.
+    void Close();
+
+    PreviewEngine& Engine() { return engine_; }
+    const PreviewEngine& Engine() const { return engine_; }
+    const QString& MediaPath() const { return mediaPath_; }
+
+    // The preview's keys, as players have them: Space, Left/Right (Shift: finer), comma and
+    // period, Home, I and O, F. True when the key was one of them.
+    bool HandleKey(const QKeyEvent& key);
+
+    // Sizes the window to the video's size scaled by multiplier / divider, leaving full screen
+    // first; 0 or a negative error code.
+    int ShowAtVideoSize(int multiplier, int divider);
+    bool EnterFullScreen();
+    bool LeaveFullScreen();
+    bool SwitchFullScreen();
+    // Hides the full-screen cursor after kCursorIdleLimitMs without mouse activity; runs on the
+    // cursor timer.
+    void CheckCursorIdle();
+
+    // The context menu, its items in order, each carrying its command as data.
+    QMenu* ContextMenu() const { return contextMenu_; }
+    QMenu* AudioTrackMenu() const { return audioTrackMenu_; }
+    // Checks "Full screen" in full screen, greys the items the play state rules out and lists the
+    // file's audio tracks.
+    void PrepareContextMenu();
+
+    // The video is shown in the window (a file without video keeps it hidden).
+    bool IsVideoShown() const { return videoShown_; }
+    bool IsFullScreenShown() const { return fullScreen_; }
+    // In full screen: the main window is shown, so the next left click hides it.
+    bool IsMainWindowShown() const { return mainShown_; }
+    bool IsCursorHidden() const { return cursorHidden_; }
+    std::uint32_t LastActivity() const { return lastActivity_; }
+    const QTimer& CursorTimer() const { return cursorTimer_; }
+    // The video surface; null once closed.
+    VideoWidget* Video() const { return video_; }
+
+    // "2: ger, Commentary, aac, 2 ch, 48000 Hz": the number counts the audio tracks from 1.
+    static QString AudioTrackLabel(const PreviewAudioTrack& track, int number);
+    // The file name part of a path: after the last slash or backslash.
+    static QString FileNameFromPath(const QString& path);
+    // The windowed left click alternates between raising the preview (true) and making the main
+    // window stay on top (false). Process-wide, starts true and carries over from one preview
+    // to the next.
+    static bool RaisePreviewNext();
+    static void SetRaisePreviewNext(bool raisePreview);
+
+  signals:
+    // Posted after each position poll.
+    void positionPolled();
+    // Posted when the user closes the preview window: the main window closes the media.
+    void closeMediaRequested();
+    // Posted when a file is dropped on the preview window: the main window opens it.
+    void mediaDropped(const QString& path);
+    // The I and O keys: the main window takes the start or the end mark, as its buttons do.
+    void startMarkRequested();
+    void endMarkRequested();
+    // The user chose another audio track from the menu.
+    void audioTrackChosen(int streamIndex);
+    // Something went wrong that the user is told of: the text and the caption of the message.
+    // The preview shows no message itself.
+    void messageRaised(const QString& text, const QString& caption);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void BuildContextMenu();
+    void ShowContextMenu(const QPoint& globalPos);
+    void ReportFailedCall(int code, const QString& call);
+    bool Fail(int code, const QString& call);
+    void OnStateChanged();
+    void RefreshTitle();
+    QRect ComputeInitialRect() const;
+    QSize ScreenSize() const;
+    // Lays the video over the client area, or where the full-screen placement puts it.
+    void FitVideoToClient();
+    void SetCursorVisible(bool visible);
+    // The left click in the window.
+    void ToggleFrontWindow();
+    std::uint32_t Now() const;
+
+    PreviewEngine engine_;
+    PreviewTimings timings_;
+    QPointer<QWidget> mainWindow_;
+    QPointer<VideoWidget> video_;
+    QString mediaPath_;
+    bool videoShown_ = false;
+    bool fullScreen_ = false;
+    bool mainShown_ = true;
+    bool cursorHidden_ = false;
+    QRect savedGeometry_;
+    std::uint32_t lastActivity_ = 0;
+    // Runs from entering full screen until leaving it or Stop.
+    QTimer cursorTimer_;
+
+    QMenu* contextMenu_ = nullptr;
+    QAction* fullScreenAction_ = nullptr;
+    QAction* normalSizeAction_ = nullptr;
+    QAction* playAction_ = nullptr;
+    QAction* pauseAction_ = nullptr;
+    QAction* stopAction_ = nullptr;
+    QMenu* audioTrackMenu_ = nullptr;
+    QAction* closeAction_ = nullptr;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,200 @@
+// The preview's engine alone, without any window, on real libmpv with generated media.
+#include <gtest/gtest.h>
+#include <mpv/client.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "preview/preview_engine.h"
+#include "preview_test_support.h"
+
+namespace tarvex {
+namespace {
+
+using PlayState = PreviewEngine::PlayState;
+using test::Media;
+using test::WaitFor;
+
+constexpr MediaTime kSecond = kUnitsPerSecond;
+constexpr MediaTime kClipLength = 3 * kSecond;
+// Exact seeks land on the frame at or before the target: within a frame of 40 ms, with room.
+constexpr MediaTime kSeekTolerance = kSecond / 10;
+
+class PreviewEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Media().ok) << "the ffmpeg command could not make the test media";
+        engine_ = std::make_unique<PreviewEngine>(std::chrono::milliseconds(50));
+        QObject::connect(engine_.get(), &PreviewEngine::callFailed,
+                         [this](int code, const QString& call) {
+                             failures_.push_back(call + " " + QString::number(code));
+                         });
+    }
+
+    // Loads `path` as the preview does for a file with sound: 0 or the first failure.
+    int Load(const QString& path) {
+        if (int result = engine_->Create(); result < 0)
+            return result;
+        if (int result = engine_->Load(path); result < 0)
+            return result;
+        if (!engine_->ReadTracks())
+            return MPV_ERROR_NOTHING_TO_PLAY;
+        return engine_->Start();
+    }
+
+    bool PolledNear(MediaTime position) {
+        return WaitFor(
+            [&] { return std::abs(engine_->PolledPosition() - position) <= kSeekTolerance; });
+    }
+
+    std::unique_ptr<PreviewEngine> engine_;
+    QStringList failures_;
+};
+
+TEST_F(PreviewEngineTest, LoadsAFileWithVideoAndSoundPausedAtItsStartWithoutAWindow) {
+    QSignalSpy polls(engine_.get(), &PreviewEngine::positionPolled);
+    ASSERT_EQ(Load(Media().video), 0);
+    EXPECT_TRUE(failures_.isEmpty()) << failures_.join("; ").toStdString();
+    EXPECT_EQ(engine_->State(), PlayState::Stopped);
+    EXPECT_FALSE(engine_->IsAudioOnly());
+    EXPECT_EQ(engine_->VideoSize(), QSize(320, 240));
+    ASSERT_EQ(engine_->AudioTracks().size(), 1u);
+    EXPECT_EQ(engine_->AudioStreamIndex(), engine_->AudioTracks()[0].info.streamIndex);
+    EXPECT_FALSE(engine_->HasRenderContext());
+    EXPECT_TRUE(engine_->PollTimer().isActive());
+
+    ASSERT_TRUE(WaitFor([&] { return polls.count() >= 3; }));
+    EXPECT_EQ(engine_->PolledPosition(), 0);
+    EXPECT_NEAR(static_cast<double>(engine_->PolledLength()), kClipLength, kSeekTolerance);
+}
+
+TEST_F(PreviewEngineTest, PlaysToTheEndThenStopsAtTheStartOnce) {
+    ASSERT_EQ(Load(Media().audio), 0);
+    EXPECT_TRUE(engine_->IsAudioOnly());
+    EXPECT_FALSE(engine_->VideoSize().isValid());
+    QSignalSpy states(engine_.get(), &PreviewEngine::stateChanged);
+    QSignalSpy ends(engine_.get(), &PreviewEngine::endOfFile);
+
+    engine_->Play();
+    EXPECT_EQ(engine_->State(), PlayState::Running);
+    EXPECT_EQ(states.count(), 1);
+    ASSERT_TRUE(WaitFor([&] { return engine_->PolledPosition() > kSecond / 2; }));
+    ASSERT_TRUE(WaitFor([&] { return ends.count() == 1; }));
+    EXPECT_EQ(engine_->State(), PlayState::Stopped);
+    EXPECT_EQ(states.count(), 2);
+    EXPECT_TRUE(PolledNear(0));
+    // It waits at the start: no second end, no playing.
+    QTest::qWait(500);
+    EXPECT_EQ(ends.count(), 1);
+    EXPECT_EQ(engine_->PolledPosition(), 0);
+}
+
+TEST_F(PreviewEngineTest, TransportOnlyChangesTheStateWhereItMeansSomething) {
+    ASSERT_EQ(Load(Media().video), 0);
+    QSignalSpy states(engine_.get(), &PreviewEngine::stateChanged);
+    engine_->Pause();  // stopped: nothing to pause
+    engine_->Stop();   // stopped already
+    EXPECT_EQ(states.count(), 0);
+    EXPECT_EQ(engine_->State(), PlayState::Stopped);
+    engine_->Play();
+    engine_->Play();
+    EXPECT_EQ(states.count(), 1);
+    engine_->StepFrame(true);  // pauses first
+    EXPECT_EQ(engine_->State(), PlayState::Paused);
+    int paused = 0;
+    ASSERT_GE(mpv_get_property(engine_->Handle(), "pause", MPV_FORMAT_FLAG, &paused), 0);
+    EXPECT_EQ(paused, 1);
+    engine_->Stop();
+    EXPECT_EQ(engine_->State(), PlayState::Stopped);
+    EXPECT_EQ(states.count(), 3);
+}
+
+TEST_F(PreviewEngineTest, ASeekShowsInTheLivePositionAtOnceAndInThePollLater) {
+    QSignalSpy polls(engine_.get(), &PreviewEngine::positionPolled);
+    ASSERT_EQ(Load(Media().video), 0);
+    ASSERT_TRUE(WaitFor([&] { return polls.count() >= 1; }));
+
+    ASSERT_EQ(engine_->SeekTo(2 * kSecond), 0);
+    EXPECT_EQ(engine_->LivePosition(), 2 * kSecond);
+    EXPECT_EQ(engine_->PolledPosition(), 0);
+    EXPECT_TRUE(PolledNear(2 * kSecond));
+    EXPECT_NEAR(static_cast<double>(engine_->LivePosition()), 2 * kSecond, kSeekTolerance);
+
+    // Relative seeks stay within the file: past the end lands on its end, before the start on 0.
+    ASSERT_EQ(engine_->SeekBy(10), 0);
+    EXPECT_EQ(engine_->LivePosition(), engine_->PolledLength());
+    ASSERT_EQ(engine_->SeekBy(-20), 0);
+    EXPECT_EQ(engine_->LivePosition(), 0);
+    EXPECT_TRUE(PolledNear(0));
+    EXPECT_EQ(engine_->SeekTo(-kSecond), 0);
+    EXPECT_EQ(engine_->LivePosition(), 0);
+}
+
+TEST_F(PreviewEngineTest, ListsAndSwitchesTheAudioTracks) {
+    ASSERT_EQ(Load(Media().twoTracks), 0);
+    const std::vector<PreviewAudioTrack>& tracks = engine_->AudioTracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(DescribeAudioTrack(tracks[0].info, 1), "1: eng, flac, 1 ch, 44100 Hz");
+    EXPECT_EQ(DescribeAudioTrack(tracks[1].info, 2), "2: ger, Commentary, flac, 2 ch, 48000 Hz");
+    EXPECT_EQ(tracks[0].info.streamIndex, 1);
+    EXPECT_EQ(tracks[1].info.streamIndex, 2);
+
+    const auto playingId = [&] {
+        std::int64_t id = -1;
+        mpv_get_property(engine_->Handle(), "aid", MPV_FORMAT_INT64, &id);
+        return id;
+    };
+    ASSERT_TRUE(engine_->SelectAudioTrack(2));
+    EXPECT_EQ(engine_->AudioStreamIndex(), 2);
+    EXPECT_EQ(playingId(), tracks[1].mpvId);
+    ASSERT_TRUE(engine_->SelectAudioTrack(1));
+    EXPECT_EQ(playingId(), tracks[0].mpvId);
+    // The video stream and a stream the file does not have are no audio tracks.
+    EXPECT_FALSE(engine_->SelectAudioTrack(0));
+    EXPECT_FALSE(engine_->SelectAudioTrack(7));
+    EXPECT_EQ(engine_->AudioStreamIndex(), 1);
+}
+
+TEST_F(PreviewEngineTest, AFileWithOnlyVideoNeedsTheVideoOn) {
+    ASSERT_EQ(engine_->Create(), 0);
+    EXPECT_EQ(engine_->Load(Media().videoOnly), MPV_ERROR_NOTHING_TO_PLAY);
+    EXPECT_TRUE(failures_.isEmpty());
+}
+
+TEST_F(PreviewEngineTest, WhatIsNoMediaFailsToLoadWithoutASetupFailure) {
+    for (const QString& path : {Media().notMedia, Media().notMedia + ".missing"}) {
+        engine_ = std::make_unique<PreviewEngine>();
+        ASSERT_EQ(engine_->Create(), 0);
+        EXPECT_LT(engine_->Load(path), 0) << path.toStdString();
+        engine_->Close();
+    }
+    EXPECT_TRUE(failures_.isEmpty());
+}
+
+TEST_F(PreviewEngineTest, CloseReleasesThePlayerAndLeavesTransportInert) {
+    QSignalSpy polls(engine_.get(), &PreviewEngine::positionPolled);
+    ASSERT_EQ(Load(Media().video), 0);
+    engine_->Play();
+    ASSERT_TRUE(WaitFor([&] { return polls.count() >= 1; }));
+    engine_->Close();
+    EXPECT_EQ(engine_->Handle(), nullptr);
+    EXPECT_EQ(engine_->State(), PlayState::Closed);
+    EXPECT_TRUE(engine_->IsAudioOnly());
+    EXPECT_TRUE(engine_->AudioTracks().empty());
+    EXPECT_EQ(engine_->AudioStreamIndex(), -1);
+    EXPECT_FALSE(engine_->PollTimer().isActive());
+
+    QSignalSpy states(engine_.get(), &PreviewEngine::stateChanged);
+    polls.clear();
+    engine_->Play();
+    EXPECT_EQ(engine_->SeekTo(kSecond), 0);
+    EXPECT_FALSE(engine_->SelectAudioTrack(1));
+    QTest::qWait(300);
+    EXPECT_EQ(engine_->State(), PlayState::Closed);
+    EXPECT_EQ(states.count(), 0);
+    EXPECT_EQ(polls.count(), 0);
+}
+
+}  // namespace
+}  // namespace tarvex
