@@ -678,8 +678,6 @@ ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrac
     return {};
 }
 
-}
-
 namespace {
 
 // The span of the packet times of the sound and pictures, read to the end of the file without

@@ -264,8 +264,12 @@ class ProgramTest(unittest.TestCase):
         self.x.wait_for("^Open a media file$", present=False)
 
     def set_output(self, path):
+        # Each step waits a moment for the program: on a busy machine a select-all sent before
+        # the click gave the field the focus is lost, and the path is typed into the old one.
         self.x.click(*self.at(OUTPUT_EDIT))
+        time.sleep(0.3)
         self.x.keys("ctrl+a")
+        time.sleep(0.3)
         self.x.type(path)
 
     def wait_for_size(self, title, size):
