@@ -50,5 +50,5 @@ mkdir -p "$tsan_reports"
 # sanitized program under Xvfb's software OpenGL cannot keep up with; the window tests drive the
 # same threads.
 TSAN_OPTIONS=log_path=$tsan_reports/report:exitcode=0:second_deadlock_stack=1 \
-    run_tests build-tsan -R '^(Extract|Media|Cli|MainWindow|DisplayName|LanguageApply)|tsan_report'
+    run_tests build-tsan -R '^(Extract|Media|Cli|Conversion|MainWindow|DisplayName|LanguageApply)|tsan_report'
 python3 tests/sanitizers/tsan_reports.py "$tsan_reports"

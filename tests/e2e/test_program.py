@@ -17,6 +17,7 @@ import time
 import unittest
 
 from Xlib import X, display, protocol
+from Xlib import xobject
 
 TARVEX = None
 
@@ -93,6 +94,18 @@ class XServer:
             time.sleep(0.1)
         seen = [w[1] for w in self.windows()]
         raise AssertionError(f"{pattern!r} {'never came' if present else 'stayed'}; seen {seen}")
+
+    def wait_for_focus(self, window, seconds=10):
+        """Waits until the keyboard goes to `window` (or a window inside it)."""
+        end = time.time() + seconds
+        while time.time() < end:
+            focus = self.display.get_input_focus().focus
+            while isinstance(focus, xobject.drawable.Window) and focus.id != self.root.id:
+                if focus.id == window.id:
+                    return
+                focus = focus.query_tree().parent
+            time.sleep(0.1)
+        raise AssertionError("the keyboard never went to the window")
 
     def close(self, window):
         """What a window manager's close box does."""
@@ -264,9 +277,10 @@ class ProgramTest(unittest.TestCase):
         self.x.wait_for("^Open a media file$", present=False)
 
     def set_output(self, path):
-        # Each step waits a moment for the program: on a busy machine a select-all sent before
-        # the click gave the field the focus is lost, and the path is typed into the old one.
+        # On a busy machine keys sent before the click gave the main window the keyboard go to
+        # the preview, whose own keys (i, o, f, Space) are letters of a path.
         self.x.click(*self.at(OUTPUT_EDIT))
+        self.x.wait_for_focus(self.main[0])
         time.sleep(0.3)
         self.x.keys("ctrl+a")
         time.sleep(0.3)
