@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -844,17 +845,24 @@ TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     EXPECT_EQ(player->PolledPosition(), reported);
     EXPECT_EQ(Text(1013), QString::fromStdString(FormatClockText(window->m_rtEnd / kSecond)));
 
-    // While playing, Start Time pressed well after a report is that much past it.
+    // While playing, Start Time pressed well after a report is that much past it. The press
+    // waits until the playback is past the last report by more than a frame: a sanitizer build
+    // plays far slower than real time.
     player->SeekTo(0);
     Button(1007)->click();
     polled.clear();
     ASSERT_TRUE(polled.wait(5000));
-    QCoreApplication::processEvents();
-    QTest::qWait(600);
+    const QDeadlineTimer deadline(20000);
+    while (player->LivePosition() - player->PolledPosition() < kSecond / 20 &&
+           !deadline.hasExpired()) {
+        QTest::qWait(20);
+    }
     const REFERENCE_TIME before = player->PolledPosition();
+    const REFERENCE_TIME seen = player->LivePosition();
+    ASSERT_GE(seen - before, kSecond / 20);
     Button(1005)->click();
     const REFERENCE_TIME after = player->LivePosition();
-    EXPECT_GE(window->m_rtStart - before, 4 * kSecond / 10);
+    EXPECT_GE(window->m_rtStart, seen);
     EXPECT_LE(window->m_rtStart, after);
     EXPECT_EQ(player->PolledPosition(), before);
     EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(window->m_rtStart / kSecond)));
