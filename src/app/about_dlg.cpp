@@ -5,9 +5,10 @@
 
 #include "app/app_icon.h"
 #include "app/build_settings.h"
-#include "app/dialog_builder.h"
-#include "language_manager.h"
-#include "resources/dialog_templates.h"
+#include "i18n/language_manager.h"
+#include "ui/dialog_builder.h"
+#include "ui/dialog_templates.h"
+#include "ui/language_apply.h"
 
 namespace tarvex {
 
@@ -23,7 +24,7 @@ CAboutDlg::CAboutDlg(QWidget* owner) : QDialog(owner) {
     findChild<QLabel*>("IDC_STATIC_SUPPORT")->setText("Support: " + QString::fromUtf8(kSupportUrl));
     auto* ok = static_cast<QPushButton*>(FindControl(this, IDOK));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    g_languageManager.ApplyToDialog(this, IDD_ABOUTBOX);
+    ApplyLanguageToDialog(g_languageManager, this, IDD_ABOUTBOX);
 }
 
 }  // namespace tarvex

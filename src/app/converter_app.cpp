@@ -6,7 +6,7 @@
 #include "app/app_icon.h"
 #include "app/main_window.h"
 #include "app/user_prompts.h"
-#include "language_manager.h"
+#include "i18n/language_manager.h"
 
 namespace tarvex {
 

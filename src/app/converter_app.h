@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace tarvex {
 

@@ -5,9 +5,10 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "app/dialog_builder.h"
-#include "language_manager.h"
-#include "resources/dialog_templates.h"
+#include "i18n/language_manager.h"
+#include "ui/dialog_builder.h"
+#include "ui/dialog_templates.h"
+#include "ui/language_apply.h"
 
 namespace tarvex {
 
@@ -41,7 +42,7 @@ bool FillLanguageMenu(QMenu* menu) {
         item->setCheckable(isCurrent);
         item->setChecked(isCurrent);
     }
-    g_languageManager.ApplyToMenu(menu, IDR_MENU_LANGUAGE_POPUP, true);
+    ApplyLanguageToMenu(g_languageManager, menu, IDR_MENU_LANGUAGE_POPUP, true);
     return true;
 }
 

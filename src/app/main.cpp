@@ -8,7 +8,7 @@
 #include "app/build_settings.h"
 #include "app/converter_app.h"
 #include "convert/ffmpeg_log.h"
-#include "language_manager.h"
+#include "i18n/language_manager.h"
 
 int main(int argc, char** argv) {
     // FFmpeg's own lines would only reach a terminal the user of a window does not look at; its

@@ -20,7 +20,6 @@
 #include "app/app_icon.h"
 #include "app/build_settings.h"
 #include "app/converter_app.h"
-#include "app/dialog_builder.h"
 #include "app/language_menu.h"
 #include "app/output_path.h"
 #include "app/user_prompts.h"
@@ -28,11 +27,13 @@
 #include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
 #include "convert/same_file.h"
-#include "language_manager.h"
+#include "i18n/language_manager.h"
 #include "preview/dropped_file.h"
 #include "preview/preview_window.h"
 #include "preview/seek_slider.h"
-#include "resources/dialog_templates.h"
+#include "ui/dialog_builder.h"
+#include "ui/dialog_templates.h"
+#include "ui/language_apply.h"
 
 namespace tarvex {
 
@@ -136,7 +137,7 @@ void CConverterDlg::OnInitDialog() {
     UpdateData(false);
     m_progress->setRange(0, 1000);
     m_progress->setValue(0);
-    g_languageManager.ApplyToDialog(this, IDD_CONVERTER_DIALOG);
+    ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
 }
 
 bool CConverterDlg::DisableMediaControls() {
@@ -459,7 +460,7 @@ void CConverterDlg::OnInterfaceFont() {
         return;
     g_languageManager.SetFont(font);
     g_languageManager.SaveFont(font);
-    g_languageManager.ApplyToDialog(this, IDD_CONVERTER_DIALOG);
+    ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
 }
 
 // ---- Language menu -----------------------------------------------------------------------------
@@ -531,7 +532,7 @@ int CConverterDlg::OnLanguageCommand(int id) {
 void CConverterDlg::SwitchLanguage(int id) {
     QString name = g_languageManager.GetLanguageName(id - IDM_LANGUAGE_FIRST);
     g_languageManager.SelectLanguage(name);
-    g_languageManager.ApplyToDialog(this, IDD_CONVERTER_DIALOG);
+    ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
     // The Convert button carries the caption of the conversion's state, not the template's.
     SetConvertCaption(conversion_->CurrentState() == ConversionController::State::Running);
 }

@@ -1,6 +1,8 @@
-#include "builtin_tables.h"
+#include "i18n/builtin_tables.h"
 
 #include <algorithm>
+
+namespace tarvex {
 
 const std::array<ResourceNameEntry, 32> g_resourceNames = {{
     {32777, "IDM_ABOUT"},
@@ -398,3 +400,5 @@ const char* BuiltInString(std::uint32_t id) {
             return nullptr;
     }
 }
+
+}  // namespace tarvex

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace tarvex {
+
 struct ResourceNameEntry {
     std::uint32_t nID;   // dialog, control, menu command, string or popup-menu key
     const char* pszKey;  // key name; its first three letters give the section
@@ -42,3 +44,5 @@ const LocaleEntry* FindLocale(std::string_view foldedName);
 
 // The built-in English message string with this identifier, or nullptr when there is none.
 const char* BuiltInString(std::uint32_t id);
+
+}  // namespace tarvex

@@ -1,4 +1,4 @@
-#include "interface_font.h"
+#include "i18n/interface_font.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -6,7 +6,9 @@
 #include <QtGlobal>
 #include <climits>
 
-#include "settings_store.h"
+#include "settings/settings_store.h"
+
+namespace tarvex {
 
 namespace {
 
@@ -126,3 +128,5 @@ LogFont LogFontFromFont(const QFont& font) {
     logFont.lfFaceName = CutFaceName(font.family());
     return logFont;
 }
+
+}  // namespace tarvex

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace tarvex {
+
 class CSettingsStore;
 
 inline constexpr int kMaxFaceNameLength = 31;  // the record's 32 bytes less the terminating NUL
@@ -45,3 +47,5 @@ void WriteLogFont(CSettingsStore& store, const QString& section, const LogFont& 
 // Needs a QGuiApplication.
 QFont FontFromLogFont(const LogFont& logFont);
 LogFont LogFontFromFont(const QFont& font);
+
+}  // namespace tarvex

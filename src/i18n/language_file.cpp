@@ -1,4 +1,4 @@
-#include "language_file.h"
+#include "i18n/language_file.h"
 
 #include <iconv.h>
 
@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+namespace tarvex {
 
 namespace {
 
@@ -319,3 +321,5 @@ std::string IniDocument::ReadValue(std::string_view section, std::string_view ke
     }
     return value;
 }
+
+}  // namespace tarvex

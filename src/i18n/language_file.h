@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace tarvex {
+
 // How the translator saved a language file, as told by a marker in its name.
 enum LanguageEncoding {
     ENCODING_ANSI = 0,     // no marker: the language's ANSI code page (or UTF-8)
@@ -58,3 +60,5 @@ class IniDocument {
   private:
     std::unordered_map<std::string, std::string> m_values;  // "section\nkey", both folded
 };
+
+}  // namespace tarvex

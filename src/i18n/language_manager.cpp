@@ -1,4 +1,4 @@
-#include "language_manager.h"
+#include "i18n/language_manager.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "builtin_tables.h"
-#include "interface_font.h"
-#include "settings_store.h"
-#include "system_locale.h"
+#include "i18n/builtin_tables.h"
+#include "i18n/interface_font.h"
+#include "i18n/system_locale.h"
+#include "settings/settings_store.h"
+
+namespace tarvex {
 
 // Built before the application object (priority 1001) and destroyed after it.
 CLanguageManager g_languageManager __attribute__((init_priority(1000)));
@@ -298,3 +300,5 @@ QString CLanguageManager::CatalogueSpelling(const QString& languageName) const {
     }
     return languageName;
 }
+
+}  // namespace tarvex

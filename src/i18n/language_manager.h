@@ -16,10 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "language_file.h"
+#include "i18n/language_file.h"
 
-class QMenu;
-class QWidget;
+namespace tarvex {
 
 struct TextEntry {
     std::uint32_t nID;
@@ -97,13 +96,6 @@ class CLanguageManager {
     std::optional<QFont> GetFont() const;
     void SetFont(const QFont& font);
 
-    // Puts the current language's texts on a dialog built from a template: its title and the
-    // controls with a text, which also take the interface font. False when the catalogue is empty.
-    bool ApplyToDialog(QWidget* dialog, std::uint32_t dialogId) const;
-    // Puts the current language's texts on the items and submenus of a menu. False when the
-    // catalogue is empty.
-    bool ApplyToMenu(QMenu* menu, std::uint32_t menuId, bool topLevel) const;
-
     // State of the current language.
     int GetPrimaryLanguage() const;
     int GetSubLanguage() const;
@@ -115,7 +107,6 @@ class CLanguageManager {
     void SetMessageHandler(MessageHandler handler);
 
   private:
-    void ApplyToMenuItems(QMenu* menu, bool topLevel, std::uint32_t& popupKey) const;
     void ShowMessage(const QString& text, const QString& caption) const;
     // The catalogue's spelling of a language name, so that its file opens on a file system
     // that tells letter case apart.
@@ -138,3 +129,5 @@ class CLanguageManager {
 };
 
 extern CLanguageManager g_languageManager;
+
+}  // namespace tarvex

@@ -1,10 +1,12 @@
-#include "system_locale.h"
+#include "i18n/system_locale.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
 #include <clocale>
+
+namespace tarvex {
 
 QStringList PosixLocaleCandidates(const QLocale& locale) {
     // QLocale::name() fills in the likely territory of a language without one (de -> de_DE).
@@ -47,3 +49,5 @@ void ApplyQtTranslations(const QLocale& locale) {
     QCoreApplication::installTranslator(translator);
     installed = translator;
 }
+
+}  // namespace tarvex

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QStringList>
 
+namespace tarvex {
+
 // The names under which the C library may have the locale installed, best first.
 QStringList PosixLocaleCandidates(const QLocale& locale);
 
@@ -17,3 +19,5 @@ void ApplyLanguageLocale(const QLocale* locale);
 // font dialogs), in place of those installed before; with none for the locale (English) Qt's
 // built-in texts show. Needs an application object; does nothing without one.
 void ApplyQtTranslations(const QLocale& locale);
+
+}  // namespace tarvex

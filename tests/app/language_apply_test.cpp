@@ -7,9 +7,10 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "app/dialog_builder.h"
 #include "language_fixture.h"
-#include "resources/dialog_templates.h"
+#include "ui/dialog_builder.h"
+#include "ui/dialog_templates.h"
+#include "ui/language_apply.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST_F(LanguageApplyTest, DialogTakesTextsAndFontOnlyWhereTheLanguageHasThem) {
     auto* ok = AddControl<QPushButton>(dialog, IDOK, "OK");  // below 100: a string, none here
     auto* label = AddControl<QLabel>(dialog, -1, "label");
 
-    EXPECT_TRUE(m_manager.ApplyToDialog(&dialog, IDD_CONVERTER_DIALOG));
+    EXPECT_TRUE(ApplyLanguageToDialog(m_manager, &dialog, IDD_CONVERTER_DIALOG));
     EXPECT_EQ(dialog.windowTitle(), "Titel");
     EXPECT_EQ(dialog.font(), languageFont);
     EXPECT_EQ(stop->text(), "Anhalten");
@@ -67,7 +68,7 @@ TEST_F(LanguageApplyTest, DialogTakesTextsAndFontOnlyWhereTheLanguageHasThem) {
     QDialog about;
     about.setWindowTitle("About");
     about.setFont(QFont("DejaVu Sans Mono"));
-    EXPECT_TRUE(m_manager.ApplyToDialog(&about, 4321));
+    EXPECT_TRUE(ApplyLanguageToDialog(m_manager, &about, 4321));
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.font().family(), "DejaVu Sans Mono");
 }
@@ -105,7 +106,7 @@ TEST_F(LanguageApplyTest, BoldItalicAndUnderlineReachOnlyControlsWithAText) {
     QDialog window;
     BuildDialog(&window, ConverterDialogTemplate());
     for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_TRUE(m_manager.ApplyToDialog(&window, IDD_CONVERTER_DIALOG));
+        ASSERT_TRUE(ApplyLanguageToDialog(m_manager, &window, IDD_CONVERTER_DIALOG));
         expectInterfaceFont(FindControl(&window, IDC_STATIC_INPUT_FILE), "Open button");
         expectInterfaceFont(FindControl(&window, IDC_STATIC_OUTPUT_FILE), "output label");
         expectTemplateFont(FindControl(&window, IDC_EDIT_OUTPUT_FILE), "edit box");
@@ -117,7 +118,7 @@ TEST_F(LanguageApplyTest, BoldItalicAndUnderlineReachOnlyControlsWithAText) {
 
     QDialog about;
     BuildDialog(&about, AboutDialogTemplate());
-    ASSERT_TRUE(m_manager.ApplyToDialog(&about, IDD_ABOUTBOX));
+    ASSERT_TRUE(ApplyLanguageToDialog(m_manager, &about, IDD_ABOUTBOX));
     expectInterfaceFont(FindControl(&about, IDD_PROGRAM_CAPTION), "program line");
     expectTemplateFont(FindControl(&about, IDOK), "OK button");
     expectTemplateFont(about.findChild<QLabel*>("IDC_STATIC_NOTICE"), "notice");
@@ -132,12 +133,12 @@ TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
     about->setCheckable(true);
     about->setChecked(true);
 
-    EXPECT_FALSE(m_manager.ApplyToMenu(menu.get(), IDR_MENU_LANGUAGE_POPUP, true))
+    EXPECT_FALSE(ApplyLanguageToMenu(m_manager, menu.get(), IDR_MENU_LANGUAGE_POPUP, true))
         << "nothing to apply without a catalogue";
     EXPECT_EQ(popup->actions().value(0)->text(), "Language");
 
     Start("German");
-    EXPECT_TRUE(m_manager.ApplyToMenu(menu.get(), IDR_MENU_LANGUAGE_POPUP, true));
+    EXPECT_TRUE(ApplyLanguageToMenu(m_manager, menu.get(), IDR_MENU_LANGUAGE_POPUP, true));
     EXPECT_EQ(menu->actions().value(0)->text(), "PopupMenu") << "the top level keeps its text";
     EXPECT_EQ(popup->actions().value(0)->text(), "Sprache");
     EXPECT_EQ(popup->actions().value(1)->text(), "Font");

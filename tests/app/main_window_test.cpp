@@ -22,17 +22,17 @@
 
 #include "app/build_settings.h"
 #include "app/converter_app.h"
-#include "app/dialog_builder.h"
 #include "app/main_window.h"
 #include "app/output_path.h"
-#include "builtin_tables.h"
 #include "convert/clock_text.h"
 #include "convert/media_framework.h"
-#include "language_manager.h"
+#include "i18n/builtin_tables.h"
+#include "i18n/language_manager.h"
 #include "media_fixture.h"
 #include "preview/preview_window.h"
 #include "preview/seek_slider.h"
 #include "scripted_prompts.h"
+#include "ui/dialog_builder.h"
 
 namespace tarvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <climits>
 #include <ostream>
+
+namespace tarvex {
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -165,6 +167,7 @@ TEST(DefaultOutputFileTest, LiesInTheMusicFolder) {
 }
 
 }  // namespace
+}  // namespace tarvex
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -1,4 +1,4 @@
-#include "builtin_tables.h"
+#include "i18n/builtin_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <string>
+
+namespace tarvex {
 
 namespace {
 
@@ -177,3 +179,5 @@ TEST(BuiltInStringTest, EnglishMessagesByIdentifier) {
 }
 
 }  // namespace
+
+}  // namespace tarvex

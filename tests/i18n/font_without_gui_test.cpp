@@ -7,7 +7,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "language_manager.h"
+#include "i18n/language_manager.h"
+
+namespace tarvex {
 
 namespace {
 
@@ -37,3 +39,5 @@ TEST(FontWithoutGuiTest, LoadingTellsTheFailureAndKeepsTheTexts) {
 }
 
 }  // namespace
+
+}  // namespace tarvex

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "language_file.h"
+#include "i18n/language_file.h"
+
+using namespace tarvex;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "interface_font.h"
+#include "i18n/interface_font.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 #include <climits>
 
 #include "language_fixture.h"
-#include "settings_store.h"
+#include "settings/settings_store.h"
+
+namespace tarvex {
 
 namespace {
 
@@ -231,3 +233,5 @@ TEST(FontMappingBackTest, QFontBecomesLogFont) {
 }
 
 }  // namespace
+
+}  // namespace tarvex

@@ -1,4 +1,4 @@
-#include "language_file.h"
+#include "i18n/language_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <string>
 
 #include <unistd.h>
+
+namespace tarvex {
 
 namespace {
 
@@ -217,3 +219,5 @@ TEST(IniDocumentLoadTest, FilesUpToTheSizeLimitAreReadLargerOnesNot) {
 }
 
 }  // namespace
+
+}  // namespace tarvex

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace tarvex {
+
 void LanguageFolderTest::WriteLanguageFile(const QString& fileName, const QByteArray& bytes) {
     const QDir folder(ProgramFolder() + QStringLiteral("/language"));
     ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
@@ -14,3 +16,5 @@ void LanguageFolderTest::WriteLanguageFile(const QString& fileName, const QByteA
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
+
+}  // namespace tarvex

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "language_manager.h"
+#include "i18n/language_manager.h"
+
+namespace tarvex {
 
 class LanguageFolderTest : public testing::Test {
   protected:
@@ -48,3 +50,5 @@ inline constexpr char kBadNameMessage[] =
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
+
+}  // namespace tarvex

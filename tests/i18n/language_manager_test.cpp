@@ -10,6 +10,8 @@
 
 #include "language_fixture.h"
 
+namespace tarvex {
+
 namespace {
 
 const QByteArray kGerman =
@@ -381,3 +383,5 @@ TEST(ProgramFolderEdgeTest, TheTestsRunFromTheBuildTree) {
 }
 
 }  // namespace
+
+}  // namespace tarvex

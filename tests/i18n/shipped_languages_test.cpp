@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include "builtin_tables.h"
+#include "i18n/builtin_tables.h"
 #include "language_fixture.h"
+
+namespace tarvex {
 
 namespace {
 
@@ -127,3 +129,5 @@ TEST(ShippedFilesTest, CatalogueOfTheShippedFolder) {
 }
 
 }  // namespace
+
+}  // namespace tarvex

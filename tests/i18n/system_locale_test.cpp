@@ -1,4 +1,4 @@
-#include "system_locale.h"
+#include "i18n/system_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,10 @@
 #include <clocale>
 #include <string>
 
-#include "builtin_tables.h"
+#include "i18n/builtin_tables.h"
 #include "language_fixture.h"
+
+namespace tarvex {
 
 namespace {
 
@@ -118,3 +120,5 @@ TEST_F(LanguageLocaleTest, CLibraryTakesTheInstalledLocaleButKeepsCNumbers) {
 }
 
 }  // namespace
+
+}  // namespace tarvex

@@ -1,4 +1,4 @@
-#include "resources/dialog_templates.h"
+#include "ui/dialog_templates.h"
 
 namespace tarvex {
 namespace {

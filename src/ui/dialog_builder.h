@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "resources/dialog_templates.h"
+#include "ui/dialog_templates.h"
 
 class QDialog;
 class QMenu;

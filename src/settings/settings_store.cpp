@@ -1,4 +1,4 @@
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <mutex>
+
+namespace tarvex {
 
 namespace {
 
@@ -185,3 +187,5 @@ QString DefaultOutputFile() {
     }
     return QDir(folder).filePath(QString::fromLatin1(kOutputFileName));
 }
+
+}  // namespace tarvex

@@ -1,4 +1,3 @@
-// Putting the current language's texts and font on windows and menus.
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -8,9 +7,12 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "language_manager.h"
-#include "resources/dialog_templates.h"
+#include "ui/language_apply.h"
 
+#include "i18n/language_manager.h"
+#include "ui/dialog_templates.h"
+
+namespace tarvex {
 namespace {
 
 // Edit boxes, lists and spin boxes hold the user's data, never a language text.
@@ -44,14 +46,45 @@ void KeepChildFonts(QWidget* dialog) {
     }
 }
 
+// One walk counts the submenus below the top level in depth-first order; the count is the last
+// part of a submenu's key.
+void ApplyToMenuItems(const CLanguageManager& language, QMenu* menu, bool topLevel,
+                      std::uint32_t& popupKey) {
+    const QList<QAction*> items = menu->actions();
+    for (QAction* item : items) {
+        QMenu* submenu = item->menu();
+        if (item->isSeparator() || (submenu == nullptr && item->data().toInt() == 0))
+            continue;
+        if (topLevel) {
+            if (submenu != nullptr)
+                ApplyToMenuItems(language, submenu, false, popupKey);
+            continue;
+        }
+        if (submenu == nullptr) {
+            const QString text = language.GetMenuText(item->data().toUInt());
+            if (!text.isEmpty()) {
+                item->setText(text);
+                item->setCheckable(false);
+                item->setEnabled(true);
+            }
+            continue;
+        }
+        const QString text = language.GetMenuText(popupKey++);
+        if (!text.isEmpty())
+            submenu->setTitle(text);
+        ApplyToMenuItems(language, submenu, false, popupKey);
+    }
+}
+
 }  // namespace
 
-bool CLanguageManager::ApplyToDialog(QWidget* dialog, std::uint32_t dialogId) const {
-    if (m_languages.isEmpty())
+bool ApplyLanguageToDialog(const CLanguageManager& language, QWidget* dialog,
+                           std::uint32_t dialogId) {
+    if (language.GetLanguageCount() == 0)
         return false;
     // Without a font the controls take the platform's default one.
-    const QFont font = m_font.value_or(QApplication::font());
-    const QString caption = GetDialogText(dialogId);
+    const QFont font = language.GetFont().value_or(QApplication::font());
+    const QString caption = language.GetDialogText(dialogId);
     if (!caption.isEmpty()) {
         KeepChildFonts(dialog);
         dialog->setFont(font);
@@ -61,13 +94,13 @@ bool CLanguageManager::ApplyToDialog(QWidget* dialog, std::uint32_t dialogId) co
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget == nullptr || KeepsItsText(widget))
             continue;
-        const QVariant property = widget->property(tarvex::kControlIdProperty);
+        const QVariant property = widget->property(kControlIdProperty);
         if (!property.isValid())
             continue;
         const int id = static_cast<std::int16_t>(property.toInt());
         if (id <= 0)
             continue;
-        const QString text = id >= 100 ? GetDialogText(id) : GetString(id);
+        const QString text = id >= 100 ? language.GetDialogText(id) : language.GetString(id);
         if (text.isEmpty())
             continue;
         if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -81,39 +114,13 @@ bool CLanguageManager::ApplyToDialog(QWidget* dialog, std::uint32_t dialogId) co
     return true;
 }
 
-bool CLanguageManager::ApplyToMenu(QMenu* menu, std::uint32_t menuId, bool topLevel) const {
-    if (m_languages.isEmpty())
+bool ApplyLanguageToMenu(const CLanguageManager& language, QMenu* menu, std::uint32_t menuId,
+                         bool topLevel) {
+    if (language.GetLanguageCount() == 0)
         return false;
     std::uint32_t popupKey = (menuId & 0xFFFF) * 0x10000;
-    ApplyToMenuItems(menu, topLevel, popupKey);
+    ApplyToMenuItems(language, menu, topLevel, popupKey);
     return true;
 }
 
-// One walk counts the submenus below the top level in depth-first order; the count is the last
-// part of a submenu's key.
-void CLanguageManager::ApplyToMenuItems(QMenu* menu, bool topLevel, std::uint32_t& popupKey) const {
-    const QList<QAction*> items = menu->actions();
-    for (QAction* item : items) {
-        QMenu* submenu = item->menu();
-        if (item->isSeparator() || (submenu == nullptr && item->data().toInt() == 0))
-            continue;
-        if (topLevel) {
-            if (submenu != nullptr)
-                ApplyToMenuItems(submenu, false, popupKey);
-            continue;
-        }
-        if (submenu == nullptr) {
-            const QString text = GetMenuText(item->data().toUInt());
-            if (!text.isEmpty()) {
-                item->setText(text);
-                item->setCheckable(false);
-                item->setEnabled(true);
-            }
-            continue;
-        }
-        const QString text = GetMenuText(popupKey++);
-        if (!text.isEmpty())
-            submenu->setTitle(text);
-        ApplyToMenuItems(submenu, false, popupKey);
-    }
-}
+}  // namespace tarvex

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace tarvex {
+
 // The settings of the "Option" section; the interface font keys are in i18n/interface_font.h.
 inline constexpr char kOptionSection[] = "Option";
 inline constexpr char kCurrentLanguageKey[] = "CurrentLanguage";
@@ -44,3 +46,5 @@ QString ExecutableBaseName();
 // The first default of "output_cut_file": output.wav in the user's music folder, or in the home
 // folder when the system names no music folder.
 QString DefaultOutputFile();
+
+}  // namespace tarvex

@@ -1,0 +1,23 @@
+// Putting the current language's texts and font on windows and menus built from the templates.
+#pragma once
+
+#include <cstdint>
+
+class QMenu;
+class QWidget;
+
+namespace tarvex {
+
+class CLanguageManager;
+
+// Puts the current language's texts on a dialog built from a template: its title and the
+// controls with a text, which also take the interface font. False when the catalogue is empty.
+bool ApplyLanguageToDialog(const CLanguageManager& language, QWidget* dialog,
+                           std::uint32_t dialogId);
+
+// Puts the current language's texts on the items and submenus of a menu. False when the
+// catalogue is empty.
+bool ApplyLanguageToMenu(const CLanguageManager& language, QMenu* menu, std::uint32_t menuId,
+                         bool topLevel);
+
+}  // namespace tarvex
