@@ -12,7 +12,7 @@
 
 namespace tarvex {
 
-CAboutDlg::CAboutDlg(QWidget* owner) : QDialog(owner) {
+AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     BuildDialog(this, AboutDialogTemplate());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);

@@ -5,10 +5,10 @@
 
 namespace tarvex {
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit CAboutDlg(QWidget* owner = nullptr);
+    explicit AboutDialog(QWidget* owner = nullptr);
 };
 
 }  // namespace tarvex

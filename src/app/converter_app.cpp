@@ -11,21 +11,20 @@
 namespace tarvex {
 
 // Built right after the language object (priority 1000) and destroyed before it.
-CConverterApp theApp __attribute__((init_priority(1001)));
+ConverterApp g_app __attribute__((init_priority(1001)));
 
-bool CConverterApp::InitInstance(const QString& mediaFile) {
+bool ConverterApp::Run(const QString& mediaFile) {
     // The language object's messages go through the same seam as the windows' own.
     g_languageManager.SetMessageHandler([](const QString& text, const QString& caption) {
         Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
     });
-    QString language =
-        m_settings.GetProfileString(kOptionSection, kCurrentLanguageKey, kDefaultLanguage);
+    QString language = settings_.ReadString(kOptionSection, kCurrentLanguageKey, kDefaultLanguage);
     // Without any language file the windows keep their built-in English texts.
     g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
 
     // Every window of the program, the preview and message boxes included, carries its icon.
     QApplication::setWindowIcon(MakeApplicationIcon());
-    CConverterDlg dlg;
+    MainWindow dlg;
     // The main window is not run with exec(): that would block input to every other window of
     // the program, the preview among them. It ends the program when it is done, whichever way
     // it closes (close box, Escape, Enter), and not merely because no window is visible (it is

@@ -7,24 +7,26 @@
 
 namespace tarvex {
 
-class CConverterApp {
+class ConverterApp {
   public:
-    CConverterApp() = default;
+    ConverterApp() = default;
 
     // Start-up: restores the interface language, shows the main window and runs the program
     // until that window is done; returns false then, which ends the program. Needs a
     // QApplication. A `mediaFile` is opened once the window shows, as Open Media File would.
-    bool InitInstance(const QString& mediaFile = {});
+    bool Run(const QString& mediaFile = {});
 
-    CSettingsStore& Settings() { return m_settings; }
+    SettingsStore& Settings() { return settings_; }
 
-    // 1 while the left mouse button is held down on the main window's seek slider.
-    int m_bSliderHeld = 0;
+    // Set while the left mouse button is held down on the main window's seek slider.
+    bool IsSliderHeld() const { return sliderHeld_; }
+    bool* SliderHeldFlag() { return &sliderHeld_; }
 
   private:
-    CSettingsStore m_settings;
+    SettingsStore settings_;
+    bool sliderHeld_ = false;
 };
 
-extern CConverterApp theApp;
+extern ConverterApp g_app;
 
 }  // namespace tarvex

@@ -37,7 +37,6 @@ int main(int argc, char** argv) {
         qCritical("%s: one media file at most", qUtf8Printable(QFileInfo(arguments[0]).fileName()));
         return 1;
     }
-    tarvex::theApp.InitInstance(files.isEmpty() ? QString()
-                                                : QFileInfo(files[0]).absoluteFilePath());
+    tarvex::g_app.Run(files.isEmpty() ? QString() : QFileInfo(files[0]).absoluteFilePath());
     return 0;
 }

@@ -57,17 +57,17 @@ QString ClockText(std::int64_t seconds) {
 
 }  // namespace
 
-CConverterDlg::CConverterDlg(QWidget* parent)
-    : QDialog(parent), m_hIcon(MakeApplicationIcon()), conversion_(new ConversionController(this)) {
+MainWindow::MainWindow(QWidget* parent)
+    : QDialog(parent), conversion_(new ConversionController(this)), icon_(MakeApplicationIcon()) {
     BuildDialog(this, ConverterDialogTemplate(), [](QWidget* parent) {
-        auto* slider = new CSeekSlider(parent);
-        slider->SetHeldFlag(&theApp.m_bSliderHeld);
+        auto* slider = new SeekSlider(parent);
+        slider->SetHeldFlag(g_app.SliderHeldFlag());
         return slider;
     });
-    m_progress = static_cast<QProgressBar*>(FindControl(this, IDC_PROGRESS_CONVERT));
-    m_endTimeLabel = static_cast<QLabel*>(FindControl(this, IDC_STATIC_END_TIME));
-    m_startTimeLabel = static_cast<QLabel*>(FindControl(this, IDC_STATIC_START_TIME));
-    m_slider = static_cast<CSeekSlider*>(FindControl(this, IDC_SLIDER_POSITION));
+    progress_ = static_cast<QProgressBar*>(FindControl(this, IDC_PROGRESS_CONVERT));
+    endTimeLabel_ = static_cast<QLabel*>(FindControl(this, IDC_STATIC_END_TIME));
+    startTimeLabel_ = static_cast<QLabel*>(FindControl(this, IDC_STATIC_START_TIME));
+    slider_ = static_cast<SeekSlider*>(FindControl(this, IDC_SLIDER_POSITION));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // A file dropped anywhere on the window opens, the output box included, which would
@@ -75,98 +75,96 @@ CConverterDlg::CConverterDlg(QWidget* parent)
     setAcceptDrops(true);
     FindControl(this, IDC_EDIT_OUTPUT_FILE)->setAcceptDrops(false);
     ConnectCommands();
-    connect(conversion_, &ConversionController::progressChanged, m_progress,
+    connect(conversion_, &ConversionController::progressChanged, progress_,
             &QProgressBar::setValue);
     connect(conversion_, &ConversionController::messageRaised, this,
-            &CConverterDlg::ShowConversionMessage);
-    connect(conversion_, &ConversionController::finished, this,
-            &CConverterDlg::OnConversionFinished);
-    connect(conversion_, &ConversionController::startAgainRequested, this,
-            &CConverterDlg::OnConvert);
-    OnInitDialog();
+            &MainWindow::ShowConversionMessage);
+    connect(conversion_, &ConversionController::finished, this, &MainWindow::OnConversionFinished);
+    connect(conversion_, &ConversionController::startAgainRequested, this, &MainWindow::OnConvert);
+    InitializeControls();
 }
 
-CConverterDlg::~CConverterDlg() {
+MainWindow::~MainWindow() {
     DestroyPreviewPlayer();
     // Closing is refused while a conversion runs; should the window still go (the application
     // quits), the controller tells the worker to stop, and it finishes its file first.
     delete std::exchange(conversion_, nullptr);
 }
 
-void CConverterDlg::ConnectCommands() {
-    const auto onClick = [this](int id, void (CConverterDlg::*handler)()) {
+void MainWindow::ConnectCommands() {
+    const auto onClick = [this](int id, void (MainWindow::*handler)()) {
         connect(static_cast<QPushButton*>(FindControl(this, id)), &QPushButton::clicked, this,
                 handler);
     };
-    onClick(IDC_BUTTON_CONVERT, &CConverterDlg::OnConvert);
-    onClick(IDC_STATIC_INPUT_FILE, &CConverterDlg::OnOpenMediaFile);
-    onClick(IDC_BUTTON_PLAY, &CConverterDlg::OnPlay);
-    onClick(IDC_BUTTON_PAUSE, &CConverterDlg::OnPause);
-    onClick(IDC_BUTTON_STOP, &CConverterDlg::OnStop);
-    onClick(IDC_BUTTON_START_TIME, &CConverterDlg::OnStartTime);
-    onClick(IDC_BUTTON_END_TIME, &CConverterDlg::OnEndTime);
-    onClick(IDC_BUTTON_CLOSE, &CConverterDlg::OnCloseMedia);
-    onClick(IDC_BUTTON_BROWSE, &CConverterDlg::OnBrowse);
-    onClick(IDC_BUTTON_HELP, &CConverterDlg::OnOpenHelp);
-    onClick(IDC_BUTTON_HOMEPAGE, &CConverterDlg::OnHomepage);
-    onClick(IDC_BUTTON_ABOUT, &CConverterDlg::OnAbout);
-    connect(m_slider, &CSeekSlider::released, this, &CConverterDlg::OnSliderReleased);
+    onClick(IDC_BUTTON_CONVERT, &MainWindow::OnConvert);
+    onClick(IDC_STATIC_INPUT_FILE, &MainWindow::OnOpenMediaFile);
+    onClick(IDC_BUTTON_PLAY, &MainWindow::OnPlay);
+    onClick(IDC_BUTTON_PAUSE, &MainWindow::OnPause);
+    onClick(IDC_BUTTON_STOP, &MainWindow::OnStop);
+    onClick(IDC_BUTTON_START_TIME, &MainWindow::OnStartTime);
+    onClick(IDC_BUTTON_END_TIME, &MainWindow::OnEndTime);
+    onClick(IDC_BUTTON_CLOSE, &MainWindow::OnCloseMedia);
+    onClick(IDC_BUTTON_BROWSE, &MainWindow::OnBrowse);
+    onClick(IDC_BUTTON_HELP, &MainWindow::OnOpenHelp);
+    onClick(IDC_BUTTON_HOMEPAGE, &MainWindow::OnHomepage);
+    onClick(IDC_BUTTON_ABOUT, &MainWindow::OnAbout);
+    connect(slider_, &SeekSlider::released, this, &MainWindow::OnSliderReleased);
     // F1 opens the same HTML help as the Help button.
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
-            &CConverterDlg::OnOpenHelp);
+            &MainWindow::OnOpenHelp);
 
     auto* keeper = new RightClickKeeper(this);
     for (QObject* child : children()) {
         if (qobject_cast<QPushButton*>(child) || qobject_cast<QLineEdit*>(child) ||
-            child == m_slider) {
+            child == slider_) {
             child->installEventFilter(keeper);
         }
     }
 }
 
-void CConverterDlg::OnInitDialog() {
-    setWindowIcon(m_hIcon);
-    m_startTimeLabel->setText(kZeroClock);
-    m_endTimeLabel->setText(kZeroClock);
-    m_slider->setRange(0, 600);
-    m_slider->setValue(0);
+void MainWindow::InitializeControls() {
+    setWindowIcon(icon_);
+    startTimeLabel_->setText(kZeroClock);
+    endTimeLabel_->setText(kZeroClock);
+    slider_->setRange(0, 600);
+    slider_->setValue(0);
     FindControl(this, IDC_BUTTON_CLOSE)->hide();
     FindControl(this, IDCANCEL)->hide();
     DisableMediaControls();
-    m_strOutputFile = GetProfilePathInFolder(kOptionSection, kOutputFileKey);
-    UpdateData(false);
-    m_progress->setRange(0, 1000);
-    m_progress->setValue(0);
+    outputFile_ = StoredPathInFolder(kOptionSection, kOutputFileKey);
+    TransferFields(false);
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
     ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
 }
 
-bool CConverterDlg::DisableMediaControls() {
+bool MainWindow::DisableMediaControls() {
     for (int id : kMediaControls)
         FindControl(this, id)->setEnabled(false);
     return true;
 }
 
-bool CConverterDlg::EnableMediaControls() {
+bool MainWindow::EnableMediaControls() {
     for (int id : kMediaControls)
         FindControl(this, id)->setEnabled(true);
     return true;
 }
 
-void CConverterDlg::UpdateData(bool bSaveAndValidate) {
+void MainWindow::TransferFields(bool fromControls) {
     auto* info = static_cast<QLabel*>(FindControl(this, IDC_STATIC_MEDIA_INFO));
     auto* output = static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE));
-    if (bSaveAndValidate) {
-        m_strInfo = info->text();
-        m_strOutputFile = output->text();
+    if (fromControls) {
+        info_ = info->text();
+        outputFile_ = output->text();
     } else {
-        info->setText(m_strInfo);
-        output->setText(m_strOutputFile);
+        info->setText(info_);
+        output->setText(outputFile_);
     }
 }
 
 // ---- Closing -----------------------------------------------------------------------------------
 
-bool CConverterDlg::RefuseWhileConverting() {
+bool MainWindow::RefuseWhileConverting() {
     if (!IsConverting())
         return false;
     Prompts().ShowMessage(this, g_languageManager.GetString(121), g_languageManager.GetString(108),
@@ -174,20 +172,20 @@ bool CConverterDlg::RefuseWhileConverting() {
     return true;
 }
 
-void CConverterDlg::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (RefuseWhileConverting()) {
         event->ignore();
         return;
     }
     DestroyPreviewPlayer();
-    CSettingsStore& settings = theApp.Settings();
-    settings.WriteProfileString(kOptionSection, kCurrentLanguageKey,
-                                g_languageManager.GetCurrentLanguage());
-    settings.WriteProfileString(kOptionSection, kOutputFileKey, m_strOutputFile);
+    SettingsStore& settings = g_app.Settings();
+    settings.WriteString(kOptionSection, kCurrentLanguageKey,
+                         g_languageManager.GetCurrentLanguage());
+    settings.WriteString(kOptionSection, kOutputFileKey, outputFile_);
     QDialog::closeEvent(event);
 }
 
-void CConverterDlg::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Escape:
             // The Cancel action ends the window without storing anything.
@@ -202,7 +200,7 @@ void CConverterDlg::keyPressEvent(QKeyEvent* event) {
             }
             // The OK action takes the controls' texts and ends the window, storing nothing.
             if (!RefuseWhileConverting()) {
-                UpdateData(true);
+                TransferFields(true);
                 accept();
             }
             return;
@@ -213,12 +211,12 @@ void CConverterDlg::keyPressEvent(QKeyEvent* event) {
 
 // ---- Dropped files -----------------------------------------------------------------------------
 
-void CConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (!DroppedLocalFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-void CConverterDlg::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     const QString path = DroppedLocalFile(event->mimeData());
     if (path.isEmpty())
         return;
@@ -230,11 +228,11 @@ void CConverterDlg::dropEvent(QDropEvent* event) {
 
 // ---- Open and Close ----------------------------------------------------------------------------
 
-std::optional<REFERENCE_TIME> CConverterDlg::ProbeDuration(const QString& path) {
+std::optional<MediaTime> MainWindow::ProbeDuration(const QString& path) {
     return ProbeMediaDuration(LocalPath(path));
 }
 
-void CConverterDlg::OnOpenMediaFile() {
+void MainWindow::OnOpenMediaFile() {
     static const QStringList kFilters = {
         "Any Files (*.*) (*)",
         "Media Files (all types) (*.asf *.wma *.wmv *.avi *.vob *.qt *.mov *.mpg *.mpeg *.dat "
@@ -245,18 +243,17 @@ void CConverterDlg::OnOpenMediaFile() {
         "Audio files (*.mp3;*.wav;*.ac3;*.ogg;*.mpa;*.mp2;*.au;*.aif;*.aiff;*.snd) (*.mp3 *.wav "
         "*.ac3 *.ogg *.mpa *.mp2 *.au *.aif *.aiff *.snd)",
     };
-    const QString folder =
-        theApp.Settings().GetProfileString(kOptionSection, kMediaFolderKey, QString());
+    const QString folder = g_app.Settings().ReadString(kOptionSection, kMediaFolderKey, QString());
     const QString path =
         Prompts().GetOpenFileName(this, g_languageManager.GetString(112), kFilters, folder);
     if (!path.isEmpty())
         OpenMediaPath(path);
 }
 
-bool CConverterDlg::OpenMediaPath(const QString& path) {
+bool MainWindow::OpenMediaPath(const QString& path) {
     // Nothing of the open file changes until the new one has proved readable: after a failure
     // the earlier file stays open as it was, and Convert still converts it.
-    const std::optional<REFERENCE_TIME> duration = ProbeDuration(path);
+    const std::optional<MediaTime> duration = ProbeDuration(path);
     if (!duration) {
         Prompts().ShowMessage(this, g_languageManager.GetString(114),
                               g_languageManager.GetString(105) + " IDS_MESSAGE_NOT_OPEN_FILE",
@@ -269,50 +266,56 @@ bool CConverterDlg::OpenMediaPath(const QString& path) {
         return false;
     }
     // The next Open dialog starts where this file lies.
-    theApp.Settings().WriteProfileString(kOptionSection, kMediaFolderKey,
-                                         QFileInfo(path).absolutePath());
-    m_szMediaFile = path;
+    g_app.Settings().WriteString(kOptionSection, kMediaFolderKey, QFileInfo(path).absolutePath());
+    mediaFile_ = path;
     // Today's choice of FFmpeg; the preview starts on the same track, so what is heard is what
     // is converted.
     std::vector<AudioTrackInfo> tracks;
-    if (ListAudioTracks(LocalPath(path), tracks, m_nAudioStream).result != ConversionResult::Done)
-        m_nAudioStream = -1;
-    m_rtDuration = *duration;
-    m_rtEnd = m_rtDuration;
-    m_nDurationSec = static_cast<int>(WholeSeconds(m_rtDuration));
-    m_rtStart = 0;
-    m_strInfo = QString("%1   %2 / %3")
-                    .arg(MakeDisplayName(m_szMediaFile), ClockText(0), ClockText(m_nDurationSec));
-    UpdateData(false);
-    m_startTimeLabel->setText(kZeroClock);
-    m_endTimeLabel->setText(ClockText(m_nDurationSec));
+    if (ListAudioTracks(LocalPath(path), tracks, audioStream_).result != ConversionResult::Done)
+        audioStream_ = -1;
+    duration_ = *duration;
+    endMark_ = duration_;
+    durationSeconds_ = static_cast<int>(WholeSeconds(duration_));
+    startMark_ = 0;
+    info_ = QString("%1   %2 / %3")
+                .arg(MakeDisplayName(mediaFile_), ClockText(0), ClockText(durationSeconds_));
+    TransferFields(false);
+    startTimeLabel_->setText(kZeroClock);
+    endTimeLabel_->setText(ClockText(durationSeconds_));
     DestroyPreviewPlayer();
-    CreatePreviewPlayer(m_szMediaFile);
+    CreatePreviewPlayer(mediaFile_);
     EnableMediaControls();
     return true;
 }
 
-void CConverterDlg::OnCloseMedia() {
+void MainWindow::OnCloseMedia() {
     DestroyPreviewPlayer();
-    m_strInfo.clear();
-    m_rtStart = m_rtEnd = 0;
-    m_szMediaFile.clear();
-    m_nAudioStream = -1;
-    m_startTimeLabel->setText(kZeroClock);
-    m_endTimeLabel->setText(kZeroClock);
+    info_.clear();
+    startMark_ = endMark_ = 0;
+    mediaFile_.clear();
+    audioStream_ = -1;
+    startTimeLabel_->setText(kZeroClock);
+    endTimeLabel_->setText(kZeroClock);
     DisableMediaControls();
-    UpdateData(false);
+    TransferFields(false);
 }
 
 // ---- Marks -------------------------------------------------------------------------------------
 
-void CConverterDlg::ShowMarkLabel(QLabel* label, REFERENCE_TIME time) {
+void MainWindow::ShowMarkLabel(QLabel* label, MediaTime time) {
     label->setText(ClockText(WholeSeconds(time)));
+}
+
+void MainWindow::SetMarks(MediaTime start, MediaTime end) {
+    startMark_ = start;
+    endMark_ = end;
+    ShowMarkLabel(startTimeLabel_, startMark_);
+    ShowMarkLabel(endTimeLabel_, endMark_);
 }
 
 // ---- Convert -----------------------------------------------------------------------------------
 
-QString CConverterDlg::ConvertCaption(bool running) {
+QString MainWindow::ConvertCaption(bool running) {
     const QString text =
         g_languageManager.GetDialogString(running ? IDC_BUTTON_STOP_CAPTION : IDC_BUTTON_CONVERT);
     // A language may leave the caption empty; a button without a caption cannot be found.
@@ -321,12 +324,12 @@ QString CConverterDlg::ConvertCaption(bool running) {
     return running ? QStringLiteral("Stop") : QStringLiteral("Convert");
 }
 
-void CConverterDlg::SetConvertCaption(bool running) {
+void MainWindow::SetConvertCaption(bool running) {
     static_cast<QPushButton*>(FindControl(this, IDC_BUTTON_CONVERT))
         ->setText(ConvertCaption(running));
 }
 
-void CConverterDlg::OnConvert() {
+void MainWindow::OnConvert() {
     switch (conversion_->CurrentState()) {
         case ConversionController::State::Running:
             conversion_->RequestStop();
@@ -339,19 +342,19 @@ void CConverterDlg::OnConvert() {
         case ConversionController::State::Idle:
             break;
     }
-    UpdateData(true);
-    if (m_szMediaFile.isEmpty()) {
+    TransferFields(true);
+    if (mediaFile_.isEmpty()) {
         Prompts().ShowMessage(this, "Please open a Media file first!", "Error",
                               UserPrompts::Icon::None);
         return;
     }
     ConversionRequest request;
-    request.input = LocalPath(m_szMediaFile);
-    request.start = m_rtStart;
-    request.end = m_rtEnd;
-    request.output = LocalPath(m_strOutputFile);
-    request.audioStream = m_nAudioStream;
-    if (const ConversionResult range = CheckRange(m_rtStart, m_rtEnd);
+    request.input = LocalPath(mediaFile_);
+    request.start = startMark_;
+    request.end = endMark_;
+    request.output = LocalPath(outputFile_);
+    request.audioStream = audioStream_;
+    if (const ConversionResult range = CheckRange(startMark_, endMark_);
         range != ConversionResult::Done) {
         Prompts().ShowMessage(this, QString::fromStdString(ConversionMessage({range, {}}, request)),
                               "Error", UserPrompts::Icon::None);
@@ -359,23 +362,23 @@ void CConverterDlg::OnConvert() {
     }
     // Asked before the question about replacing it: the answer Yes would destroy the source.
     if (IsSameFile(request.input, request.output)) {
-        Prompts().ShowMessage(this, m_strOutputFile + " " + g_languageManager.GetString(123),
+        Prompts().ShowMessage(this, outputFile_ + " " + g_languageManager.GetString(123),
                               g_languageManager.GetString(105), UserPrompts::Icon::Error);
         return;
     }
     // The old file is replaced only by a finished new one: a source that cannot be read must not
     // cost the user the file.
-    if (FileExists(m_strOutputFile)) {
-        if (!Prompts().AskYesNo(this, m_strOutputFile + " " + g_languageManager.GetString(118),
+    if (FileExists(outputFile_)) {
+        if (!Prompts().AskYesNo(this, outputFile_ + " " + g_languageManager.GetString(118),
                                 g_languageManager.GetString(108))) {
             return;
         }
         // The preview stays usable while the question is up: the media may have been closed or
         // another conversion started meanwhile.
-        if (IsConverting() || LocalPath(m_szMediaFile) != request.input)
+        if (IsConverting() || LocalPath(mediaFile_) != request.input)
             return;
     }
-    CreateMusicFolderFor(m_strOutputFile);
+    CreateMusicFolderFor(outputFile_);
     if (!conversion_->Start(request)) {
         Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
                               UserPrompts::Icon::None);
@@ -384,43 +387,46 @@ void CConverterDlg::OnConvert() {
     SetConvertCaption(true);
 }
 
-void CConverterDlg::ShowConversionMessage(const QString& text, bool warning) {
+void MainWindow::ShowConversionMessage(const QString& text, bool warning) {
     Prompts().ShowMessageModeless(text,
                                   warning ? QStringLiteral("Warning") : QStringLiteral("Error"),
                                   warning ? UserPrompts::Icon::Warning : UserPrompts::Icon::Error);
 }
 
-void CConverterDlg::OnConversionFinished() {
-    m_progress->setValue(0);
+void MainWindow::OnConversionFinished() {
+    progress_->setValue(0);
     SetConvertCaption(false);
     emit conversionFinished();
 }
 
 // ---- Output file -------------------------------------------------------------------------------
 
-QString CConverterDlg::GetProfilePathInFolder(const QString& section, const QString& key) {
+QString MainWindow::StoredPathInFolder(const QString& section, const QString& key) {
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     if (music.isEmpty()) {
         Prompts().ShowMessage(this, "Can not get My Music directory!", "Error",
                               UserPrompts::Icon::None);
     }
-    return theApp.Settings().GetProfileString(section, key, DefaultOutputFile());
+    return g_app.Settings().ReadString(section, key, DefaultOutputFile());
 }
 
-void CConverterDlg::OnBrowse() {
-    const QString chosen =
-        Prompts().GetSaveFileName(this, g_languageManager.GetString(110),
-                                  BrowseFolderFor(m_strOutputFile), "Wav file (*.wav)");
+void MainWindow::OnBrowse() {
+    const QString chosen = Prompts().GetSaveFileName(
+        this, g_languageManager.GetString(110), BrowseFolderFor(outputFile_), "Wav file (*.wav)");
     if (chosen.isEmpty())
         return;
-    m_strOutputFile = WavPathFor(chosen);
-    theApp.Settings().WriteProfileString(kOptionSection, kOutputFileKey, m_strOutputFile);
-    static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE))->setText(m_strOutputFile);
+    SetOutputFile(WavPathFor(chosen));
+    g_app.Settings().WriteString(kOptionSection, kOutputFileKey, outputFile_);
+}
+
+void MainWindow::SetOutputFile(const QString& path) {
+    outputFile_ = path;
+    static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE))->setText(outputFile_);
 }
 
 // ---- Help, home page, About, font --------------------------------------------------------------
 
-void CConverterDlg::OnOpenHelp() {
+void MainWindow::OnOpenHelp() {
     const QString page = g_languageManager.GetProgramFolder() + "/help/Introduction.htm";
     if (!QFileInfo(page).isFile()) {
         Prompts().ShowMessage(this, "The help page is missing:\n" + page, "Error",
@@ -436,7 +442,7 @@ void CConverterDlg::OnOpenHelp() {
     }
 }
 
-void CConverterDlg::OnHomepage() {
+void MainWindow::OnHomepage() {
     const QString address = QString::fromUtf8(kHomepageUrl);
     if (!Prompts().OpenUrl(QUrl(address))) {
         Prompts().ShowMessage(this,
@@ -447,14 +453,14 @@ void CConverterDlg::OnHomepage() {
     }
 }
 
-void CConverterDlg::OnAbout() {
-    CAboutDlg about(this);
+void MainWindow::OnAbout() {
+    AboutDialog about(this);
     // Blocks the main window only; the preview goes on taking input.
     about.setWindowModality(Qt::WindowModal);
     about.exec();
 }
 
-void CConverterDlg::OnInterfaceFont() {
+void MainWindow::OnInterfaceFont() {
     QFont font = g_languageManager.GetFont().value_or(this->font());
     if (!Prompts().ChooseFont(this, font))
         return;
@@ -465,11 +471,11 @@ void CConverterDlg::OnInterfaceFont() {
 
 // ---- Language menu -----------------------------------------------------------------------------
 
-void CConverterDlg::contextMenuEvent(QContextMenuEvent* event) {
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();  // the language menu opens on the button's release instead
 }
 
-void CConverterDlg::mouseReleaseEvent(QMouseEvent* event) {
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         ShowLanguageMenu(event->position().toPoint());
         event->accept();
@@ -478,7 +484,7 @@ void CConverterDlg::mouseReleaseEvent(QMouseEvent* event) {
     QDialog::mouseReleaseEvent(event);
 }
 
-void CConverterDlg::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (windowHandle() != nullptr)
         windowHandle()->installEventFilter(this);
@@ -486,7 +492,7 @@ void CConverterDlg::showEvent(QShowEvent* event) {
 
 // A disabled control takes no mouse input, so its right click belongs to the window; Qt would
 // drop it instead.
-bool CConverterDlg::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint point = mouse->position().toPoint();
@@ -499,7 +505,7 @@ bool CConverterDlg::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void CConverterDlg::ShowLanguageMenu(const QPoint& clientPoint) {
+void MainWindow::ShowLanguageMenu(const QPoint& clientPoint) {
     const std::unique_ptr<QMenu> menu = BuildLanguageMenu();
     if (menu == nullptr) {
         Prompts().ShowMessage(nullptr, "Can not find Language Menu!", "error",
@@ -512,7 +518,7 @@ void CConverterDlg::ShowLanguageMenu(const QPoint& clientPoint) {
         OnCommand(chosen->data().toInt());
 }
 
-void CConverterDlg::OnCommand(int id) {
+void MainWindow::OnCommand(int id) {
     OnLanguageCommand(id);
     if (id == IDM_ABOUT)
         OnAbout();
@@ -520,7 +526,7 @@ void CConverterDlg::OnCommand(int id) {
         OnInterfaceFont();
 }
 
-int CConverterDlg::OnLanguageCommand(int id) {
+int MainWindow::OnLanguageCommand(int id) {
     if (!LanguageIndexOfCommand(id))
         return 0;
     SwitchLanguage(id);
@@ -529,7 +535,7 @@ int CConverterDlg::OnLanguageCommand(int id) {
     return 0;
 }
 
-void CConverterDlg::SwitchLanguage(int id) {
+void MainWindow::SwitchLanguage(int id) {
     QString name = g_languageManager.GetLanguageName(id - IDM_LANGUAGE_FIRST);
     g_languageManager.SelectLanguage(name);
     ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
@@ -539,7 +545,7 @@ void CConverterDlg::SwitchLanguage(int id) {
 
 // ---- Preview -----------------------------------------------------------------------------------
 
-bool CConverterDlg::CreatePreviewPlayer(const QString& path) {
+bool MainWindow::CreatePreviewPlayer(const QString& path) {
     // libmpv takes FFmpeg's log for itself when a player starts and hands it to FFmpeg's own
     // printer when it ends; the log goes back to the program either way.
     const struct LogRouteKeeper {
@@ -555,57 +561,57 @@ bool CConverterDlg::CreatePreviewPlayer(const QString& path) {
     connect(
         preview, &PreviewWindow::closeMediaRequested, preview, [this] { OnCloseMedia(); },
         Qt::QueuedConnection);
-    connect(preview, &PreviewWindow::startMarkRequested, this, &CConverterDlg::OnStartTime);
-    connect(preview, &PreviewWindow::endMarkRequested, this, &CConverterDlg::OnEndTime);
-    connect(preview, &PreviewWindow::mediaDropped, this, &CConverterDlg::OpenMediaPath,
+    connect(preview, &PreviewWindow::startMarkRequested, this, &MainWindow::OnStartTime);
+    connect(preview, &PreviewWindow::endMarkRequested, this, &MainWindow::OnEndTime);
+    connect(preview, &PreviewWindow::mediaDropped, this, &MainWindow::OpenMediaPath,
             Qt::QueuedConnection);
     connect(preview, &PreviewWindow::audioTrackChosen, this,
-            [this](int streamIndex) { m_nAudioStream = streamIndex; });
+            [this](int streamIndex) { audioStream_ = streamIndex; });
     connect(preview, &PreviewWindow::messageRaised, this,
             [](const QString& text, const QString& caption) {
                 Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
             });
-    if (preview->Open(path, m_nAudioStream))
+    if (preview->Open(path, audioStream_))
         return true;
-    m_szMediaFile.clear();
+    mediaFile_.clear();
     DestroyPreviewPlayer();
     return false;
 }
 
-bool CConverterDlg::DestroyPreviewPlayer() {
+bool MainWindow::DestroyPreviewPlayer() {
     if (preview_ != nullptr) {
         preview_->Close();
         preview_.reset();
         RouteFfmpegLog(false);  // see CreatePreviewPlayer
     }
-    m_nSliderPos = 0;
-    if (m_slider != nullptr)
-        m_slider->setValue(0);
+    sliderPosition_ = 0;
+    if (slider_ != nullptr)
+        slider_->setValue(0);
     update();
     return true;
 }
 
-void CConverterDlg::OnPlay() {
+void MainWindow::OnPlay() {
     if (preview_ != nullptr)
         preview_->Engine().Play();
 }
 
-void CConverterDlg::OnPause() {
+void MainWindow::OnPause() {
     if (preview_ != nullptr)
         preview_->Engine().Pause();
 }
 
-void CConverterDlg::OnStop() {
+void MainWindow::OnStop() {
     if (preview_ != nullptr)
         preview_->Engine().Stop();
 }
 
-void CConverterDlg::OnSliderReleased() {
-    m_nSliderPos = m_slider->value();
-    SeekFromSlider(m_nSliderPos);
+void MainWindow::OnSliderReleased() {
+    sliderPosition_ = slider_->value();
+    SeekFromSlider(sliderPosition_);
 }
 
-bool CConverterDlg::SeekFromSlider(int p) {
+bool MainWindow::SeekFromSlider(int p) {
     if (preview_ == nullptr || preview_->Engine().PolledLength() == 0)
         return false;
     const double target = static_cast<double>(preview_->Engine().PolledLength()) * p * (1.0 / 600);
@@ -613,41 +619,41 @@ bool CConverterDlg::SeekFromSlider(int p) {
     return true;
 }
 
-void CConverterDlg::OnPreviewPosition() {
-    if (theApp.m_bSliderHeld == 1)
+void MainWindow::OnPreviewPosition() {
+    if (g_app.IsSliderHeld())
         return;
     auto* info = static_cast<QLabel*>(FindControl(this, IDC_STATIC_MEDIA_INFO));
     if (preview_ == nullptr) {
-        m_strInfo.clear();
-        info->setText(m_strInfo);
+        info_.clear();
+        info->setText(info_);
         return;
     }
     const MediaTime current = preview_->Engine().PolledPosition();
     const MediaTime stop = preview_->Engine().PolledLength();
-    m_strInfo = QString("%1   %2 / %3")
-                    .arg(MakeDisplayName(m_szMediaFile), ClockText(WholeSeconds(current)),
-                         ClockText(m_nDurationSec));
-    info->setText(m_strInfo);
-    m_nSliderPos =
+    info_ = QString("%1   %2 / %3")
+                .arg(MakeDisplayName(mediaFile_), ClockText(WholeSeconds(current)),
+                     ClockText(durationSeconds_));
+    info->setText(info_);
+    sliderPosition_ =
         stop != 0
             ? static_cast<int>(static_cast<double>(current) / static_cast<double>(stop) * 600.0)
             : 0;
-    m_slider->setValue(m_nSliderPos);
+    slider_->setValue(sliderPosition_);
 }
 
-void CConverterDlg::OnStartTime() {
+void MainWindow::OnStartTime() {
     if (preview_ == nullptr)
         return;
     // The player's position at the press, not as of its last once-a-second report.
-    m_rtStart = preview_->Engine().LivePosition();
-    ShowMarkLabel(m_startTimeLabel, m_rtStart);
+    startMark_ = preview_->Engine().LivePosition();
+    ShowMarkLabel(startTimeLabel_, startMark_);
 }
 
-void CConverterDlg::OnEndTime() {
+void MainWindow::OnEndTime() {
     if (preview_ == nullptr)
         return;
-    m_rtEnd = preview_->Engine().LivePosition();
-    ShowMarkLabel(m_endTimeLabel, m_rtEnd);
+    endMark_ = preview_->Engine().LivePosition();
+    ShowMarkLabel(endTimeLabel_, endMark_);
 }
 
 }  // namespace tarvex

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "app/conversion_controller.h"
-#include "convert/wave_format.h"
+#include "convert/pcm_format.h"
 
 class QLabel;
 class QMenu;
@@ -19,21 +19,21 @@ class QProgressBar;
 
 namespace tarvex {
 
-class CSeekSlider;
+class SeekSlider;
 class PreviewWindow;
 
-class CConverterDlg : public QDialog {
+class MainWindow : public QDialog {
     Q_OBJECT
   public:
-    explicit CConverterDlg(QWidget* parent = nullptr);
-    ~CConverterDlg() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The eleven controls that need an open media file.
     bool DisableMediaControls();
     bool EnableMediaControls();
     // true: the output path and the info line from their controls into the members; false: the
     // members into the controls.
-    void UpdateData(bool bSaveAndValidate);
+    void TransferFields(bool fromControls);
 
     // Commands.
     void OnConvert();
@@ -64,9 +64,9 @@ class CConverterDlg : public QDialog {
     void SwitchLanguage(int id);
 
     // The duration of `path`, or nothing when it cannot be probed.
-    static std::optional<REFERENCE_TIME> ProbeDuration(const QString& path);
+    static std::optional<MediaTime> ProbeDuration(const QString& path);
     // The stored path, whose first default lies in the user's music folder.
-    QString GetProfilePathInFolder(const QString& section, const QString& key);
+    QString StoredPathInFolder(const QString& section, const QString& key);
 
     // The Convert button's caption for a running (Stop) or an idle conversion.
     static QString ConvertCaption(bool running);
@@ -82,22 +82,17 @@ class CConverterDlg : public QDialog {
     // The preview of the open media file; null when there is none.
     PreviewWindow* Preview() const { return preview_.get(); }
 
-    QProgressBar* m_progress = nullptr;
-    QLabel* m_endTimeLabel = nullptr;
-    QLabel* m_startTimeLabel = nullptr;
-    CSeekSlider* m_slider = nullptr;
-    QString m_strInfo;
-    QString m_strOutputFile;
-    QIcon m_hIcon;
-    REFERENCE_TIME m_rtStart = 0;
-    REFERENCE_TIME m_rtEnd = 0;
-    QString m_szMediaFile;
-    int m_nDurationSec = 0;
-    int m_nSliderPos = 0;
-    // The audio stream Convert extracts: the file's default one until the preview's Audio track
-    // menu picks another; -1 without a file.
-    int m_nAudioStream = -1;
-    REFERENCE_TIME m_rtDuration = 0;
+    // The open media file, its marks and the audio stream Convert extracts; the output path as
+    // last taken from its box.
+    const QString& MediaFile() const { return mediaFile_; }
+    MediaTime StartMark() const { return startMark_; }
+    MediaTime EndMark() const { return endMark_; }
+    int AudioStream() const { return audioStream_; }
+    const QString& OutputFile() const { return outputFile_; }
+    // Sets both marks and shows them, as the Start Time and End Time buttons do.
+    void SetMarks(MediaTime start, MediaTime end);
+    // Sets the output path and shows it in its box, as a choice in Browse does.
+    void SetOutputFile(const QString& path);
 
   signals:
     // A conversion's worker has finished its file and the window is idle again.
@@ -115,17 +110,33 @@ class CConverterDlg : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void OnInitDialog();
+    void InitializeControls();
     void ConnectCommands();
     void ShowConversionMessage(const QString& text, bool warning);
     void OnConversionFinished();
     // Closing while a conversion writes its file would lose the file: refuse and say why.
     bool RefuseWhileConverting();
     void SetConvertCaption(bool running);
-    void ShowMarkLabel(QLabel* label, REFERENCE_TIME time);
+    void ShowMarkLabel(QLabel* label, MediaTime time);
 
     ConversionController* conversion_ = nullptr;
     std::unique_ptr<PreviewWindow> preview_;
+    QProgressBar* progress_ = nullptr;
+    QLabel* endTimeLabel_ = nullptr;
+    QLabel* startTimeLabel_ = nullptr;
+    SeekSlider* slider_ = nullptr;
+    QString info_;
+    QString outputFile_;
+    QIcon icon_;
+    MediaTime startMark_ = 0;
+    MediaTime endMark_ = 0;
+    QString mediaFile_;
+    int durationSeconds_ = 0;
+    int sliderPosition_ = 0;
+    // The audio stream Convert extracts: the file's default one until the preview's Audio track
+    // menu picks another; -1 without a file.
+    int audioStream_ = -1;
+    MediaTime duration_ = 0;
 };
 
 }  // namespace tarvex

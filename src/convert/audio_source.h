@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "convert/wave_format.h"
+#include "convert/pcm_format.h"
 
 namespace tarvex {
 
@@ -21,12 +21,12 @@ class AudioSource {
     virtual ~AudioSource() = default;
 
     // The PCM format every Read delivers.
-    virtual WAVEFORMATEX GetFormat() const = 0;
+    virtual PcmFormat GetFormat() const = 0;
 
     // Positions the stream so that the next Read starts with the sample at `position`, measured
     // from the start of the media. False when it could not; the stream then goes on from where it
     // was.
-    virtual bool Seek(REFERENCE_TIME position) = 0;
+    virtual bool Seek(MediaTime position) = 0;
 
     // Fills `buffer` with up to `capacity` bytes of whole sample frames: Data with `*filled` > 0,
     // End when nothing is left, or Failed.

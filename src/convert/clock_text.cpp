@@ -11,7 +11,7 @@ constexpr std::int64_t kMaxSeconds = INT64_MAX / kUnitsPerSecond - 1;
 
 // Digits with an optional fraction of any length, kept to 100 ns: digits past the seventh are
 // dropped.
-std::optional<REFERENCE_TIME> ParseSecondsField(std::string_view text, bool allowFraction) {
+std::optional<MediaTime> ParseSecondsField(std::string_view text, bool allowFraction) {
     const std::size_t dot = text.find('.');
     const std::string_view whole = text.substr(0, dot);
     if (whole.empty() || whole.size() > 12)
@@ -22,12 +22,12 @@ std::optional<REFERENCE_TIME> ParseSecondsField(std::string_view text, bool allo
             return std::nullopt;
         seconds = seconds * 10 + (c - '0');
     }
-    REFERENCE_TIME fraction = 0;
+    MediaTime fraction = 0;
     if (dot != std::string_view::npos) {
         const std::string_view digits = text.substr(dot + 1);
         if (!allowFraction || digits.empty())
             return std::nullopt;
-        REFERENCE_TIME scale = kUnitsPerSecond;
+        MediaTime scale = kUnitsPerSecond;
         for (char c : digits) {
             if (c < '0' || c > '9')
                 return std::nullopt;
@@ -49,7 +49,7 @@ std::string FormatClockText(std::int64_t seconds) {
     return text;
 }
 
-std::optional<REFERENCE_TIME> ParseTimeArgument(std::string_view text) {
+std::optional<MediaTime> ParseTimeArgument(std::string_view text) {
     std::vector<std::string_view> fields;
     std::size_t begin = 0;
     for (;;) {
@@ -64,7 +64,7 @@ std::optional<REFERENCE_TIME> ParseTimeArgument(std::string_view text) {
     if (fields.size() > 3)
         return std::nullopt;
 
-    REFERENCE_TIME total = 0;
+    MediaTime total = 0;
     for (std::size_t i = 0; i + 1 < fields.size(); ++i) {
         const auto value = ParseSecondsField(fields[i], false);
         if (!value)

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/wave_format.h"
+#include "convert/pcm_format.h"
 
 namespace tarvex {
 
@@ -14,13 +14,13 @@ namespace tarvex {
 std::string FormatClockText(std::int64_t seconds);
 
 // Whole seconds of a media time, truncated toward zero.
-inline std::int64_t WholeSeconds(REFERENCE_TIME time) {
+inline std::int64_t WholeSeconds(MediaTime time) {
     return time / kUnitsPerSecond;
 }
 
 // Parses "12.5" (seconds) or "[HH:]MM:SS[.fff]" into 100 ns units; the fraction may have any
 // number of digits, those past 100 ns are dropped. Nothing for anything else, including negative
 // or out-of-range values.
-std::optional<REFERENCE_TIME> ParseTimeArgument(std::string_view text);
+std::optional<MediaTime> ParseTimeArgument(std::string_view text);
 
 }  // namespace tarvex

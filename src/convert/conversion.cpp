@@ -59,7 +59,7 @@ std::string ConversionMessage(const ConversionOutcome& outcome, const Conversion
     return {};
 }
 
-ConversionResult CheckRange(REFERENCE_TIME start, REFERENCE_TIME end) {
+ConversionResult CheckRange(MediaTime start, MediaTime end) {
     return start < end ? ConversionResult::Done : ConversionResult::EmptyRange;
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "convert/wave_format.h"
+#include "convert/pcm_format.h"
 
 namespace tarvex {
 
@@ -47,9 +47,9 @@ struct ConversionOutcome {
 // The inputs of one conversion, copied from the front end when it starts.
 struct ConversionRequest {
     std::string input;  // local paths
-    REFERENCE_TIME start = 0;
+    MediaTime start = 0;
     // None: the duration of the input, probed when the run begins.
-    std::optional<REFERENCE_TIME> end;
+    std::optional<MediaTime> end;
     std::string output;
     // The audio stream converted: its index in the file, or -1 for the best one.
     int audioStream = -1;
@@ -71,7 +71,7 @@ bool IsFailure(ConversionResult result);
 std::string ConversionMessage(const ConversionOutcome& outcome, const ConversionRequest& request);
 
 // Done when the range runs forward, EmptyRange when the start is not before the end.
-ConversionResult CheckRange(REFERENCE_TIME start, REFERENCE_TIME end);
+ConversionResult CheckRange(MediaTime start, MediaTime end);
 
 // Runs one conversion: opens the input's audio stream, probes the duration when the request has
 // no end, checks the range and writes the output, which is replaced only by a finished file.

@@ -10,9 +10,8 @@
 
 namespace tarvex {
 
-std::int64_t ComputeByteBudget(REFERENCE_TIME start, REFERENCE_TIME end,
-                               std::uint32_t avgBytesPerSec) {
-    REFERENCE_TIME span = 0;
+std::int64_t ComputeByteBudget(MediaTime start, MediaTime end, std::uint32_t avgBytesPerSec) {
+    MediaTime span = 0;
     const double spanSeconds = __builtin_sub_overflow(end, start, &span)
                                    ? (static_cast<double>(end) - static_cast<double>(start)) * 1e-7
                                    : static_cast<double>(span) * 1e-7;
@@ -47,15 +46,14 @@ std::size_t BufferCapacity(std::uint16_t blockAlign) {
 ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& request,
                                const std::atomic<bool>& stop, ConversionObserver& observer,
                                const ExtractionLimits& limits) {
-    const WAVEFORMATEX format = stream.GetFormat();
+    const PcmFormat format = stream.GetFormat();
     const std::string& output = request.output;
-    const REFERENCE_TIME end = request.end.value_or(request.start);
+    const MediaTime end = request.end.value_or(request.start);
 
     if (IsSameFile(request.input, output))
         return {ConversionResult::OutputIsInput, {}};
 
-    if (auto problem =
-            WavFormatProblem(format.nChannels, format.nSamplesPerSec, format.wBitsPerSample)) {
+    if (auto problem = WavFormatProblem(format.channels, format.sampleRate, format.bitsPerSample)) {
         return {ConversionResult::FormatNotWavable, std::move(*problem)};
     }
 
@@ -64,8 +62,8 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
         return {ConversionResult::StoppedBeforeOutput, {}};
 
     std::array<std::uint8_t, kExtractBufferSize> buffer;
-    const std::size_t capacity = BufferCapacity(format.nBlockAlign);
-    const std::size_t frameBytes = format.nBlockAlign == 0 ? 1 : format.nBlockAlign;
+    const std::size_t capacity = BufferCapacity(format.blockAlign);
+    const std::size_t frameBytes = format.blockAlign == 0 ? 1 : format.blockAlign;
 
     const ConversionOutcome cannotWrite{ConversionResult::CannotWriteOutput, {}};
     WavWriter writer(output);
@@ -75,8 +73,8 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
         return cannotWrite;
 
     stream.Seek(request.start);  // a failed seek decodes from where the stream is instead
-    const std::int64_t budget = ComputeByteBudget(request.start, end, format.nAvgBytesPerSec);
-    const std::uint64_t budgetFrames = BudgetInWholeFrames(budget, format.nBlockAlign);
+    const std::int64_t budget = ComputeByteBudget(request.start, end, format.byteRate);
+    const std::uint64_t budgetFrames = BudgetInWholeFrames(budget, format.blockAlign);
 
     bool limitReached = false;
     bool readFailed = false;

@@ -21,8 +21,7 @@ struct ExtractionLimits {
 };
 
 // Audio bytes that cover the range at the format's average byte rate, truncated toward zero.
-std::int64_t ComputeByteBudget(REFERENCE_TIME start, REFERENCE_TIME end,
-                               std::uint32_t avgBytesPerSec);
+std::int64_t ComputeByteBudget(MediaTime start, MediaTime end, std::uint32_t avgBytesPerSec);
 
 // count / budget in permille, truncated toward zero, at most 1000. budget must be positive.
 int ComputePermille(std::uint32_t count, std::int64_t budget);

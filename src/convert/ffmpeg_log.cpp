@@ -15,7 +15,7 @@ std::atomic<bool> g_verbose{false};
 
 // FFmpeg calls the handler on the thread that does the work, so a conversion thread finds its own
 // error here even while a player logs on other threads.
-thread_local std::string t_lastCause;
+thread_local std::string g_lastCause;
 
 void KeepCause(void* context, const char* format, va_list args) {
     char text[512];
@@ -31,7 +31,7 @@ void KeepCause(void* context, const char* format, va_list args) {
     const AVClass* avClass = context != nullptr ? *static_cast<const AVClass**>(context) : nullptr;
     if (avClass != nullptr && avClass->item_name != nullptr)
         cause = std::string(avClass->item_name(context)) + ": " + cause;
-    t_lastCause = std::move(cause);
+    g_lastCause = std::move(cause);
 }
 
 void OnFfmpegLog(void* context, int level, const char* format, va_list args) {
@@ -55,11 +55,11 @@ void RouteFfmpegLog(bool verbose) {
 }
 
 void ClearFfmpegCause() {
-    t_lastCause.clear();
+    g_lastCause.clear();
 }
 
 std::string LastFfmpegCause() {
-    return t_lastCause;
+    return g_lastCause;
 }
 
 }  // namespace tarvex

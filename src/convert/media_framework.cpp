@@ -44,7 +44,7 @@ constexpr AVRational kReferenceTimeBase{1, static_cast<int>(kUnitsPerSecond)};
 
 // Decoding starts this long before a start mark: lossy decoders need the packets before a sample
 // (transform overlap, MP3's bit reservoir) to reconstruct it exactly.
-constexpr REFERENCE_TIME kSeekPreroll = 2'000'000;
+constexpr MediaTime kSeekPreroll = 2'000'000;
 
 // The largest channel count whose 16-bit sample frame fits the extraction buffer.
 constexpr int kMaxChannels = 2500;
@@ -133,13 +133,13 @@ class FfmpegAudioStream final : public AudioSource {
     int Open(const std::string& path, int streamIndex, const std::atomic<bool>* stop,
              std::string& cause);
 
-    WAVEFORMATEX GetFormat() const override { return format_; }
-    bool Seek(REFERENCE_TIME position) override { return SeekTo(position) >= 0; }
+    PcmFormat GetFormat() const override { return format_; }
+    bool Seek(MediaTime position) override { return SeekTo(position) >= 0; }
     ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override;
     std::string FailureCause() const override { return cause_; }
 
   private:
-    int SeekTo(REFERENCE_TIME position);
+    int SeekTo(MediaTime position);
     int OpenDecoder();
     int RestartFromTheBeginning();
     int Produce();
@@ -162,12 +162,12 @@ class FfmpegAudioStream final : public AudioSource {
     FramePtr frame_;
     int streamIndex_ = -1;
     AVRational timeBase_{1, 1};
-    WAVEFORMATEX format_;
+    PcmFormat format_;
     AVChannelLayout outLayout_{};
     AVChannelLayout inLayout_{};
     int inRate_ = 0;
     int inSampleFormat_ = -1;
-    REFERENCE_TIME preroll_ = kSeekPreroll;
+    MediaTime preroll_ = kSeekPreroll;
 
     // Media position 0 is the first sample that a decode from the start of the file delivers, or
     // the first picture when the pictures start earlier. Samples the decoder drops at the start
@@ -257,13 +257,12 @@ int FfmpegAudioStream::Open(const std::string& path, int streamIndex, const std:
         return result;
     MakeLayoutKnown(outLayout_);
 
-    format_.wFormatTag = WAVE_FORMAT_PCM;
-    format_.nChannels = static_cast<std::uint16_t>(channels);
-    format_.nSamplesPerSec = static_cast<std::uint32_t>(rate);
-    format_.wBitsPerSample = 16;
-    format_.nBlockAlign = static_cast<std::uint16_t>(channels * 2);
-    format_.nAvgBytesPerSec = format_.nSamplesPerSec * format_.nBlockAlign;
-    format_.cbSize = 0;
+    format_.formatTag = kWaveFormatPcm;
+    format_.channels = static_cast<std::uint16_t>(channels);
+    format_.sampleRate = static_cast<std::uint32_t>(rate);
+    format_.bitsPerSample = 16;
+    format_.blockAlign = static_cast<std::uint16_t>(channels * 2);
+    format_.byteRate = format_.sampleRate * format_.blockAlign;
 
     coarseTimes_ = static_cast<std::int64_t>(timeBase_.num) * rate > timeBase_.den;
     if (stream->codecpar->seek_preroll > 0) {
@@ -304,19 +303,17 @@ int FfmpegAudioStream::OpenDecoder() {
 // Media position of a stream time, to the nearest sample.
 std::int64_t FfmpegAudioStream::SampleAt(std::int64_t pts) const {
     return av_rescale_q_rnd(pts - originPts_, timeBase_,
-                            AVRational{1, static_cast<int>(format_.nSamplesPerSec)},
-                            AV_ROUND_NEAR_INF);
+                            AVRational{1, static_cast<int>(format_.sampleRate)}, AV_ROUND_NEAR_INF);
 }
 
-int FfmpegAudioStream::SeekTo(REFERENCE_TIME position) {
-    position = std::max<REFERENCE_TIME>(position, 0);
+int FfmpegAudioStream::SeekTo(MediaTime position) {
+    position = std::max<MediaTime>(position, 0);
     firstWantedSample_ =
-        av_rescale_rnd(position, format_.nSamplesPerSec, kUnitsPerSecond, AV_ROUND_DOWN);
+        av_rescale_rnd(position, format_.sampleRate, kUnitsPerSecond, AV_ROUND_DOWN);
     outputStarted_ = false;
     silenceFrames_ = 0;
     const std::int64_t readFrom = pendingSize_ > 0 || !positionKnown_ ? pendingFirst_ : nextSample_;
-    const std::int64_t prerollSamples =
-        av_rescale(preroll_, format_.nSamplesPerSec, kUnitsPerSecond);
+    const std::int64_t prerollSamples = av_rescale(preroll_, format_.sampleRate, kUnitsPerSecond);
 
     // Nothing handed out yet and the mark lies before the first sample (the pictures start
     // earlier): the range starts with the silence before the audio begins.
@@ -336,7 +333,7 @@ int FfmpegAudioStream::SeekTo(REFERENCE_TIME position) {
     if (coarseTimes_)
         return RestartFromTheBeginning();
 
-    const REFERENCE_TIME from = std::max<REFERENCE_TIME>(position - preroll_, 0);
+    const MediaTime from = std::max<MediaTime>(position - preroll_, 0);
     const std::int64_t target = originPts_ + av_rescale_q(from, kReferenceTimeBase, timeBase_);
     // max_ts = target: land at or before the mark; the samples up to it are decoded and dropped.
     const int result =
@@ -376,7 +373,7 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
 
 ReadResult FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity,
                                    std::size_t* filled) {
-    const std::size_t frameBytes = format_.nBlockAlign;
+    const std::size_t frameBytes = format_.blockAlign;
     capacity -= capacity % frameBytes;
     std::size_t done = 0;
     *filled = 0;
@@ -496,7 +493,7 @@ int FfmpegAudioStream::FeedDecoder() {
 }
 
 std::uint8_t* FfmpegAudioStream::ReservePending(int samples) {
-    const std::size_t bytes = static_cast<std::size_t>(samples) * format_.nBlockAlign;
+    const std::size_t bytes = static_cast<std::size_t>(samples) * format_.blockAlign;
     if (pending_.size() < bytes)
         pending_.resize(bytes);
     return pending_.data();
@@ -522,7 +519,7 @@ int FfmpegAudioStream::PrepareResampler(const AVFrame& frame) {
 
     SwrContext* raw = nullptr;
     result = swr_alloc_set_opts2(&raw, &outLayout_, AV_SAMPLE_FMT_S16,
-                                 static_cast<int>(format_.nSamplesPerSec), &inLayout_,
+                                 static_cast<int>(format_.sampleRate), &inLayout_,
                                  static_cast<AVSampleFormat>(inSampleFormat_), inRate_, 0, nullptr);
     resampler_.reset(raw);
     if (result < 0)
@@ -598,7 +595,7 @@ void FfmpegAudioStream::KeepFromSample(std::int64_t firstSample, int count) {
     nextSample_ = firstSample + count;
     pendingFirst_ = firstSample;
     pendingOffset_ = 0;
-    pendingSize_ = static_cast<std::size_t>(count) * format_.nBlockAlign;
+    pendingSize_ = static_cast<std::size_t>(count) * format_.blockAlign;
     // The first samples after the mark start later than it: the audio has not begun yet there.
     if (!outputStarted_ && firstSample > firstWantedSample_) {
         silenceFrames_ = firstSample - firstWantedSample_;
@@ -612,10 +609,10 @@ void FfmpegAudioStream::KeepFromSample(std::int64_t firstSample, int count) {
 }
 
 void FfmpegAudioStream::DropPendingBefore(std::int64_t sample) {
-    const std::int64_t frames = static_cast<std::int64_t>(pendingSize_ / format_.nBlockAlign);
+    const std::int64_t frames = static_cast<std::int64_t>(pendingSize_ / format_.blockAlign);
     const std::int64_t skip = std::clamp<std::int64_t>(sample - pendingFirst_, 0, frames);
-    pendingOffset_ += static_cast<std::size_t>(skip) * format_.nBlockAlign;
-    pendingSize_ -= static_cast<std::size_t>(skip) * format_.nBlockAlign;
+    pendingOffset_ += static_cast<std::size_t>(skip) * format_.blockAlign;
+    pendingSize_ -= static_cast<std::size_t>(skip) * format_.blockAlign;
     pendingFirst_ += skip;
 }
 }  // namespace
@@ -714,8 +711,8 @@ std::int64_t DurationFromPackets(AVFormatContext& fc) {
 
 }  // namespace
 
-std::optional<REFERENCE_TIME> ProbeMediaDuration(const std::string& path,
-                                                 const std::atomic<bool>* stop) {
+std::optional<MediaTime> ProbeMediaDuration(const std::string& path,
+                                            const std::atomic<bool>* stop) {
     FormatContextPtr context;
     if (OpenInput(path, context, stop) < 0)
         return std::nullopt;

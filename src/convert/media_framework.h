@@ -29,7 +29,7 @@ ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrac
 
 // Duration of the media at `path` in 100 ns units; none when the file cannot be opened as media
 // or has no known duration. `stop` as for OpenAudioStream.
-std::optional<REFERENCE_TIME> ProbeMediaDuration(const std::string& path,
-                                                 const std::atomic<bool>* stop = nullptr);
+std::optional<MediaTime> ProbeMediaDuration(const std::string& path,
+                                            const std::atomic<bool>* stop = nullptr);
 
 }  // namespace tarvex

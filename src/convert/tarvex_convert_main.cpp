@@ -107,8 +107,8 @@ class TerminalObserver final : public ConversionObserver {
 };
 
 struct Arguments {
-    std::optional<REFERENCE_TIME> start;
-    std::optional<REFERENCE_TIME> end;
+    std::optional<MediaTime> start;
+    std::optional<MediaTime> end;
     std::optional<int> track;  // counted from 1
     bool listTracks = false;
     std::string input;

@@ -24,7 +24,7 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
-const std::array<std::uint8_t, kWavHeaderSize> g_wavHeaderTemplate = {
+const std::array<std::uint8_t, kWavHeaderSize> kWavHeaderTemplate = {
     'R',  'I',  'F',  'F', 0,   0,   0,   0,    // RIFF size
     'W',  'A',  'V',  'E', 'f', 'm', 't', ' ',  //
     16,   0,    0,    0,                        // fmt size
@@ -37,14 +37,14 @@ const std::array<std::uint8_t, kWavHeaderSize> g_wavHeaderTemplate = {
     'd',  'a',  't',  'a', 0,   0,   0,   0,    // data size
 };
 
-std::array<std::uint8_t, 16> FormatChunkBytes(const WAVEFORMATEX& format) {
+std::array<std::uint8_t, 16> FormatChunkBytes(const PcmFormat& format) {
     std::array<std::uint8_t, 16> bytes{};
-    PutLe16(&bytes[0], format.wFormatTag);
-    PutLe16(&bytes[2], format.nChannels);
-    PutLe32(&bytes[4], format.nSamplesPerSec);
-    PutLe32(&bytes[8], format.nAvgBytesPerSec);
-    PutLe16(&bytes[12], format.nBlockAlign);
-    PutLe16(&bytes[14], format.wBitsPerSample);
+    PutLe16(&bytes[0], format.formatTag);
+    PutLe16(&bytes[2], format.channels);
+    PutLe32(&bytes[4], format.sampleRate);
+    PutLe32(&bytes[8], format.byteRate);
+    PutLe16(&bytes[12], format.blockAlign);
+    PutLe16(&bytes[14], format.bitsPerSample);
     return bytes;
 }
 
@@ -92,7 +92,7 @@ bool WavWriter::Create() {
 
 bool WavWriter::WriteHeader() {
     return file_ != nullptr &&
-           std::fwrite(g_wavHeaderTemplate.data(), g_wavHeaderTemplate.size(), 1, file_) == 1;
+           std::fwrite(kWavHeaderTemplate.data(), kWavHeaderTemplate.size(), 1, file_) == 1;
 }
 
 bool WavWriter::Append(const std::uint8_t* data, std::size_t n) {
@@ -108,7 +108,7 @@ bool WavWriter::WriteAt(long offset, const void* data, std::size_t size) {
     return std::fseek(file_, offset, SEEK_SET) == 0 && std::fwrite(data, size, 1, file_) == 1;
 }
 
-bool WavWriter::Finish(const WAVEFORMATEX& format) {
+bool WavWriter::Finish(const PcmFormat& format) {
     if (file_ == nullptr)
         return false;
     std::uint8_t dataSize[4];

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "convert/output_file.h"
-#include "convert/wave_format.h"
+#include "convert/pcm_format.h"
 
 namespace tarvex {
 
@@ -19,10 +19,10 @@ inline constexpr std::size_t kWavHeaderSize = 44;
 
 // The header written first; it declares 44100 Hz, 2 channels, 16 bits and no audio until the
 // file is finished.
-extern const std::array<std::uint8_t, kWavHeaderSize> g_wavHeaderTemplate;
+extern const std::array<std::uint8_t, kWavHeaderSize> kWavHeaderTemplate;
 
 // The first 16 bytes of a format record as they stand in the fmt chunk.
-std::array<std::uint8_t, 16> FormatChunkBytes(const WAVEFORMATEX& format);
+std::array<std::uint8_t, 16> FormatChunkBytes(const PcmFormat& format);
 
 // Why PCM of this shape cannot be described by the header, or nothing when it can: the bytes of
 // a sample frame must fit the 16-bit block align and the bytes of a second the 32-bit byte rate.
@@ -46,7 +46,7 @@ class WavWriter {
     // Patches the data size, the RIFF size and the format, closes the file and puts it in the
     // output's place. False when any of these steps fails: the temporary file is then removed
     // and the old output stays; written in place, the writes before the failing one stay.
-    bool Finish(const WAVEFORMATEX& format);
+    bool Finish(const PcmFormat& format);
     // Closes the file without finishing it: a temporary file is removed, the output keeps what
     // it held; a file written in place keeps what was written.
     void Close();

@@ -4,7 +4,7 @@
 
 namespace tarvex {
 
-const std::array<ResourceNameEntry, 32> g_resourceNames = {{
+const std::array<ResourceNameEntry, 32> kResourceNames = {{
     {32777, "IDM_ABOUT"},
     {kLanguagePopupKey, "IDM_SELECT_LANGUAGE"},
     {32778, "IDM_POPUPMENU_FONT"},
@@ -63,7 +63,7 @@ const char* SectionName(TextSection section) {
 }
 
 // Sorted by name as the original table is; the K_iche_Guatemala row follows Khmer_Cambodia.
-const std::array<LocaleEntry, 273> g_locales = {{
+const std::array<LocaleEntry, 273> kLocales = {{
     {0x0036, 1252, "Afrikaans", "AFK", "af"},
     {0x0436, 1252, "Afrikaans_South_Africa", "AFK", "af_ZA"},
     {0x001C, 1250, "Albanian", "SQI", "sq"},
@@ -352,8 +352,8 @@ bool EqualsFolded(std::string_view foldedName, std::string_view text) {
 }  // namespace
 
 const LocaleEntry* FindLocale(std::string_view foldedName) {
-    for (const LocaleEntry& row : g_locales) {
-        if (EqualsFolded(foldedName, row.szName) || EqualsFolded(foldedName, row.szAbbrev)) {
+    for (const LocaleEntry& row : kLocales) {
+        if (EqualsFolded(foldedName, row.name) || EqualsFolded(foldedName, row.abbreviation)) {
             return &row;
         }
     }

@@ -9,12 +9,12 @@
 namespace tarvex {
 
 struct ResourceNameEntry {
-    std::uint32_t nID;   // dialog, control, menu command, string or popup-menu key
-    const char* pszKey;  // key name; its first three letters give the section
+    std::uint32_t id;  // dialog, control, menu command, string or popup-menu key
+    const char* key;   // key name; its first three letters give the section
 };
 
 // The keys of a language file in the order they are read.
-extern const std::array<ResourceNameEntry, 32> g_resourceNames;
+extern const std::array<ResourceNameEntry, 32> kResourceNames;
 
 // The popup-menu key of the Language submenu: menu 130 times 65536, popup ordinal 0.
 inline constexpr std::uint32_t kLanguagePopupKey = 130u * 65536u;
@@ -28,15 +28,15 @@ TextSection SectionOfKey(std::string_view key);
 const char* SectionName(TextSection section);
 
 struct LocaleEntry {
-    std::uint32_t dwLangId;    // low 10 bits the primary language, next 6 the sublanguage
-    std::uint32_t dwCodePage;  // the locale's ANSI code page, 0 when it has none
-    char szName[64];
-    char szAbbrev[4];
+    std::uint32_t languageId;  // low 10 bits the primary language, next 6 the sublanguage
+    std::uint32_t codePage;    // the locale's ANSI code page, 0 when it has none
+    char name[64];
+    char abbreviation[4];
     // The same locale as Qt and POSIX name it: language[_Script][_TERRITORY].
-    const char* pszLocaleTag;
+    const char* localeTag;
 };
 
-extern const std::array<LocaleEntry, 273> g_locales;
+extern const std::array<LocaleEntry, 273> kLocales;
 
 // The first row whose name or abbreviation equals `foldedName` (compared in lower case), or
 // nullptr.

@@ -26,14 +26,40 @@ QString CutFaceName(QString name) {
     return name;
 }
 
-LogFont DefaultLogFont() {
-    LogFont font;
-    font.lfHeight = kDefaultHeight;
-    font.lfWeight = kDefaultWeight;
-    font.lfCharSet = kDefaultCharSet;
-    font.lfFaceName = QString::fromLatin1(kDefaultFaceName);
+StoredFont DefaultStoredFont() {
+    StoredFont font;
+    font.height = kDefaultHeight;
+    font.weight = kDefaultWeight;
+    font.charSet = kDefaultCharSet;
+    font.faceName = QString::fromLatin1(kDefaultFaceName);
     return font;
 }
+
+// The settings keys of the stored font, with the value each takes when it is missing. The
+// quality is never stored.
+template <typename Field>
+struct FontKey {
+    const char* key;
+    Field StoredFont::*field;
+    int fallback;
+};
+constexpr FontKey<std::int32_t> kNumberKeys[] = {
+    {"lfHeight", &StoredFont::height, kDefaultHeight},
+    {"lfWidth", &StoredFont::width, 0},
+    {"lfEscapement", &StoredFont::escapement, 0},
+    {"lfOrientation", &StoredFont::orientation, 0},
+    {"lfWeight", &StoredFont::weight, kDefaultWeight},
+};
+constexpr FontKey<std::uint8_t> kByteKeys[] = {
+    {"lfItalic", &StoredFont::italic, 0},
+    {"lfUnderline", &StoredFont::underline, 0},
+    {"lfStrikeOut", &StoredFont::strikeOut, 0},
+    {"lfCharSet", &StoredFont::charSet, kDefaultCharSet},
+    {"lfOutPrecision", &StoredFont::outPrecision, 0},
+    {"lfClipPrecision", &StoredFont::clipPrecision, 0},
+    {"lfPitchAndFamily", &StoredFont::pitchAndFamily, 0},
+};
+constexpr char kFaceNameKey[] = "lfFaceName";
 
 qreal LogicalDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -42,91 +68,68 @@ qreal LogicalDpi() {
 
 }  // namespace
 
-LogFont ReadLogFont(const CSettingsStore& store, const QString& section) {
-    const auto number = [&](const char* key, int defaultValue) {
-        return store.GetProfileInt(section, QString::fromLatin1(key), defaultValue);
-    };
-    const auto byte = [&](const char* key, int defaultValue) {
-        return static_cast<std::uint8_t>(number(key, defaultValue) & 0xFF);
-    };
-    LogFont font;
-    font.lfHeight = number("lfHeight", kDefaultHeight);
-    font.lfWidth = number("lfWidth", 0);
-    font.lfEscapement = number("lfEscapement", 0);
-    font.lfOrientation = number("lfOrientation", 0);
-    font.lfWeight = number("lfWeight", kDefaultWeight);
-    font.lfItalic = byte("lfItalic", 0);
-    font.lfUnderline = byte("lfUnderline", 0);
-    font.lfStrikeOut = byte("lfStrikeOut", 0);
-    font.lfCharSet = byte("lfCharSet", kDefaultCharSet);
-    font.lfOutPrecision = byte("lfOutPrecision", 0);
-    font.lfClipPrecision = byte("lfClipPrecision", 0);
-    font.lfPitchAndFamily = byte("lfPitchAndFamily", 0);
-    font.lfFaceName = CutFaceName(store.GetProfileString(section, QStringLiteral("lfFaceName"),
-                                                         QString::fromLatin1(kDefaultFaceName)));
+StoredFont ReadStoredFont(const SettingsStore& store, const QString& section) {
+    StoredFont font;
+    for (const auto& [key, field, fallback] : kNumberKeys)
+        font.*field = store.ReadInt(section, QString::fromLatin1(key), fallback);
+    // A one-byte field keeps the low 8 bits of the stored number.
+    for (const auto& [key, field, fallback] : kByteKeys)
+        font.*field = static_cast<std::uint8_t>(
+            store.ReadInt(section, QString::fromLatin1(key), fallback) & 0xFF);
+    font.faceName = CutFaceName(store.ReadString(section, QString::fromLatin1(kFaceNameKey),
+                                                 QString::fromLatin1(kDefaultFaceName)));
     // A damaged or hand-made record must not leave every text of the windows unreadable.
-    if (font.lfHeight < -kMaxReadableFontHeight || font.lfHeight > kMaxReadableFontHeight) {
-        return DefaultLogFont();
+    if (font.height < -kMaxReadableFontHeight || font.height > kMaxReadableFontHeight) {
+        return DefaultStoredFont();
     }
     return font;
 }
 
-void WriteLogFont(CSettingsStore& store, const QString& section, const LogFont& font) {
-    const auto write = [&](const char* key, int value) {
-        store.WriteProfileInt(section, QString::fromLatin1(key), value);
-    };
-    write("lfHeight", font.lfHeight);
-    write("lfWidth", font.lfWidth);
-    write("lfEscapement", font.lfEscapement);
-    write("lfOrientation", font.lfOrientation);
-    write("lfWeight", font.lfWeight);
-    write("lfItalic", font.lfItalic);
-    write("lfUnderline", font.lfUnderline);
-    write("lfStrikeOut", font.lfStrikeOut);
-    write("lfCharSet", font.lfCharSet);
-    write("lfOutPrecision", font.lfOutPrecision);
-    write("lfClipPrecision", font.lfClipPrecision);
-    write("lfPitchAndFamily", font.lfPitchAndFamily);
-    store.WriteProfileString(section, QStringLiteral("lfFaceName"), CutFaceName(font.lfFaceName));
+void WriteStoredFont(SettingsStore& store, const QString& section, const StoredFont& font) {
+    for (const auto& [key, field, fallback] : kNumberKeys)
+        store.WriteInt(section, QString::fromLatin1(key), font.*field);
+    for (const auto& [key, field, fallback] : kByteKeys)
+        store.WriteInt(section, QString::fromLatin1(key), font.*field);
+    store.WriteString(section, QString::fromLatin1(kFaceNameKey), CutFaceName(font.faceName));
 }
 
-QFont FontFromLogFont(const LogFont& logFont) {
+QFont FontFromStoredFont(const StoredFont& storedFont) {
     QFont font;
-    if (!logFont.lfFaceName.isEmpty()) {
-        font.setFamily(logFont.lfFaceName);
+    if (!storedFont.faceName.isEmpty()) {
+        font.setFamily(storedFont.faceName);
     }
-    const int weight = logFont.lfWeight == 0 ? kDefaultWeight : logFont.lfWeight;
+    const int weight = storedFont.weight == 0 ? kDefaultWeight : storedFont.weight;
     font.setWeight(static_cast<QFont::Weight>(qBound(1, weight, 1000)));
-    font.setItalic(logFont.lfItalic != 0);
-    font.setUnderline(logFont.lfUnderline != 0);
-    font.setStrikeOut(logFont.lfStrikeOut != 0);
-    if (logFont.lfHeight < 0) {
+    font.setItalic(storedFont.italic != 0);
+    font.setUnderline(storedFont.underline != 0);
+    font.setStrikeOut(storedFont.strikeOut != 0);
+    if (storedFont.height < 0) {
         // -INT_MIN does not fit in an int.
-        font.setPixelSize(logFont.lfHeight == INT_MIN ? INT_MAX : -logFont.lfHeight);
-    } else if (logFont.lfHeight > 0) {
+        font.setPixelSize(storedFont.height == INT_MIN ? INT_MAX : -storedFont.height);
+    } else if (storedFont.height > 0) {
         // A cell height includes the leading above the characters: scale the character
         // height so that the font's line height comes out as asked.
-        font.setPixelSize(logFont.lfHeight);
+        font.setPixelSize(storedFont.height);
         const qreal lineHeight = QFontMetricsF(font).height();
         if (lineHeight > 0) {
-            const qreal scaled = qreal(logFont.lfHeight) * logFont.lfHeight / lineHeight;
-            font.setPixelSize(qRound(qBound<qreal>(1, scaled, logFont.lfHeight)));
+            const qreal scaled = qreal(storedFont.height) * storedFont.height / lineHeight;
+            font.setPixelSize(qRound(qBound<qreal>(1, scaled, storedFont.height)));
         }
     }
     return font;
 }
 
-LogFont LogFontFromFont(const QFont& font) {
-    LogFont logFont;
-    logFont.lfHeight =
+StoredFont StoredFontFromFont(const QFont& font) {
+    StoredFont storedFont;
+    storedFont.height =
         font.pixelSize() > 0 ? -font.pixelSize() : -qRound(font.pointSizeF() * LogicalDpi() / 72);
-    logFont.lfWeight = font.weight();
-    logFont.lfItalic = font.italic() ? 1 : 0;
-    logFont.lfUnderline = font.underline() ? 1 : 0;
-    logFont.lfStrikeOut = font.strikeOut() ? 1 : 0;
-    logFont.lfCharSet = kDefaultCharSet;
-    logFont.lfFaceName = CutFaceName(font.family());
-    return logFont;
+    storedFont.weight = font.weight();
+    storedFont.italic = font.italic() ? 1 : 0;
+    storedFont.underline = font.underline() ? 1 : 0;
+    storedFont.strikeOut = font.strikeOut() ? 1 : 0;
+    storedFont.charSet = kDefaultCharSet;
+    storedFont.faceName = CutFaceName(font.family());
+    return storedFont;
 }
 
 }  // namespace tarvex

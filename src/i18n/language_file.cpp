@@ -238,11 +238,11 @@ std::string DecodeLanguageText(std::string_view bytes, LanguageEncoding encoding
         return SanitizeUtf8(bytes.substr(3));
     }
     switch (encoding) {
-        case ENCODING_UNICODE:
+        case kEncodingUnicode:
             return DecodeUnmarkedUnicode(bytes);
-        case ENCODING_UTF8:
+        case kEncodingUtf8:
             return SanitizeUtf8(bytes);
-        case ENCODING_ANSI:
+        case kEncodingAnsi:
             break;
     }
     return IsValidUtf8(bytes) ? std::string(bytes) : DecodeCodePage(bytes, codePage);
@@ -277,7 +277,7 @@ IniDocument IniDocument::Parse(std::string_view utf8Text) {
         }
         std::string_view value = Unquote(Trim(line.substr(equals + 1)));
         value = value.substr(0, value.find('\0'));  // values are C strings
-        document.m_values.emplace(MapKey(section, Trim(line.substr(0, equals))), value);
+        document.values_.emplace(MapKey(section, Trim(line.substr(0, equals))), value);
     }
     return document;
 }
@@ -310,8 +310,8 @@ IniDocument IniDocument::Load(const std::string& path, LanguageEncoding encoding
 
 std::string IniDocument::ReadValue(std::string_view section, std::string_view key,
                                    std::string_view defaultText) const {
-    const auto found = m_values.find(MapKey(section, key));
-    std::string value(found == m_values.end() ? defaultText : std::string_view(found->second));
+    const auto found = values_.find(MapKey(section, key));
+    std::string value(found == values_.end() ? defaultText : std::string_view(found->second));
     if (value.size() > kMaxValueBytes) {
         std::size_t cut = kMaxValueBytes;
         while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {

@@ -13,9 +13,9 @@ namespace tarvex {
 
 // How the translator saved a language file, as told by a marker in its name.
 enum LanguageEncoding {
-    ENCODING_ANSI = 0,     // no marker: the language's ANSI code page (or UTF-8)
-    ENCODING_UNICODE = 1,  // "_unicode": UTF-16
-    ENCODING_UTF8 = 2,     // "_utf-8": UTF-8
+    kEncodingAnsi = 0,     // no marker: the language's ANSI code page (or UTF-8)
+    kEncodingUnicode = 1,  // "_unicode": UTF-16
+    kEncodingUtf8 = 2,     // "_utf-8": UTF-8
 };
 
 // The longest value the reader returns, in bytes (the classic reader's 2048-byte buffer).
@@ -27,10 +27,10 @@ inline constexpr std::size_t kMaxLanguageFileBytes = 1 << 20;
 
 // Turns the bytes of a language file into UTF-8. A byte order mark decides first (UTF-16 LE,
 // UTF-16 BE or UTF-8, the mark dropped). Without one:
-// - ENCODING_UNICODE: UTF-16 in the byte order its zero bytes show (little-endian when they do
+// - kEncodingUnicode: UTF-16 in the byte order its zero bytes show (little-endian when they do
 //   not tell), or UTF-8 when the bytes hold no zero byte and are valid UTF-8;
-// - ENCODING_UTF8: UTF-8;
-// - ENCODING_ANSI: UTF-8 when the bytes are valid UTF-8, otherwise the Windows code page
+// - kEncodingUtf8: UTF-8;
+// - kEncodingAnsi: UTF-8 when the bytes are valid UTF-8, otherwise the Windows code page
 //   `codePage` (Windows-1252 when it is 0).
 // Bytes that cannot be decoded become U+FFFD, so the result is always valid UTF-8.
 std::string DecodeLanguageText(std::string_view bytes, LanguageEncoding encoding,
@@ -58,7 +58,7 @@ class IniDocument {
                           std::string_view defaultText) const;
 
   private:
-    std::unordered_map<std::string, std::string> m_values;  // "section\nkey", both folded
+    std::unordered_map<std::string, std::string> values_;  // "section\nkey", both folded
 };
 
 }  // namespace tarvex

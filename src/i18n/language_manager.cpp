@@ -17,7 +17,7 @@
 namespace tarvex {
 
 // Built before the application object (priority 1001) and destroyed after it.
-CLanguageManager g_languageManager __attribute__((init_priority(1000)));
+LanguageManager g_languageManager __attribute__((init_priority(1000)));
 
 namespace {
 
@@ -27,8 +27,8 @@ constexpr char kIniSuffix[] = ".ini";
 
 QString FindText(const std::vector<TextEntry>& texts, std::uint32_t id) {
     const auto found = std::find_if(texts.begin(), texts.end(),
-                                    [id](const TextEntry& entry) { return entry.nID == id; });
-    return found == texts.end() ? QString() : found->strText;
+                                    [id](const TextEntry& entry) { return entry.id == id; });
+    return found == texts.end() ? QString() : found->text;
 }
 
 QString TextOrBuiltIn(const std::vector<TextEntry>& texts, std::uint32_t id) {
@@ -42,19 +42,19 @@ QString TextOrBuiltIn(const std::vector<TextEntry>& texts, std::uint32_t id) {
 
 }  // namespace
 
-CLanguageManager::CLanguageManager()
-    : m_strLanguage(QString::fromLatin1(kEnglish)),
-      m_nSubLanguage(1),
-      m_nPrimaryLanguage(9),
-      m_nEncoding(ENCODING_ANSI) {}
+LanguageManager::LanguageManager()
+    : language_(QString::fromLatin1(kEnglish)),
+      subLanguage_(1),
+      primaryLanguage_(9),
+      encoding_(kEncodingAnsi) {}
 
-QString CLanguageManager::GetProgramFolder() const {
+QString LanguageManager::GetProgramFolder() const {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     return ProgramFolderFor(QFile::decodeName(executable.c_str()));
 }
 
-QString CLanguageManager::ProgramFolderFor(const QString& executablePath) {
+QString LanguageManager::ProgramFolderFor(const QString& executablePath) {
     const QString executableFolder = executablePath.left(executablePath.lastIndexOf(u'/'));
     const qsizetype slash = executableFolder.lastIndexOf(u'/');
     if (slash < 0) {
@@ -65,20 +65,20 @@ QString CLanguageManager::ProgramFolderFor(const QString& executablePath) {
     return english.open(QIODevice::ReadOnly) ? parentFolder : executableFolder;
 }
 
-bool CLanguageManager::Initialize(const QString& programFolder, QString& languageName) {
-    m_strFolder = programFolder;
-    m_languages.clear();
-    m_languageFiles.clear();
+bool LanguageManager::Initialize(const QString& programFolder, QString& languageName) {
+    folder_ = programFolder;
+    languages_.clear();
+    languageFiles_.clear();
     ScanLanguages();
-    if (m_languages.isEmpty()) {
+    if (languages_.isEmpty()) {
         return false;
     }
     SelectLanguage(languageName);
     return true;
 }
 
-bool CLanguageManager::ScanLanguages() {
-    const QDir folder(m_strFolder + QLatin1String(kLanguageFolder));
+bool LanguageManager::ScanLanguages() {
+    const QDir folder(folder_ + QLatin1String(kLanguageFolder));
     const QStringList entries =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
@@ -88,104 +88,104 @@ bool CLanguageManager::ScanLanguages() {
         }
         // Name.ini and Name.INI are one language, read from Name.ini when both exist.
         const QString name = entry.chopped(4);
-        const auto known = m_languageFiles.constFind(name);
-        if (known == m_languageFiles.cend()) {
-            m_languages.append(name);
-            m_languageFiles.insert(name, entry);
+        const auto known = languageFiles_.constFind(name);
+        if (known == languageFiles_.cend()) {
+            languages_.append(name);
+            languageFiles_.insert(name, entry);
         } else if (entry.endsWith(QLatin1String(kIniSuffix))) {
-            m_languageFiles.insert(name, entry);
+            languageFiles_.insert(name, entry);
         }
     }
-    std::sort(m_languages.begin(), m_languages.end(),
+    std::sort(languages_.begin(), languages_.end(),
               [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
-    return !m_languages.isEmpty();
+    return !languages_.isEmpty();
 }
 
-bool CLanguageManager::SelectLanguage(QString& languageName) {
-    m_menuTexts.clear();
-    m_stringTexts.clear();
-    m_dialogTexts.clear();
-    m_strLanguage = QString::fromLatin1(kEnglish);
-    for (const QString& entry : std::as_const(m_languages)) {
+bool LanguageManager::SelectLanguage(QString& languageName) {
+    menuTexts_.clear();
+    stringTexts_.clear();
+    dialogTexts_.clear();
+    language_ = QString::fromLatin1(kEnglish);
+    for (const QString& entry : std::as_const(languages_)) {
         if (entry.compare(languageName, Qt::CaseInsensitive) == 0) {
-            m_strLanguage = languageName;
+            language_ = languageName;
             break;
         }
     }
-    if (languageName != m_strLanguage) {
+    if (languageName != language_) {
         languageName = QString::fromLatin1(kEnglish);
     }
     LoadLanguage(languageName);
     return true;
 }
 
-int CLanguageManager::GetLanguageCount() const {
-    return static_cast<int>(m_languages.size());
+int LanguageManager::GetLanguageCount() const {
+    return static_cast<int>(languages_.size());
 }
 
-QString CLanguageManager::GetLanguageName(int index) const {
-    return m_languages.value(index);
+QString LanguageManager::GetLanguageName(int index) const {
+    return languages_.value(index);
 }
 
-QString CLanguageManager::GetCurrentLanguage() const {
-    return m_strLanguage;
+QString LanguageManager::GetCurrentLanguage() const {
+    return language_;
 }
 
-QString CLanguageManager::GetString(std::uint32_t id) const {
-    return TextOrBuiltIn(m_stringTexts, id);
+QString LanguageManager::GetString(std::uint32_t id) const {
+    return TextOrBuiltIn(stringTexts_, id);
 }
 
-QString CLanguageManager::GetDialogString(std::uint32_t id) const {
-    return TextOrBuiltIn(m_dialogTexts, id);
+QString LanguageManager::GetDialogString(std::uint32_t id) const {
+    return TextOrBuiltIn(dialogTexts_, id);
 }
 
-QString CLanguageManager::GetMenuText(std::uint32_t id) const {
-    return FindText(m_menuTexts, id);
+QString LanguageManager::GetMenuText(std::uint32_t id) const {
+    return FindText(menuTexts_, id);
 }
 
-QString CLanguageManager::GetDialogText(std::uint32_t id) const {
-    return FindText(m_dialogTexts, id);
+QString LanguageManager::GetDialogText(std::uint32_t id) const {
+    return FindText(dialogTexts_, id);
 }
 
-bool CLanguageManager::LoadLanguage(const QString& languageName) {
-    if (m_languages.isEmpty()) {
+bool LanguageManager::LoadLanguage(const QString& languageName) {
+    if (languages_.isEmpty()) {
         return false;
     }
-    m_nEncoding = GetEncoding(languageName);
+    encoding_ = GetEncoding(languageName);
     LocaleMatch match;
     const bool matched = MatchLocale(languageName, match);
     if (matched) {
-        m_nPrimaryLanguage = match.primaryLanguage;
-        m_nSubLanguage = match.subLanguage;
+        primaryLanguage_ = match.primaryLanguage;
+        subLanguage_ = match.subLanguage;
     }
     const QString spelling = CatalogueSpelling(languageName);
-    m_strIniPath = m_strFolder + QLatin1String(kLanguageFolder) +
-                   m_languageFiles.value(spelling, spelling + QLatin1String(kIniSuffix));
+    iniPath_ = folder_ + QLatin1String(kLanguageFolder) +
+               languageFiles_.value(spelling, spelling + QLatin1String(kIniSuffix));
     bool tooLarge = false;
     const IniDocument document =
-        IniDocument::Load(QFile::encodeName(m_strIniPath).toStdString(), m_nEncoding,
+        IniDocument::Load(QFile::encodeName(iniPath_).toStdString(), encoding_,
                           matched ? match.codePage : 0, &tooLarge);
     if (tooLarge) {
         ShowMessage(QStringLiteral("%1 is larger than %2 MB and was not read; the windows keep "
                                    "their English texts.")
-                        .arg(m_strIniPath)
+                        .arg(iniPath_)
                         .arg(kMaxLanguageFileBytes >> 20),
                     QStringLiteral("Error"));
     }
-    for (const ResourceNameEntry& row : g_resourceNames) {
-        const TextSection section = SectionOfKey(row.pszKey);
-        std::string text = document.ReadValue(SectionName(section), row.pszKey, "");
+    for (const ResourceNameEntry& row : kResourceNames) {
+        const TextSection section = SectionOfKey(row.key);
+        std::string text = document.ReadValue(SectionName(section), row.key, "");
         UnescapeText(text);
-        TextEntry entry{row.nID, QString::fromStdString(text)};
+        TextEntry entry{row.id, QString::fromStdString(text)};
         switch (section) {
             case TextSection::Menu:
-                m_menuTexts.push_back(std::move(entry));
+                menuTexts_.push_back(std::move(entry));
                 break;
             case TextSection::Dialog:
-                m_dialogTexts.push_back(std::move(entry));
+                dialogTexts_.push_back(std::move(entry));
                 break;
             case TextSection::String:
-                m_stringTexts.push_back(std::move(entry));
+                stringTexts_.push_back(std::move(entry));
                 break;
         }
     }
@@ -197,27 +197,27 @@ bool CLanguageManager::LoadLanguage(const QString& languageName) {
     return true;
 }
 
-LanguageEncoding CLanguageManager::GetEncoding(const QString& languageName) {
+LanguageEncoding LanguageManager::GetEncoding(const QString& languageName) {
     const QString folded = languageName.toLower();
     if (folded.contains(QLatin1String("_utf-8"))) {
-        return ENCODING_UTF8;
+        return kEncodingUtf8;
     }
     if (folded.contains(QLatin1String("_unicode"))) {
-        return ENCODING_UNICODE;
+        return kEncodingUnicode;
     }
-    return ENCODING_ANSI;
+    return kEncodingAnsi;
 }
 
-bool CLanguageManager::MatchLocale(const QString& languageName, LocaleMatch& match) const {
+bool LanguageManager::MatchLocale(const QString& languageName, LocaleMatch& match) const {
     QString folded = languageName.toLower();
     switch (GetEncoding(languageName)) {
-        case ENCODING_UTF8:
+        case kEncodingUtf8:
             folded.chop(6);
             break;
-        case ENCODING_UNICODE:
+        case kEncodingUnicode:
             folded.chop(8);
             break;
-        case ENCODING_ANSI:
+        case kEncodingAnsi:
             break;
     }
     if (folded == QLatin1String(kEnglish)) {
@@ -231,69 +231,70 @@ bool CLanguageManager::MatchLocale(const QString& languageName, LocaleMatch& mat
                     folded);
         return false;
     }
-    match = {QString::fromLatin1(row->szAbbrev).toLower(), static_cast<int>(row->dwLangId & 0x3FF),
-             static_cast<int>((row->dwLangId & 0xFFFF) >> 10), row->dwCodePage,
-             QString::fromLatin1(row->pszLocaleTag)};
+    match = {QString::fromLatin1(row->abbreviation).toLower(),
+             static_cast<int>(row->languageId & 0x3FF),
+             static_cast<int>((row->languageId & 0xFFFF) >> 10), row->codePage,
+             QString::fromLatin1(row->localeTag)};
     return true;
 }
 
-bool CLanguageManager::LoadFont() {
-    const LogFont logFont = ReadLogFont(CSettingsStore(), m_strLanguage);
-    m_font.reset();
+bool LanguageManager::LoadFont() {
+    const StoredFont storedFont = ReadStoredFont(SettingsStore(), language_);
+    font_.reset();
     // Fonts exist only in a GUI application.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         ShowMessage(QStringLiteral("Failed to create font"), QStringLiteral("Error"));
         return false;
     }
-    m_font = FontFromLogFont(logFont);
+    font_ = FontFromStoredFont(storedFont);
     return true;
 }
 
-bool CLanguageManager::SaveFont(const QFont& font) {
-    CSettingsStore store;
-    WriteLogFont(store, m_strLanguage, LogFontFromFont(font));
+bool LanguageManager::SaveFont(const QFont& font) {
+    SettingsStore store;
+    WriteStoredFont(store, language_, StoredFontFromFont(font));
     return true;
 }
 
-std::optional<QFont> CLanguageManager::GetFont() const {
-    return m_font;
+std::optional<QFont> LanguageManager::GetFont() const {
+    return font_;
 }
 
-void CLanguageManager::SetFont(const QFont& font) {
-    m_font = font;
+void LanguageManager::SetFont(const QFont& font) {
+    font_ = font;
 }
 
-int CLanguageManager::GetPrimaryLanguage() const {
-    return m_nPrimaryLanguage;
+int LanguageManager::GetPrimaryLanguage() const {
+    return primaryLanguage_;
 }
 
-int CLanguageManager::GetSubLanguage() const {
-    return m_nSubLanguage;
+int LanguageManager::GetSubLanguage() const {
+    return subLanguage_;
 }
 
-QString CLanguageManager::GetIniPath() const {
-    return m_strIniPath;
+QString LanguageManager::GetIniPath() const {
+    return iniPath_;
 }
 
-void CLanguageManager::SetMessageHandler(MessageHandler handler) {
-    m_messageHandler = std::move(handler);
+void LanguageManager::SetMessageHandler(MessageHandler handler) {
+    messageHandler_ = std::move(handler);
 }
 
-void CLanguageManager::ShowMessage(const QString& text, const QString& caption) const {
+void LanguageManager::ShowMessage(const QString& text, const QString& caption) const {
     // The language object shows no dialog itself: the window program installs the handler that
     // does. Without one the report still reaches the log.
-    if (m_messageHandler) {
-        m_messageHandler(text, caption);
+    if (messageHandler_) {
+        messageHandler_(text, caption);
     } else {
         qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
     }
 }
 
-QString CLanguageManager::CatalogueSpelling(const QString& languageName) const {
-    if (m_languages.contains(languageName)) {
+QString LanguageManager::CatalogueSpelling(const QString& languageName) const {
+    if (languages_.contains(languageName)) {
         return languageName;
     }
-    for (const QString& entry : m_languages) {
+    for (const QString& entry : languages_) {
         if (entry.compare(languageName, Qt::CaseInsensitive) == 0) {
             return entry;
         }

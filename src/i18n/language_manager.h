@@ -21,8 +21,8 @@
 namespace tarvex {
 
 struct TextEntry {
-    std::uint32_t nID;
-    QString strText;  // may be empty
+    std::uint32_t id;
+    QString text;  // may be empty
 };
 
 // What a language name says about its locale.
@@ -34,12 +34,12 @@ struct LocaleMatch {
     QString localeTag;           // as Qt and the C library name the locale ("de", "en_US")
 };
 
-class CLanguageManager {
+class LanguageManager {
   public:
     // Reports a problem to the user: its text and its caption.
     using MessageHandler = std::function<void(const QString& text, const QString& caption)>;
 
-    CLanguageManager();
+    LanguageManager();
 
     // The folder that holds the "language" folder: the executable's parent folder when it has
     // language/English.ini, otherwise the executable's own folder. No trailing slash.
@@ -112,22 +112,22 @@ class CLanguageManager {
     // that tells letter case apart.
     QString CatalogueSpelling(const QString& languageName) const;
 
-    QString m_strLanguage;
-    QStringList m_languages;
+    QString language_;
+    QStringList languages_;
     // The file name of each catalogue entry, as its suffix is spelt in the folder.
-    QHash<QString, QString> m_languageFiles;
-    std::vector<TextEntry> m_menuTexts;
-    std::vector<TextEntry> m_stringTexts;
-    std::vector<TextEntry> m_dialogTexts;
-    QString m_strFolder;
-    int m_nSubLanguage;
-    int m_nPrimaryLanguage;
-    QString m_strIniPath;
-    LanguageEncoding m_nEncoding;
-    std::optional<QFont> m_font;
-    MessageHandler m_messageHandler;
+    QHash<QString, QString> languageFiles_;
+    std::vector<TextEntry> menuTexts_;
+    std::vector<TextEntry> stringTexts_;
+    std::vector<TextEntry> dialogTexts_;
+    QString folder_;
+    int subLanguage_;
+    int primaryLanguage_;
+    QString iniPath_;
+    LanguageEncoding encoding_;
+    std::optional<QFont> font_;
+    MessageHandler messageHandler_;
 };
 
-extern CLanguageManager g_languageManager;
+extern LanguageManager g_languageManager;
 
 }  // namespace tarvex

@@ -21,46 +21,46 @@ class ClickToPointStyle final : public QProxyStyle {
 
 }  // namespace
 
-CSeekSlider::CSeekSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+SeekSlider::SeekSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     auto* style = new ClickToPointStyle;
     style->setParent(this);
     setStyle(style);
 }
 
-void CSeekSlider::SetHeld(int bHeld) {
-    if (m_pbHeld) {
-        *m_pbHeld = bHeld;
+void SeekSlider::SetHeld(bool held) {
+    if (heldFlag_) {
+        *heldFlag_ = held;
     }
 }
 
 // Only the left button works the slider. The others are taken here too: left unhandled, Qt
 // would pass them on to the main window, whose right click opens its popup menu.
-void CSeekSlider::mousePressEvent(QMouseEvent* event) {
+void SeekSlider::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         event->accept();
         return;
     }
-    SetHeld(1);
-    m_bLeftButtonDown = true;
+    SetHeld(true);
+    leftButtonDown_ = true;
     QSlider::mousePressEvent(event);
     update();
 }
 
-void CSeekSlider::mouseReleaseEvent(QMouseEvent* event) {
+void SeekSlider::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         event->accept();
         return;
     }
-    SetHeld(0);
+    SetHeld(false);
     QSlider::mouseReleaseEvent(event);
     update();
-    if (m_bLeftButtonDown) {
-        m_bLeftButtonDown = false;
+    if (leftButtonDown_) {
+        leftButtonDown_ = false;
         emit released();
     }
 }
 
-void CSeekSlider::contextMenuEvent(QContextMenuEvent* event) {
+void SeekSlider::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 

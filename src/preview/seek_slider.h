@@ -6,18 +6,18 @@
 
 namespace tarvex {
 
-class CSeekSlider : public QSlider {
+class SeekSlider : public QSlider {
     Q_OBJECT
   public:
-    explicit CSeekSlider(QWidget* parent = nullptr);
+    explicit SeekSlider(QWidget* parent = nullptr);
 
-    // The flag set to 1 while the left button is down on the slider and back to 0 on its release
-    // (the application's m_bSliderHeld); null: no flag.
-    void SetHeldFlag(int* pbHeld) { m_pbHeld = pbHeld; }
+    // The flag set while the left button is down on the slider and cleared on its release
+    // (the application's); null: no flag.
+    void SetHeldFlag(bool* heldFlag) { heldFlag_ = heldFlag; }
 
   signals:
     // The left button was released after a drag or a click on the track; the held flag is
-    // already 0. Keyboard and wheel moves do not end in it.
+    // already cleared. Keyboard and wheel moves do not end in it.
     void released();
 
   protected:
@@ -26,10 +26,10 @@ class CSeekSlider : public QSlider {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    void SetHeld(int bHeld);
+    void SetHeld(bool held);
 
-    int* m_pbHeld = nullptr;
-    bool m_bLeftButtonDown = false;
+    bool* heldFlag_ = nullptr;
+    bool leftButtonDown_ = false;
 };
 
 }  // namespace tarvex

@@ -56,14 +56,14 @@ class SpellingIndex {
   public:
     // Enters the section as the store spells it and returns the key as the store spells it.
     QString Enter(QSettings& settings, const QString& section, const QString& key) {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(mutex_);
         Refresh(settings);
         const QString sectionSpelling =
-            ExistingSpelling(m_sections.value(section.toCaseFolded()), section);
+            ExistingSpelling(sections_.value(section.toCaseFolded()), section);
         settings.beginGroup(sectionSpelling);
-        auto keys = m_keys.find(sectionSpelling);
-        if (keys == m_keys.end()) {
-            keys = m_keys.insert(sectionSpelling, SpellingsByFoldedName(settings.childKeys()));
+        auto keys = keys_.find(sectionSpelling);
+        if (keys == keys_.end()) {
+            keys = keys_.insert(sectionSpelling, SpellingsByFoldedName(settings.childKeys()));
         }
         return ExistingSpelling(keys->value(key.toCaseFolded()), key);
     }
@@ -71,36 +71,36 @@ class SpellingIndex {
     // After a write of this program through `settings`, now in the group of `section`: the
     // new spellings join the lists, and the file as written becomes the one they describe.
     void Wrote(QSettings& settings, const QString& key) {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(mutex_);
         const QString section = settings.group();
-        QStringList& sections = m_sections[section.toCaseFolded()];
+        QStringList& sections = sections_[section.toCaseFolded()];
         if (!sections.contains(section)) {
             sections.append(section);
         }
-        QHash<QString, QStringList>& keys = m_keys[section];
+        QHash<QString, QStringList>& keys = keys_[section];
         if (!keys[key.toCaseFolded()].contains(key)) {
             keys[key.toCaseFolded()].append(key);
         }
-        if (m_version.path == settings.fileName()) {
-            m_version = VersionOf(settings.fileName());
+        if (version_.path == settings.fileName()) {
+            version_ = VersionOf(settings.fileName());
         }
     }
 
   private:
     void Refresh(QSettings& settings) {
         FileVersion version = VersionOf(settings.fileName());
-        if (version == m_version) {
+        if (version == version_) {
             return;
         }
-        m_version = std::move(version);
-        m_sections = SpellingsByFoldedName(settings.childGroups());
-        m_keys.clear();
+        version_ = std::move(version);
+        sections_ = SpellingsByFoldedName(settings.childGroups());
+        keys_.clear();
     }
 
-    std::mutex m_mutex;
-    FileVersion m_version;
-    QHash<QString, QStringList> m_sections;              // folded name -> spellings
-    QHash<QString, QHash<QString, QStringList>> m_keys;  // section spelling -> its keys, ditto
+    std::mutex mutex_;
+    FileVersion version_;
+    QHash<QString, QStringList> sections_;              // folded name -> spellings
+    QHash<QString, QHash<QString, QStringList>> keys_;  // section spelling -> its keys, ditto
 };
 
 SpellingIndex& Spellings() {
@@ -115,11 +115,11 @@ QString EnterSection(QSettings& settings, const QString& section, const QString&
 
 }  // namespace
 
-CSettingsStore::CSettingsStore() : m_application(ExecutableBaseName()) {}
+SettingsStore::SettingsStore() : application_(ExecutableBaseName()) {}
 
-QString CSettingsStore::GetProfileString(const QString& section, const QString& key,
-                                         const QString& defaultText) const {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, m_application);
+QString SettingsStore::ReadString(const QString& section, const QString& key,
+                                  const QString& defaultText) const {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application_);
     const QVariant value = settings.value(EnterSection(settings, section, key));
     if (!value.isValid()) {
         return defaultText;
@@ -131,9 +131,8 @@ QString CSettingsStore::GetProfileString(const QString& section, const QString& 
     return value.toString();
 }
 
-int CSettingsStore::GetProfileInt(const QString& section, const QString& key,
-                                  int defaultValue) const {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, m_application);
+int SettingsStore::ReadInt(const QString& section, const QString& key, int defaultValue) const {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application_);
     const QVariant value = settings.value(EnterSection(settings, section, key));
     if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int) {
         return defaultValue;
@@ -144,9 +143,8 @@ int CSettingsStore::GetProfileInt(const QString& section, const QString& key,
     return ok ? number : defaultValue;
 }
 
-bool CSettingsStore::WriteProfileString(const QString& section, const QString& key,
-                                        const QString& text) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, m_application);
+bool SettingsStore::WriteString(const QString& section, const QString& key, const QString& text) {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application_);
     const QString spelling = EnterSection(settings, section, key);
     settings.setValue(spelling, text);
     settings.sync();
@@ -157,8 +155,8 @@ bool CSettingsStore::WriteProfileString(const QString& section, const QString& k
     return true;
 }
 
-bool CSettingsStore::WriteProfileInt(const QString& section, const QString& key, int value) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, m_application);
+bool SettingsStore::WriteInt(const QString& section, const QString& key, int value) {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application_);
     const QString spelling = EnterSection(settings, section, key);
     settings.setValue(spelling, value);
     settings.sync();
@@ -169,8 +167,8 @@ bool CSettingsStore::WriteProfileInt(const QString& section, const QString& key,
     return true;
 }
 
-QString CSettingsStore::FileName() const {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, kOrganization, m_application)
+QString SettingsStore::FileName() const {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application_)
         .fileName();
 }
 

@@ -15,29 +15,29 @@ inline constexpr char kOutputFileName[] = "output.wav";
 // The folder of the last media file opened, where the Open dialog starts.
 inline constexpr char kMediaFolderKey[] = "last_media_folder";
 
-class CSettingsStore {
+class SettingsStore {
   public:
     // The store of this program: organisation "Orvanel", application name the executable's
     // base name.
-    CSettingsStore();
+    SettingsStore();
 
     // The stored text, or `defaultText` when the section or the value is missing.
-    QString GetProfileString(const QString& section, const QString& key,
-                             const QString& defaultText) const;
+    QString ReadString(const QString& section, const QString& key,
+                       const QString& defaultText) const;
 
     // The stored 32-bit integer, or `defaultValue` when it is missing or is not one.
-    int GetProfileInt(const QString& section, const QString& key, int defaultValue) const;
+    int ReadInt(const QString& section, const QString& key, int defaultValue) const;
 
     // Store a value at once, creating the section when needed. False when it could not be
     // written.
-    bool WriteProfileString(const QString& section, const QString& key, const QString& text);
-    bool WriteProfileInt(const QString& section, const QString& key, int value);
+    bool WriteString(const QString& section, const QString& key, const QString& text);
+    bool WriteInt(const QString& section, const QString& key, int value);
 
     // The path of the file behind the store.
     QString FileName() const;
 
   private:
-    QString m_application;
+    QString application_;
 };
 
 // The base name of the running executable, without its extension.

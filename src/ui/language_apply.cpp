@@ -48,7 +48,7 @@ void KeepChildFonts(QWidget* dialog) {
 
 // One walk counts the submenus below the top level in depth-first order; the count is the last
 // part of a submenu's key.
-void ApplyToMenuItems(const CLanguageManager& language, QMenu* menu, bool topLevel,
+void ApplyToMenuItems(const LanguageManager& language, QMenu* menu, bool topLevel,
                       std::uint32_t& popupKey) {
     const QList<QAction*> items = menu->actions();
     for (QAction* item : items) {
@@ -78,7 +78,7 @@ void ApplyToMenuItems(const CLanguageManager& language, QMenu* menu, bool topLev
 
 }  // namespace
 
-bool ApplyLanguageToDialog(const CLanguageManager& language, QWidget* dialog,
+bool ApplyLanguageToDialog(const LanguageManager& language, QWidget* dialog,
                            std::uint32_t dialogId) {
     if (language.GetLanguageCount() == 0)
         return false;
@@ -114,7 +114,7 @@ bool ApplyLanguageToDialog(const CLanguageManager& language, QWidget* dialog,
     return true;
 }
 
-bool ApplyLanguageToMenu(const CLanguageManager& language, QMenu* menu, std::uint32_t menuId,
+bool ApplyLanguageToMenu(const LanguageManager& language, QMenu* menu, std::uint32_t menuId,
                          bool topLevel) {
     if (language.GetLanguageCount() == 0)
         return false;

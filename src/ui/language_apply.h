@@ -8,16 +8,16 @@ class QWidget;
 
 namespace tarvex {
 
-class CLanguageManager;
+class LanguageManager;
 
 // Puts the current language's texts on a dialog built from a template: its title and the
 // controls with a text, which also take the interface font. False when the catalogue is empty.
-bool ApplyLanguageToDialog(const CLanguageManager& language, QWidget* dialog,
+bool ApplyLanguageToDialog(const LanguageManager& language, QWidget* dialog,
                            std::uint32_t dialogId);
 
 // Puts the current language's texts on the items and submenus of a menu. False when the
 // catalogue is empty.
-bool ApplyLanguageToMenu(const CLanguageManager& language, QMenu* menu, std::uint32_t menuId,
+bool ApplyLanguageToMenu(const LanguageManager& language, QMenu* menu, std::uint32_t menuId,
                          bool topLevel);
 
 }  // namespace tarvex

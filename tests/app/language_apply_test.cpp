@@ -36,8 +36,8 @@ TEST_F(LanguageApplyTest, DialogTakesTextsAndFontOnlyWhereTheLanguageHasThem) {
                       "[DIALOG]\nIDD_PROGRAM_CAPTION=Titel\nIDC_BUTTON_STOP=Anhalten\n"
                       "IDC_BUTTON_PAUSE=\nIDC_BUTTON_PLAY=A\\nB\\n\nIDC_STATIC_INPUT_FILE=Offen\n");
     Start("German");
-    ASSERT_TRUE(m_manager.GetFont().has_value());
-    const QFont languageFont = *m_manager.GetFont();
+    ASSERT_TRUE(manager_.GetFont().has_value());
+    const QFont languageFont = *manager_.GetFont();
 
     QDialog dialog;
     dialog.setFont(QFont("DejaVu Sans Mono"));
@@ -48,7 +48,7 @@ TEST_F(LanguageApplyTest, DialogTakesTextsAndFontOnlyWhereTheLanguageHasThem) {
     auto* ok = AddControl<QPushButton>(dialog, IDOK, "OK");  // below 100: a string, none here
     auto* label = AddControl<QLabel>(dialog, -1, "label");
 
-    EXPECT_TRUE(ApplyLanguageToDialog(m_manager, &dialog, IDD_CONVERTER_DIALOG));
+    EXPECT_TRUE(ApplyLanguageToDialog(manager_, &dialog, IDD_CONVERTER_DIALOG));
     EXPECT_EQ(dialog.windowTitle(), "Titel");
     EXPECT_EQ(dialog.font(), languageFont);
     EXPECT_EQ(stop->text(), "Anhalten");
@@ -68,7 +68,7 @@ TEST_F(LanguageApplyTest, DialogTakesTextsAndFontOnlyWhereTheLanguageHasThem) {
     QDialog about;
     about.setWindowTitle("About");
     about.setFont(QFont("DejaVu Sans Mono"));
-    EXPECT_TRUE(ApplyLanguageToDialog(m_manager, &about, 4321));
+    EXPECT_TRUE(ApplyLanguageToDialog(manager_, &about, 4321));
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.font().family(), "DejaVu Sans Mono");
 }
@@ -83,9 +83,9 @@ TEST_F(LanguageApplyTest, BoldItalicAndUnderlineReachOnlyControlsWithAText) {
     chosen.setBold(true);
     chosen.setItalic(true);
     chosen.setUnderline(true);
-    m_manager.SaveFont(chosen);
+    manager_.SaveFont(chosen);
     QString german = "German";
-    m_manager.SelectLanguage(german);  // builds the font from the settings
+    manager_.SelectLanguage(german);  // builds the font from the settings
 
     const QFont templateFont = TemplateFont(ConverterDialogTemplate());
     const auto expectTemplateFont = [&](const QWidget* control, const char* what) {
@@ -106,7 +106,7 @@ TEST_F(LanguageApplyTest, BoldItalicAndUnderlineReachOnlyControlsWithAText) {
     QDialog window;
     BuildDialog(&window, ConverterDialogTemplate());
     for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_TRUE(ApplyLanguageToDialog(m_manager, &window, IDD_CONVERTER_DIALOG));
+        ASSERT_TRUE(ApplyLanguageToDialog(manager_, &window, IDD_CONVERTER_DIALOG));
         expectInterfaceFont(FindControl(&window, IDC_STATIC_INPUT_FILE), "Open button");
         expectInterfaceFont(FindControl(&window, IDC_STATIC_OUTPUT_FILE), "output label");
         expectTemplateFont(FindControl(&window, IDC_EDIT_OUTPUT_FILE), "edit box");
@@ -118,7 +118,7 @@ TEST_F(LanguageApplyTest, BoldItalicAndUnderlineReachOnlyControlsWithAText) {
 
     QDialog about;
     BuildDialog(&about, AboutDialogTemplate());
-    ASSERT_TRUE(ApplyLanguageToDialog(m_manager, &about, IDD_ABOUTBOX));
+    ASSERT_TRUE(ApplyLanguageToDialog(manager_, &about, IDD_ABOUTBOX));
     expectInterfaceFont(FindControl(&about, IDD_PROGRAM_CAPTION), "program line");
     expectTemplateFont(FindControl(&about, IDOK), "OK button");
     expectTemplateFont(about.findChild<QLabel*>("IDC_STATIC_NOTICE"), "notice");
@@ -133,12 +133,12 @@ TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
     about->setCheckable(true);
     about->setChecked(true);
 
-    EXPECT_FALSE(ApplyLanguageToMenu(m_manager, menu.get(), IDR_MENU_LANGUAGE_POPUP, true))
+    EXPECT_FALSE(ApplyLanguageToMenu(manager_, menu.get(), IDR_MENU_LANGUAGE_POPUP, true))
         << "nothing to apply without a catalogue";
     EXPECT_EQ(popup->actions().value(0)->text(), "Language");
 
     Start("German");
-    EXPECT_TRUE(ApplyLanguageToMenu(m_manager, menu.get(), IDR_MENU_LANGUAGE_POPUP, true));
+    EXPECT_TRUE(ApplyLanguageToMenu(manager_, menu.get(), IDR_MENU_LANGUAGE_POPUP, true));
     EXPECT_EQ(menu->actions().value(0)->text(), "PopupMenu") << "the top level keeps its text";
     EXPECT_EQ(popup->actions().value(0)->text(), "Sprache");
     EXPECT_EQ(popup->actions().value(1)->text(), "Font");

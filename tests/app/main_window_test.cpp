@@ -37,7 +37,7 @@
 namespace tarvex {
 namespace {
 
-constexpr REFERENCE_TIME kSecond = kUnitsPerSecond;
+constexpr MediaTime kSecond = kUnitsPerSecond;
 constexpr int kMediaControls[] = {1000, 1003, 1007, 1008, 1009, 1005, 1006, 1017, 1018, 1012, 1013};
 
 class MainWindowTest : public testing::Test {
@@ -63,7 +63,7 @@ class MainWindowTest : public testing::Test {
         });
         QString language = "english";
         g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
-        window = std::make_unique<CConverterDlg>();
+        window = std::make_unique<MainWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -79,6 +79,12 @@ class MainWindowTest : public testing::Test {
 
     static std::string Media(const char* name) { return *media_ / name; }
     QPushButton* Button(int id) { return static_cast<QPushButton*>(FindControl(window.get(), id)); }
+    SeekSlider* Slider() {
+        return static_cast<SeekSlider*>(FindControl(window.get(), IDC_SLIDER_POSITION));
+    }
+    QProgressBar* Progress() {
+        return static_cast<QProgressBar*>(FindControl(window.get(), IDC_PROGRESS_CONVERT));
+    }
     QString Text(int id) {
         QWidget* control = FindControl(window.get(), id);
         if (auto* label = qobject_cast<QLabel*>(control))
@@ -96,7 +102,7 @@ class MainWindowTest : public testing::Test {
             ->setText(QString::fromStdString(path));
     }
     bool WaitForConversion() {
-        QSignalSpy finished(window.get(), &CConverterDlg::conversionFinished);
+        QSignalSpy finished(window.get(), &MainWindow::conversionFinished);
         return finished.wait(120000);
     }
     std::vector<QString> MessageTexts() const {
@@ -106,13 +112,13 @@ class MainWindowTest : public testing::Test {
         return texts;
     }
     QString Stored(const char* section, const char* key) {
-        return theApp.Settings().GetProfileString(section, key, "<none>");
+        return g_app.Settings().ReadString(section, key, "<none>");
     }
 
     static test::TempDir* media_;
     test::TempDir dir;
     test::ScriptedPrompts prompts;
-    std::unique_ptr<CConverterDlg> window;
+    std::unique_ptr<MainWindow> window;
 };
 test::TempDir* MainWindowTest::media_ = nullptr;
 
@@ -126,9 +132,9 @@ TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     EXPECT_TRUE(FindControl(window.get(), 2)->isHidden());
     EXPECT_EQ(Text(1012), "00:00:00");
     EXPECT_EQ(Text(1013), "00:00:00");
-    EXPECT_EQ(window->m_slider->minimum(), 0);
-    EXPECT_EQ(window->m_slider->maximum(), 600);
-    EXPECT_EQ(window->m_progress->maximum(), 1000);
+    EXPECT_EQ(Slider()->minimum(), 0);
+    EXPECT_EQ(Slider()->maximum(), 600);
+    EXPECT_EQ(Progress()->maximum(), 1000);
     EXPECT_EQ(window->windowTitle(), "Tarvex");
     EXPECT_EQ(Text(1000), "Convert");
     EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Idle);
@@ -151,13 +157,13 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     EXPECT_EQ(prompts.openFilters[0], "Any Files (*.*) (*)");
     EXPECT_EQ(Text(1002), "short.flac   00:00:00 / 00:00:06");
     EXPECT_EQ(Text(1013), "00:00:06");
-    EXPECT_NEAR(window->m_rtEnd / 1e7, 6.0, 0.05);
-    EXPECT_EQ(window->m_rtStart, 0);
+    EXPECT_NEAR(window->EndMark() / 1e7, 6.0, 0.05);
+    EXPECT_EQ(window->StartMark(), 0);
     for (int id : kMediaControls)
         EXPECT_TRUE(FindControl(window.get(), id)->isEnabled()) << id;
 
     // A file that is not media: reported; the earlier file stays open exactly as it was.
-    const REFERENCE_TIME end = window->m_rtEnd;
+    const MediaTime end = window->EndMark();
     Open(Media("notes.txt"));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text,
@@ -165,21 +171,21 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
               "corrupt.");
     EXPECT_EQ(prompts.messages[0].caption, "Error IDS_MESSAGE_NOT_OPEN_FILE");
     EXPECT_EQ(Text(1002), "short.flac   00:00:00 / 00:00:06");
-    EXPECT_EQ(window->m_rtEnd, end);
-    EXPECT_EQ(window->m_szMediaFile.toStdString(), Media("short.flac"));
+    EXPECT_EQ(window->EndMark(), end);
+    EXPECT_EQ(window->MediaFile().toStdString(), Media("short.flac"));
     EXPECT_EQ(Text(1013), "00:00:06");
     ASSERT_NE(window->Preview(), nullptr);
     EXPECT_EQ(window->Preview()->MediaPath().toStdString(), Media("short.flac"));
 
     // Cancelling the dialog changes nothing.
     Button(1001)->click();
-    EXPECT_EQ(window->m_szMediaFile.toStdString(), Media("short.flac"));
+    EXPECT_EQ(window->MediaFile().toStdString(), Media("short.flac"));
 
     Button(1015)->click();
     EXPECT_EQ(Text(1002), "");
     EXPECT_EQ(Text(1012), "00:00:00");
     EXPECT_EQ(Text(1013), "00:00:00");
-    EXPECT_EQ(window->m_rtEnd, 0);
+    EXPECT_EQ(window->EndMark(), 0);
     for (int id : kMediaControls)
         EXPECT_FALSE(FindControl(window.get(), id)->isEnabled()) << id;
     window->OnConvert();
@@ -190,7 +196,7 @@ TEST_F(MainWindowTest, TheDefaultOutputFolderIsMadeByTheFirstConversion) {
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     ASSERT_FALSE(QFileInfo(music).exists());
     Open(Media("short.flac"));
-    window->m_rtEnd = kSecond;
+    window->SetMarks(0, kSecond);
     Button(1000)->click();
     ASSERT_TRUE(WaitForConversion());
     EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
@@ -226,7 +232,7 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
     const std::string other = dir / "elsewhere";
     std::filesystem::create_directories(other);
     std::filesystem::copy_file(Media("short.flac"), other + "/copy.flac");
-    theApp.Settings().WriteProfileString("Option", "last_media_folder", "");
+    g_app.Settings().WriteString("Option", "last_media_folder", "");
 
     Open(Media("short.flac"));
     Open(other + "/copy.flac");
@@ -238,7 +244,7 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
     EXPECT_EQ(Stored("Option", "last_media_folder").toStdString(), other);
 
     // Kept in the settings for the next start.
-    window = std::make_unique<CConverterDlg>();
+    window = std::make_unique<MainWindow>();
     Button(1001)->click();
     EXPECT_EQ(prompts.openFolders.back().toStdString(), other);
 }
@@ -246,7 +252,7 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
 TEST_F(MainWindowTest, ConvertRefusesWithoutFileOrValidRange) {
     window->OnConvert();
     Open(Media("short.flac"));
-    window->m_rtStart = window->m_rtEnd = 2 * kSecond;
+    window->SetMarks(2 * kSecond, 2 * kSecond);
     Button(1000)->click();
     EXPECT_EQ(MessageTexts(),
               (std::vector<QString>{"Please open a Media file first!",
@@ -257,17 +263,16 @@ TEST_F(MainWindowTest, ConvertRefusesWithoutFileOrValidRange) {
 
 TEST_F(MainWindowTest, ConvertWritesTheRangeAndReturnsToIdle) {
     Open(Media("short.flac"));
-    window->m_rtStart = kSecond;
-    window->m_rtEnd = 3 * kSecond;
+    window->SetMarks(kSecond, 3 * kSecond);
     const std::string output = dir / "typed name.wav";
     TypeOutput(output);  // taken by Convert
     Button(1000)->click();
-    EXPECT_EQ(window->m_strOutputFile.toStdString(), output);
+    EXPECT_EQ(window->OutputFile().toStdString(), output);
     ASSERT_TRUE(WaitForConversion());
 
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(Text(1000), "Convert");
-    EXPECT_EQ(window->m_progress->value(), 0);
+    EXPECT_EQ(Progress()->value(), 0);
     EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Idle);
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
@@ -349,7 +354,7 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     EXPECT_EQ(prompts.messages[1].text, "Please first stop converting");
 
     // Stopped once audio is being written (a stop while the source opens makes no file).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->m_progress->value() > 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
     Button(1000)->click();
     EXPECT_EQ(Text(1000), "Convert");  // at once
     EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Stopping);
@@ -362,7 +367,7 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
 TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     Open(Media("long.flac"));
     TypeOutput(dir / "twice.wav");
-    QSignalSpy finished(window.get(), &CConverterDlg::conversionFinished);
+    QSignalSpy finished(window.get(), &MainWindow::conversionFinished);
 
     window->OnConvert();  // starts
     window->OnConvert();  // before the worker runs: a Stop, not a second job
@@ -378,7 +383,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     EXPECT_EQ(prompts.questions.size(), std::filesystem::exists(dir / "twice.wav") ? 1u : 0u);
     EXPECT_TRUE(window->IsConverting());
     EXPECT_EQ(Text(1000), "Stop");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->m_progress->value() > 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
     window->OnConvert();
     ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
     EXPECT_EQ(finished.count(), 2);
@@ -399,18 +404,18 @@ TEST_F(MainWindowTest, BrowseNamesAWavAndStoresItAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
-        window->m_strOutputFile = c.current;
+        window->SetOutputFile(c.current);
         prompts.saveAnswers = {c.chosen};
         window->OnBrowse();
         ASSERT_FALSE(prompts.saveRequests.empty());
         EXPECT_EQ(prompts.saveRequests.back(),
                   (QStringList{"Select Output File Name", c.folderOffered, "Wav file (*.wav)"}));
-        EXPECT_EQ(window->m_strOutputFile, c.result);
+        EXPECT_EQ(window->OutputFile(), c.result);
         EXPECT_EQ(Text(1017), c.result);
         EXPECT_EQ(Stored("Option", "output_cut_file"), c.result);
     }
     window->OnBrowse();  // cancelled
-    EXPECT_EQ(window->m_strOutputFile, "/x/take.two.wav");
+    EXPECT_EQ(window->OutputFile(), "/x/take.two.wav");
 }
 
 // The items of the shown popup: texts with a "*" for a check mark, submenus in brackets.
@@ -496,8 +501,8 @@ TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, QPoint(2, window->height() - 2));
 
     const QString language = g_languageManager.GetCurrentLanguage();
-    EXPECT_EQ(theApp.Settings().GetProfileString(language, "lfFaceName", ""), "DejaVu Serif");
-    EXPECT_EQ(theApp.Settings().GetProfileInt(language, "lfWeight", 0), 700);
+    EXPECT_EQ(g_app.Settings().ReadString(language, "lfFaceName", ""), "DejaVu Serif");
+    EXPECT_EQ(g_app.Settings().ReadInt(language, "lfWeight", 0), 700);
     EXPECT_EQ(Button(1001)->font().family(), "DejaVu Serif");
     EXPECT_EQ(FindControl(window.get(), 1002)->font().family(),
               TemplateFont(ConverterDialogTemplate()).family())
@@ -514,7 +519,7 @@ TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
 
 TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
     window->SwitchLanguage(IDM_LANGUAGE_FIRST + 3);  // German
-    window->m_strOutputFile = "/kept/by/member.wav";
+    window->SetOutputFile("/kept/by/member.wav");
     TypeOutput("/typed/but/not/taken.wav");
     window->close();
     EXPECT_FALSE(window->isVisible());
@@ -522,10 +527,10 @@ TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
     EXPECT_EQ(Stored("Option", "output_cut_file"), "/kept/by/member.wav");
 
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
-        window = std::make_unique<CConverterDlg>();
+        window = std::make_unique<MainWindow>();
         window->show();
         window->SwitchLanguage(IDM_LANGUAGE_FIRST + 2);  // French
-        window->m_strOutputFile = "/changed.wav";
+        window->SetOutputFile("/changed.wav");
         FindControl(window.get(), 1017)->setFocus();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &press);
@@ -601,9 +606,9 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     QByteArray marked;
     for (const char* section : {"MENU", "DIALOG", "STRING"}) {
         marked += QByteArray("[") + section + "]\n";
-        for (const ResourceNameEntry& row : g_resourceNames) {
-            if (SectionName(SectionOfKey(row.pszKey)) == std::string_view(section))
-                marked += QByteArray(row.pszKey) + "=<" + row.pszKey + ">\n";
+        for (const ResourceNameEntry& row : kResourceNames) {
+            if (SectionName(SectionOfKey(row.key)) == std::string_view(section))
+                marked += QByteArray(row.key) + "=<" + row.key + ">\n";
         }
     }
     const std::string folder = dir / "program";
@@ -611,7 +616,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     std::ofstream(folder + "/language/DEU.ini") << marked.toStdString();
     QString language = "DEU";
     g_languageManager.Initialize(QString::fromStdString(folder), language);
-    window = std::make_unique<CConverterDlg>();
+    window = std::make_unique<MainWindow>();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
@@ -678,7 +683,7 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     // Without a player the marks change nothing.
     Button(1005)->setEnabled(true);
     Button(1005)->click();
-    EXPECT_EQ(window->m_rtStart, 0);
+    EXPECT_EQ(window->StartMark(), 0);
     EXPECT_EQ(Text(1012), "00:00:00");
 
     Open(Media("clip.mp4"));
@@ -695,39 +700,39 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     QSignalSpy polled(preview, &PreviewWindow::positionPolled);
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
-    const REFERENCE_TIME current = player->PolledPosition();
+    const MediaTime current = player->PolledPosition();
     EXPECT_EQ(
         Text(1002),
         "clip.mp4   " + QString::fromStdString(FormatClockText(current / kSecond)) + " / 00:00:06");
-    EXPECT_EQ(window->m_slider->value(),
+    EXPECT_EQ(Slider()->value(),
               static_cast<int>(double(current) / double(player->PolledLength()) * 600.0));
     Button(1005)->click();
-    EXPECT_EQ(window->m_rtStart, current);
+    EXPECT_EQ(window->StartMark(), current);
     EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(current / kSecond)));
 
     // Only the end of a mouse interaction seeks. Moving the thumb otherwise does not (the next
     // report puts it back); a click on the track then steps it on and seeks there.
-    window->m_slider->setValue(550);
+    Slider()->setValue(550);
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(player->PolledPosition(), current);
-    window->m_slider->setValue(550);
-    QTest::mouseClick(window->m_slider, Qt::LeftButton, {},
-                      QPoint(window->m_slider->width() - 4, window->m_slider->height() / 2));
-    const REFERENCE_TIME target = player->PolledLength() * window->m_slider->value() / 600;
-    EXPECT_GT(window->m_slider->value(), 550);
+    Slider()->setValue(550);
+    QTest::mouseClick(Slider(), Qt::LeftButton, {},
+                      QPoint(Slider()->width() - 4, Slider()->height() / 2));
+    const MediaTime target = player->PolledLength() * Slider()->value() / 600;
+    EXPECT_GT(Slider()->value(), 550);
     ASSERT_TRUE(WaitUntil([&] { return player->PolledPosition() > 5 * kSecond; }));
     EXPECT_NEAR(double(player->PolledPosition()), double(target), 0.05 * kSecond);
     Button(1006)->click();
-    EXPECT_EQ(window->m_rtEnd, player->PolledPosition());
+    EXPECT_EQ(window->EndMark(), player->PolledPosition());
 
     // While the slider is held the reports leave the window alone.
-    theApp.m_bSliderHeld = 1;
+    *g_app.SliderHeldFlag() = true;
     static_cast<QLabel*>(FindControl(window.get(), 1002))->setText("held");
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(Text(1002), "held");
-    theApp.m_bSliderHeld = 0;
+    *g_app.SliderHeldFlag() = false;
 
     // The marked range converts.
     const std::string output = dir / "marked.wav";
@@ -736,15 +741,15 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     ASSERT_TRUE(WaitForConversion());
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
-    const double seconds = double(window->m_rtEnd - window->m_rtStart) / kSecond;
+    const double seconds = double(window->EndMark() - window->StartMark()) / kSecond;
     EXPECT_NEAR(wav.dataSize / double(wav.avgBytesPerSec), seconds, 0.06);
 
     // Closing the preview window closes the media file.
     preview->close();
     ASSERT_TRUE(WaitUntil([&] { return window->Preview() == nullptr; }));
     EXPECT_EQ(Text(1002), "");
-    EXPECT_TRUE(window->m_szMediaFile.isEmpty());
-    EXPECT_EQ(window->m_slider->value(), 0);
+    EXPECT_TRUE(window->MediaFile().isEmpty());
+    EXPECT_EQ(Slider()->value(), 0);
 }
 
 TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
@@ -798,7 +803,7 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     Open(file);
     ASSERT_NE(window->Preview(), nullptr);
     // The preview starts on the track a conversion takes by default.
-    EXPECT_EQ(window->m_nAudioStream, defaultIndex);
+    EXPECT_EQ(window->AudioStream(), defaultIndex);
     EXPECT_EQ(window->Preview()->Engine().AudioStreamIndex(), defaultIndex);
     const int other = defaultIndex == 1 ? 2 : 1;
     EXPECT_NEAR(test::ToneOf(convert("default.wav")), defaultIndex == 1 ? 440 : 1000, 20);
@@ -813,14 +818,14 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     ASSERT_NE(otherItem, nullptr);
     otherItem->trigger();
     EXPECT_EQ(window->Preview()->Engine().AudioStreamIndex(), other);
-    EXPECT_EQ(window->m_nAudioStream, other);
+    EXPECT_EQ(window->AudioStream(), other);
     const test::WavFile chosen = convert("chosen.wav");
     EXPECT_NEAR(test::ToneOf(chosen), other == 1 ? 440 : 1000, 20);
     EXPECT_EQ(chosen.sampleRate, other == 1 ? 44100u : 48000u);
 
     // Opening a file again starts over on its default track.
     Open(file);
-    EXPECT_EQ(window->m_nAudioStream, defaultIndex);
+    EXPECT_EQ(window->AudioStream(), defaultIndex);
     EXPECT_EQ(window->Preview()->Engine().AudioStreamIndex(), defaultIndex);
 }
 
@@ -834,16 +839,16 @@ TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     ASSERT_TRUE(polled.wait(5000));
 
     // A click on the slider's track seeks; End Time pressed at once takes the new place.
-    window->m_slider->setValue(300);
-    QTest::mouseClick(window->m_slider, Qt::LeftButton, {},
-                      QPoint(window->m_slider->width() - 4, window->m_slider->height() / 2));
-    const REFERENCE_TIME target = player->PolledLength() * window->m_slider->value() / 600;
-    const REFERENCE_TIME reported = player->PolledPosition();
+    Slider()->setValue(300);
+    QTest::mouseClick(Slider(), Qt::LeftButton, {},
+                      QPoint(Slider()->width() - 4, Slider()->height() / 2));
+    const MediaTime target = player->PolledLength() * Slider()->value() / 600;
+    const MediaTime reported = player->PolledPosition();
     ASSERT_GT(target - reported, kSecond);
     Button(1006)->click();
-    EXPECT_NEAR(double(window->m_rtEnd), double(target), 0.05 * kSecond);
+    EXPECT_NEAR(double(window->EndMark()), double(target), 0.05 * kSecond);
     EXPECT_EQ(player->PolledPosition(), reported);
-    EXPECT_EQ(Text(1013), QString::fromStdString(FormatClockText(window->m_rtEnd / kSecond)));
+    EXPECT_EQ(Text(1013), QString::fromStdString(FormatClockText(window->EndMark() / kSecond)));
 
     // While playing, Start Time pressed well after a report is that much past it. The press
     // waits until the playback is past the last report by more than a frame: a sanitizer build
@@ -857,15 +862,15 @@ TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
            !deadline.hasExpired()) {
         QTest::qWait(20);
     }
-    const REFERENCE_TIME before = player->PolledPosition();
-    const REFERENCE_TIME seen = player->LivePosition();
+    const MediaTime before = player->PolledPosition();
+    const MediaTime seen = player->LivePosition();
     ASSERT_GE(seen - before, kSecond / 20);
     Button(1005)->click();
-    const REFERENCE_TIME after = player->LivePosition();
-    EXPECT_GE(window->m_rtStart, seen);
-    EXPECT_LE(window->m_rtStart, after);
+    const MediaTime after = player->LivePosition();
+    EXPECT_GE(window->StartMark(), seen);
+    EXPECT_LE(window->StartMark(), after);
     EXPECT_EQ(player->PolledPosition(), before);
-    EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(window->m_rtStart / kSecond)));
+    EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(window->StartMark() / kSecond)));
 }
 
 TEST_F(MainWindowTest, AFileWithoutSoundPreviewsAndConvertSaysItHasNoAudio) {

@@ -12,14 +12,14 @@ namespace {
 
 // The tone of a decoded stream's first channel, from its zero crossings.
 double DominantFrequency(AudioSource& stream) {
-    const WAVEFORMATEX format = stream.GetFormat();
-    std::vector<std::uint8_t> buffer(format.nBlockAlign * 4096);
+    const PcmFormat format = stream.GetFormat();
+    std::vector<std::uint8_t> buffer(format.blockAlign * 4096);
     std::int64_t frames = 0;
     int crossings = 0;
     int previous = 0;
     std::size_t filled = 0;
     while (stream.Read(buffer.data(), buffer.size(), &filled) == ReadResult::Data) {
-        for (std::size_t at = 0; at + 2 <= filled; at += format.nBlockAlign) {
+        for (std::size_t at = 0; at + 2 <= filled; at += format.blockAlign) {
             std::int16_t sample;
             std::memcpy(&sample, buffer.data() + at, 2);
             if ((sample >= 0) != (previous >= 0))
@@ -28,7 +28,7 @@ double DominantFrequency(AudioSource& stream) {
             ++frames;
         }
     }
-    return frames == 0 ? 0 : crossings / 2.0 / (double(frames) / format.nSamplesPerSec);
+    return frames == 0 ? 0 : crossings / 2.0 / (double(frames) / format.sampleRate);
 }
 
 class AudioTrackTest : public testing::Test {

@@ -533,7 +533,7 @@ TEST_F(CliTest, OutputInAFolderClosedToNewFilesIsWrittenInPlace) {
             const auto bytes = test::ReadFileBytes(out);
             ASSERT_GE(bytes.size(), 44u);
             EXPECT_TRUE(
-                std::equal(g_wavHeaderTemplate.begin(), g_wavHeaderTemplate.end(), bytes.begin()));
+                std::equal(kWavHeaderTemplate.begin(), kWavHeaderTemplate.end(), bytes.begin()));
         }
     }
     std::signal(SIGXFSZ, SIG_DFL);

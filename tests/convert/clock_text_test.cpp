@@ -15,7 +15,7 @@ TEST(ClockText, FormatsWholeSecondsWithUnboundedHours) {
 TEST(ClockText, ParsesSecondsAndClockForms) {
     struct Case {
         const char* text;
-        std::optional<REFERENCE_TIME> time;
+        std::optional<MediaTime> time;
     };
     const Case cases[] = {
         {"12.5", 125'000'000},

@@ -20,23 +20,23 @@ namespace {
 
 using test::ReadWav;
 
-WAVEFORMATEX Pcm(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
-    WAVEFORMATEX f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = static_cast<std::uint16_t>(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+PcmFormat Pcm(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
+    PcmFormat f;
+    f.formatTag = kWaveFormatPcm;
+    f.channels = channels;
+    f.sampleRate = rate;
+    f.bitsPerSample = bits;
+    f.blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
+    f.byteRate = rate * f.blockAlign;
     return f;
 }
 
 // Delivers `total` bytes of a counting pattern, as full buffers as possible.
 class ScriptedSource final : public AudioSource {
   public:
-    ScriptedSource(WAVEFORMATEX format, std::uint64_t total) : format_(format), left_(total) {}
-    WAVEFORMATEX GetFormat() const override { return format_; }
-    bool Seek(REFERENCE_TIME position) override {
+    ScriptedSource(PcmFormat format, std::uint64_t total) : format_(format), left_(total) {}
+    PcmFormat GetFormat() const override { return format_; }
+    bool Seek(MediaTime position) override {
         seekedTo = position;
         return true;
     }
@@ -47,10 +47,10 @@ class ScriptedSource final : public AudioSource {
         left_ -= *filled;
         return *filled > 0 ? ReadResult::Data : ReadResult::End;
     }
-    REFERENCE_TIME seekedTo = -1;
+    MediaTime seekedTo = -1;
 
   private:
-    WAVEFORMATEX format_;
+    PcmFormat format_;
     std::uint64_t left_;
     std::uint8_t next_ = 0;
 };
@@ -59,8 +59,8 @@ class ScriptedSource final : public AudioSource {
 class FailingSource final : public AudioSource {
   public:
     explicit FailingSource(std::uint64_t good) : good_(Pcm(2, 44100, 16), good) {}
-    WAVEFORMATEX GetFormat() const override { return good_.GetFormat(); }
-    bool Seek(REFERENCE_TIME position) override { return good_.Seek(position); }
+    PcmFormat GetFormat() const override { return good_.GetFormat(); }
+    bool Seek(MediaTime position) override { return good_.Seek(position); }
     ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override {
         const ReadResult result = good_.Read(buffer, capacity, filled);
         return result == ReadResult::End ? ReadResult::Failed : result;
@@ -96,7 +96,7 @@ class ExtractLoopTest : public testing::Test {
         message = ConversionMessage(outcome, request);
         return outcome.result;
     }
-    ConversionResult Extract(AudioSource& source, REFERENCE_TIME start, REFERENCE_TIME end,
+    ConversionResult Extract(AudioSource& source, MediaTime start, MediaTime end,
                              const ExtractionLimits& limits = {}) {
         return Extract(source, {"in.media", start, end, output}, limits);
     }
@@ -122,12 +122,12 @@ TEST_F(ExtractLoopTest, BudgetCutsTheLastBufferAndProgressNeverReaches1000) {
 }
 
 TEST_F(ExtractLoopTest, DataEndsAtTheLastWholeFrameOfTheBudget) {
-    WAVEFORMATEX zeroRate = Pcm(2, 44100, 16);
-    zeroRate.nAvgBytesPerSec = 0;
+    PcmFormat zeroRate = Pcm(2, 44100, 16);
+    zeroRate.byteRate = 0;
     struct Case {
         const char* name;
-        WAVEFORMATEX format;
-        REFERENCE_TIME start, end;
+        PcmFormat format;
+        MediaTime start, end;
         std::uint32_t expectedData;
     };
     const Case cases[] = {
@@ -147,7 +147,7 @@ TEST_F(ExtractLoopTest, DataEndsAtTheLastWholeFrameOfTheBudget) {
         const auto wav = ReadWav(output);
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.dataSize, c.expectedData);
-        EXPECT_EQ(wav.avgBytesPerSec, c.format.nAvgBytesPerSec);
+        EXPECT_EQ(wav.avgBytesPerSec, c.format.byteRate);
         for (std::size_t i = 0; i < wav.data.size(); ++i)
             ASSERT_EQ(wav.data[i], i % 256);
     }
@@ -169,7 +169,7 @@ TEST_F(ExtractLoopTest, StopRequestFinishesTheBufferInHandAndLeavesValidFile) {
 TEST_F(ExtractLoopTest, EndOfStreamFinishesHeaderWithTheStreamsFormat) {
     struct Case {
         const char* name;
-        WAVEFORMATEX format;
+        PcmFormat format;
         std::uint64_t bytes;
         std::uint32_t expectedData;
     };
@@ -186,12 +186,12 @@ TEST_F(ExtractLoopTest, EndOfStreamFinishesHeaderWithTheStreamsFormat) {
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.dataSize, c.expectedData);
         EXPECT_EQ(std::filesystem::file_size(output), 44 + c.expectedData);
-        EXPECT_EQ(wav.formatTag, WAVE_FORMAT_PCM);
-        EXPECT_EQ(wav.channels, c.format.nChannels);
-        EXPECT_EQ(wav.sampleRate, c.format.nSamplesPerSec);
-        EXPECT_EQ(wav.avgBytesPerSec, c.format.nAvgBytesPerSec);
-        EXPECT_EQ(wav.blockAlign, c.format.nBlockAlign);
-        EXPECT_EQ(wav.bitsPerSample, c.format.wBitsPerSample);
+        EXPECT_EQ(wav.formatTag, kWaveFormatPcm);
+        EXPECT_EQ(wav.channels, c.format.channels);
+        EXPECT_EQ(wav.sampleRate, c.format.sampleRate);
+        EXPECT_EQ(wav.avgBytesPerSec, c.format.byteRate);
+        EXPECT_EQ(wav.blockAlign, c.format.blockAlign);
+        EXPECT_EQ(wav.bitsPerSample, c.format.bitsPerSample);
     }
 }
 
@@ -241,11 +241,11 @@ TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
         ConversionResult result;
         std::string message;
     };
-    WAVEFORMATEX tooFast = Pcm(2, 44100, 16);
-    tooFast.nSamplesPerSec = 1'073'741'825;  // x 4 bytes needs 33 bits
-    WAVEFORMATEX tooWide = Pcm(2, 44100, 16);
-    tooWide.nChannels = 40'000;  // x 2 bytes needs 17 bits
-    const auto scripted = [](WAVEFORMATEX format, std::uint64_t bytes = 1'000'000) {
+    PcmFormat tooFast = Pcm(2, 44100, 16);
+    tooFast.sampleRate = 1'073'741'825;  // x 4 bytes needs 33 bits
+    PcmFormat tooWide = Pcm(2, 44100, 16);
+    tooWide.channels = 40'000;  // x 2 bytes needs 17 bits
+    const auto scripted = [](PcmFormat format, std::uint64_t bytes = 1'000'000) {
         return [format, bytes] { return std::make_unique<ScriptedSource>(format, bytes); };
     };
     // The writer's buffer holds 1 MB: the first disk fills in an append, the second at the finish.
@@ -359,7 +359,7 @@ TEST_F(ExtractLoopTest, FinishedFileReplacesTheOutput) {
 
 TEST(ExtractArithmetic, ByteBudget) {
     struct Case {
-        REFERENCE_TIME start, end;
+        MediaTime start, end;
         std::uint32_t avg;
         std::int64_t budget;
     };

@@ -56,7 +56,7 @@ class MediaTest : public testing::Test {
 
     static std::string Media(const char* name) { return *media_ / name; }
 
-    ConversionResult Convert(const std::string& input, REFERENCE_TIME start, REFERENCE_TIME end,
+    ConversionResult Convert(const std::string& input, MediaTime start, MediaTime end,
                              const std::string& outputPath) {
         std::unique_ptr<AudioSource> stream;
         const ConversionOutcome opened = OpenAudioStream(input, stream);
@@ -71,14 +71,14 @@ class MediaTest : public testing::Test {
     std::string output = dir / "out.wav";
     std::atomic<bool> stop{false};
     QuietObserver observer;
-    WAVEFORMATEX format;
+    PcmFormat format;
 };
 test::TempDir* MediaTest::media_ = nullptr;
 
-constexpr REFERENCE_TIME kSecond = kUnitsPerSecond;
+constexpr MediaTime kSecond = kUnitsPerSecond;
 
 // The length rule: the budget in whole frames, unless the stream ends first.
-void ExpectLengthRule(const test::WavFile& wav, REFERENCE_TIME start, REFERENCE_TIME end) {
+void ExpectLengthRule(const test::WavFile& wav, MediaTime start, MediaTime end) {
     const auto budget = ComputeByteBudget(start, end, wav.avgBytesPerSec);
     EXPECT_EQ(wav.dataSize, BudgetInWholeFrames(budget, wav.blockAlign));
 }
@@ -86,7 +86,7 @@ void ExpectLengthRule(const test::WavFile& wav, REFERENCE_TIME start, REFERENCE_
 TEST_F(MediaTest, LosslessStartIsSampleExact) {
     struct Case {
         const char* file;
-        REFERENCE_TIME start, end;
+        MediaTime start, end;
         std::uint16_t channels;
         std::uint32_t rate;
     };
@@ -154,7 +154,7 @@ TEST_F(MediaTest, LossyFormatsKeepFormatLengthAndPosition) {
         // The AC-3 decoder dithers from a generator whose state depends on where decoding began.
         {"surround.ac3", 6, 48000, 0.1},
     };
-    const REFERENCE_TIME start = 23'000'000, end = 41'000'000;
+    const MediaTime start = 23'000'000, end = 41'000'000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_EQ(Convert(Media(c.file), start, end, output), ConversionResult::Done);
@@ -184,7 +184,7 @@ TEST_F(MediaTest, SeekingBackInAStreamWithMillisecondTimesStaysExact) {
     std::unique_ptr<AudioSource> stream;
     ASSERT_EQ(OpenAudioStream(Media("piped.mka"), stream).result, ConversionResult::Done);
     std::uint8_t buffer[4000];
-    for (const REFERENCE_TIME at : {3 * kSecond, 1 * kSecond + 1234567, 2 * kSecond}) {
+    for (const MediaTime at : {3 * kSecond, 1 * kSecond + 1234567, 2 * kSecond}) {
         SCOPED_TRACE(at);
         ASSERT_TRUE(stream->Seek(at));
         std::size_t filled = 0;
@@ -280,7 +280,7 @@ TEST_F(MediaTest, DurationProbe) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const std::optional<REFERENCE_TIME> duration = ProbeMediaDuration(c.path);
+        const std::optional<MediaTime> duration = ProbeMediaDuration(c.path);
         EXPECT_EQ(duration.has_value(), c.result == 1);
         if (duration) {
             EXPECT_NEAR(*duration / 1e7, c.seconds, 0.05);

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     // The first byte picks the range: from the start or from a point that needs a seek.
-    const REFERENCE_TIME start = (data[0] % 4) * kUnitsPerSecond / 4;
+    const MediaTime start = (data[0] % 4) * kUnitsPerSecond / 4;
     const std::string input = g_folder + "/input";
     const std::string output = g_folder + "/output.wav";
     std::ofstream(input, std::ios::binary | std::ios::trunc)

@@ -16,7 +16,7 @@
 namespace tarvex {
 namespace {
 
-constexpr REFERENCE_TIME kSecond = kUnitsPerSecond;
+constexpr MediaTime kSecond = kUnitsPerSecond;
 constexpr double kSourceSeconds = 6;
 
 struct Row {
@@ -85,8 +85,7 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
     }
 
     // The conversion of [start, end) as 16-bit samples.
-    std::vector<std::int16_t> Convert(const std::string& input, REFERENCE_TIME start,
-                                      REFERENCE_TIME end) {
+    std::vector<std::int16_t> Convert(const std::string& input, MediaTime start, MediaTime end) {
         std::unique_ptr<AudioSource> stream;
         EXPECT_EQ(OpenAudioStream(input, stream).result, ConversionResult::Done);
         if (!stream)
@@ -106,7 +105,7 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
     test::TempDir dir;
     std::atomic<bool> stop{false};
     QuietObserver observer;
-    WAVEFORMATEX format;
+    PcmFormat format;
 };
 test::TempDir* RangeSliceTest::media_ = nullptr;
 
@@ -124,8 +123,8 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
     const Row& row = GetParam();
     const std::string input = Make(row);
     const std::vector<std::int16_t> whole = Convert(input, 0, 3600 * kSecond);
-    const std::size_t channels = format.nChannels;
-    const std::uint32_t rate = format.nSamplesPerSec;
+    const std::size_t channels = format.channels;
+    const std::uint32_t rate = format.sampleRate;
     ASSERT_GT(channels, 0u);
     const std::size_t wholeFrames = whole.size() / channels;
 
@@ -151,17 +150,16 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
         {length - 1.2, length + 5},     // the end beyond the stream
     };
     for (const auto& range : ranges) {
-        const auto start = static_cast<REFERENCE_TIME>(std::llround(range.start * kSecond));
-        const auto end = static_cast<REFERENCE_TIME>(std::llround(range.end * kSecond));
+        const auto start = static_cast<MediaTime>(std::llround(range.start * kSecond));
+        const auto end = static_cast<MediaTime>(std::llround(range.end * kSecond));
         SCOPED_TRACE(testing::Message() << range.start << " s to " << range.end << " s");
         const std::vector<std::int16_t> part = Convert(input, start, end);
 
         const auto first = static_cast<std::size_t>(start * rate / kSecond);
         const std::size_t frames = std::min<std::size_t>(
             wholeFrames - first,
-            BudgetInWholeFrames(ComputeByteBudget(start, end, format.nAvgBytesPerSec),
-                                format.nBlockAlign) /
-                format.nBlockAlign);
+            BudgetInWholeFrames(ComputeByteBudget(start, end, format.byteRate), format.blockAlign) /
+                format.blockAlign);
         ASSERT_EQ(part.size(), frames * channels) << "the range ends at the end mark";
         const std::int16_t* slice = whole.data() + first * channels;
         if (!row.noisyAfterSeek) {

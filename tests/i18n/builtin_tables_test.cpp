@@ -20,7 +20,7 @@ std::string Lower(std::string text) {
 }
 
 TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
-    ASSERT_EQ(g_resourceNames.size(), 32u);
+    ASSERT_EQ(kResourceNames.size(), 32u);
     const std::map<int, std::pair<std::uint32_t, std::string>> rows = {
         {1, {32777, "IDM_ABOUT"}},          {2, {8519680, "IDM_SELECT_LANGUAGE"}},
         {4, {100, "IDD_PROGRAM_CAPTION"}},  {12, {102, "IDD_PROGRAM_CAPTION"}},
@@ -28,17 +28,17 @@ TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
         {24, {117, "IDC_BUTTON_CONVERT"}},  {25, {116, "IDC_BUTTON_STOP"}},
         {31, {108, "IDS_MESSAGE_WARNING"}}, {32, {123, "IDS_MESSAGE_SAME_FILE"}}};
     for (const auto& [row, expected] : rows) {
-        EXPECT_EQ(g_resourceNames[row - 1].nID, expected.first) << row;
-        EXPECT_EQ(g_resourceNames[row - 1].pszKey, expected.second) << row;
+        EXPECT_EQ(kResourceNames[row - 1].id, expected.first) << row;
+        EXPECT_EQ(kResourceNames[row - 1].key, expected.second) << row;
     }
 }
 
 TEST(ResourceNamesTest, NoIdentifierTwiceInOneSection) {
     std::map<TextSection, std::set<std::uint32_t>> seen;
     std::map<TextSection, int> counts;
-    for (const ResourceNameEntry& row : g_resourceNames) {
-        const TextSection section = SectionOfKey(row.pszKey);
-        EXPECT_TRUE(seen[section].insert(row.nID).second) << row.nID << " " << row.pszKey;
+    for (const ResourceNameEntry& row : kResourceNames) {
+        const TextSection section = SectionOfKey(row.key);
+        EXPECT_TRUE(seen[section].insert(row.id).second) << row.id << " " << row.key;
         ++counts[section];
     }
     EXPECT_EQ(counts[TextSection::Menu], 3);
@@ -58,7 +58,7 @@ TEST(ResourceNamesTest, SectionComesFromTheKeyPrefix) {
 }
 
 TEST(LocaleTableTest, TellingRowsHaveAllFourFields) {
-    ASSERT_EQ(g_locales.size(), 273u);
+    ASSERT_EQ(kLocales.size(), 273u);
     struct Row {
         int number;
         const char* name;
@@ -80,18 +80,18 @@ TEST(LocaleTableTest, TellingRowsHaveAllFourFields) {
                         {236, "Spanish_United States", "EST", 0x540A, 1252},
                         {273, "Yoruba_Nigeria", "YOR", 0x046A, 1252}};
     for (const Row& row : rows) {
-        const LocaleEntry& entry = g_locales[row.number - 1];
-        EXPECT_STREQ(entry.szName, row.name) << row.number;
-        EXPECT_STREQ(entry.szAbbrev, row.abbrev) << row.number;
-        EXPECT_EQ(entry.dwLangId, row.langId) << row.number;
-        EXPECT_EQ(entry.dwCodePage, row.codePage) << row.number;
+        const LocaleEntry& entry = kLocales[row.number - 1];
+        EXPECT_STREQ(entry.name, row.name) << row.number;
+        EXPECT_STREQ(entry.abbreviation, row.abbrev) << row.number;
+        EXPECT_EQ(entry.languageId, row.langId) << row.number;
+        EXPECT_EQ(entry.codePage, row.codePage) << row.number;
     }
 }
 
 TEST(LocaleTableTest, CodePagesOccurAsOften_AsTheLocalesHaveThem) {
     std::map<std::uint32_t, int> counts;
-    for (const LocaleEntry& entry : g_locales) {
-        ++counts[entry.dwCodePage];
+    for (const LocaleEntry& entry : kLocales) {
+        ++counts[entry.codePage];
     }
     const std::map<std::uint32_t, int> expected = {
         {1252, 128}, {0, 43},   {1251, 27}, {1256, 23}, {1250, 21}, {1254, 6}, {1257, 6}, {950, 4},
@@ -101,10 +101,10 @@ TEST(LocaleTableTest, CodePagesOccurAsOften_AsTheLocalesHaveThem) {
 
 TEST(LocaleTableTest, SixtyEightAbbreviationsAreShared) {
     std::map<std::string, int> uses;
-    for (const LocaleEntry& entry : g_locales) {
-        EXPECT_EQ(std::strlen(entry.szAbbrev), 3u) << entry.szName;
-        EXPECT_LE(std::strlen(entry.szName), 48u) << entry.szName;
-        ++uses[entry.szAbbrev];
+    for (const LocaleEntry& entry : kLocales) {
+        EXPECT_EQ(std::strlen(entry.abbreviation), 3u) << entry.name;
+        EXPECT_LE(std::strlen(entry.name), 48u) << entry.name;
+        ++uses[entry.abbreviation];
     }
     int shared = 0;
     for (const auto& [abbrev, count] : uses) {
@@ -114,9 +114,9 @@ TEST(LocaleTableTest, SixtyEightAbbreviationsAreShared) {
 }
 
 TEST(LocaleTableTest, SortedByNameWithKicheAfterKhmer) {
-    for (std::size_t i = 0; i + 1 < g_locales.size(); ++i) {
-        const std::string name = g_locales[i].szName;
-        const std::string next = g_locales[i + 1].szName;
+    for (std::size_t i = 0; i + 1 < kLocales.size(); ++i) {
+        const std::string name = kLocales[i].name;
+        const std::string next = kLocales[i + 1].name;
         if (name == "Khmer_Cambodia") {
             EXPECT_EQ(next, "K_iche_Guatemala");
             continue;
@@ -126,14 +126,14 @@ TEST(LocaleTableTest, SortedByNameWithKicheAfterKhmer) {
 }
 
 TEST(LocaleTableTest, SubLanguageZeroOnlyForLanguagesWithoutCountry) {
-    for (const LocaleEntry& entry : g_locales) {
-        const bool neutral = std::strchr(entry.szName, '_') == nullptr ||
-                             std::string(entry.szName) == "Chinese_Simplified" ||
-                             std::string(entry.szName) == "Chinese_Traditional";
-        const bool subLanguageZero = (entry.dwLangId >> 10) == 0;
-        const bool exception = std::string(entry.szName) == "Chinese_Traditional" ||
-                               std::string(entry.szName) == "Serbian";
-        EXPECT_EQ(subLanguageZero, neutral && !exception) << entry.szName;
+    for (const LocaleEntry& entry : kLocales) {
+        const bool neutral = std::strchr(entry.name, '_') == nullptr ||
+                             std::string(entry.name) == "Chinese_Simplified" ||
+                             std::string(entry.name) == "Chinese_Traditional";
+        const bool subLanguageZero = (entry.languageId >> 10) == 0;
+        const bool exception = std::string(entry.name) == "Chinese_Traditional" ||
+                               std::string(entry.name) == "Serbian";
+        EXPECT_EQ(subLanguageZero, neutral && !exception) << entry.name;
     }
 }
 
@@ -147,10 +147,10 @@ class FindLocaleTest : public testing::TestWithParam<FindCase> {};
 TEST_P(FindLocaleTest, FirstRowByNameOrAbbreviation) {
     const LocaleEntry* row = FindLocale(GetParam().foldedName);
     if (GetParam().langId == 0) {
-        EXPECT_EQ(row, nullptr) << row->szName;
+        EXPECT_EQ(row, nullptr) << row->name;
     } else {
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->dwLangId, GetParam().langId) << row->szName;
+        EXPECT_EQ(row->languageId, GetParam().langId) << row->name;
     }
 }
 

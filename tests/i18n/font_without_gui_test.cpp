@@ -26,7 +26,7 @@ TEST(FontWithoutGuiTest, LoadingTellsTheFailureAndKeepsTheTexts) {
     char name[] = "font_without_gui";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    CLanguageManager manager;
+    LanguageManager manager;
     QStringList messages;
     manager.SetMessageHandler([&messages](const QString& text, const QString& caption) {
         messages << caption + "|" + text;

@@ -21,7 +21,7 @@ bool IsValidUtf8(std::string_view s) {
     // Valid UTF-8 passes through the reader's UTF-8 decoding unchanged; the leading x keeps a
     // U+FEFF at the start from being taken for a byte order mark.
     const std::string marked = "x" + std::string(s);
-    return DecodeLanguageText(marked, ENCODING_UTF8, 0) == marked;
+    return DecodeLanguageText(marked, kEncodingUtf8, 0) == marked;
 }
 
 void Check(bool condition) {

@@ -20,21 +20,21 @@ using InterfaceFontTest = LanguageFolderTest;
 TEST_F(InterfaceFontTest, FirstStartBuildsTheDefaultFontAndStoresNothing) {
     WriteLanguageFile(QStringLiteral("German.ini"));
     Start(QStringLiteral("German"));
-    ASSERT_TRUE(m_manager.GetFont().has_value());
-    const QFont font = *m_manager.GetFont();
+    ASSERT_TRUE(manager_.GetFont().has_value());
+    const QFont font = *manager_.GetFont();
     EXPECT_EQ(font.family(), "Microsoft Sans Serif");
     EXPECT_EQ(font.pixelSize(), 11);
     EXPECT_EQ(font.weight(), QFont::Normal);
     EXPECT_FALSE(font.italic());
     EXPECT_FALSE(font.underline());
     EXPECT_FALSE(font.strikeOut());
-    EXPECT_FALSE(QFile::exists(CSettingsStore().FileName()));
+    EXPECT_FALSE(QFile::exists(SettingsStore().FileName()));
 
-    const LogFont stored = ReadLogFont(CSettingsStore(), QStringLiteral("German"));
-    EXPECT_EQ(stored.lfHeight, -11);
-    EXPECT_EQ(stored.lfWeight, 400);
-    EXPECT_EQ(stored.lfCharSet, 1);
-    EXPECT_EQ(stored.lfFaceName, "Microsoft Sans Serif");
+    const StoredFont stored = ReadStoredFont(SettingsStore(), QStringLiteral("German"));
+    EXPECT_EQ(stored.height, -11);
+    EXPECT_EQ(stored.weight, 400);
+    EXPECT_EQ(stored.charSet, 1);
+    EXPECT_EQ(stored.faceName, "Microsoft Sans Serif");
 }
 
 TEST_F(InterfaceFontTest, EachLanguageKeepsItsOwnFont) {
@@ -46,16 +46,16 @@ TEST_F(InterfaceFontTest, EachLanguageKeepsItsOwnFont) {
     chosen.setWeight(QFont::Bold);
     chosen.setUnderline(true);
     chosen.setStrikeOut(true);
-    m_manager.SetFont(chosen);
-    EXPECT_TRUE(m_manager.SaveFont(chosen));
+    manager_.SetFont(chosen);
+    EXPECT_TRUE(manager_.SaveFont(chosen));
 
     QString german = QStringLiteral("German");
-    m_manager.SelectLanguage(german);
-    EXPECT_EQ(m_manager.GetFont()->family(), "Microsoft Sans Serif");
-    EXPECT_EQ(m_manager.GetFont()->pixelSize(), 11);
+    manager_.SelectLanguage(german);
+    EXPECT_EQ(manager_.GetFont()->family(), "Microsoft Sans Serif");
+    EXPECT_EQ(manager_.GetFont()->pixelSize(), 11);
 
     // Also after a restart: a new language object reads the store again.
-    CLanguageManager restarted;
+    LanguageManager restarted;
     QString english = QStringLiteral("English");
     restarted.Initialize(ProgramFolder(), english);
     const QFont font = *restarted.GetFont();
@@ -72,22 +72,22 @@ TEST_F(InterfaceFontTest, SpellingsOfOneLanguageShareTheFont) {
     Start(QStringLiteral("english"));  // the first start's stored name
     QFont chosen(QStringLiteral("DejaVu Serif"));
     chosen.setPixelSize(15);
-    m_manager.SaveFont(chosen);
+    manager_.SaveFont(chosen);
 
     QString picked = QStringLiteral("English");  // picked from the menu later
-    m_manager.SelectLanguage(picked);
-    EXPECT_EQ(m_manager.GetFont()->family(), "DejaVu Serif");
-    EXPECT_EQ(m_manager.GetFont()->pixelSize(), 15);
+    manager_.SelectLanguage(picked);
+    EXPECT_EQ(manager_.GetFont()->family(), "DejaVu Serif");
+    EXPECT_EQ(manager_.GetFont()->pixelSize(), 15);
 }
 
 TEST_F(InterfaceFontTest, WithoutACatalogueTheFontIsStoredUnderEnglish) {
-    m_manager.SaveFont(QFont(QStringLiteral("DejaVu Sans")));
-    EXPECT_EQ(ReadLogFont(CSettingsStore(), QStringLiteral("english")).lfFaceName, "DejaVu Sans");
-    EXPECT_FALSE(m_manager.GetFont().has_value());
+    manager_.SaveFont(QFont(QStringLiteral("DejaVu Sans")));
+    EXPECT_EQ(ReadStoredFont(SettingsStore(), QStringLiteral("english")).faceName, "DejaVu Sans");
+    EXPECT_FALSE(manager_.GetFont().has_value());
 }
 
 TEST_F(InterfaceFontTest, StoredFieldsComeBackWithOneByteFieldsCut) {
-    CSettingsStore store;
+    SettingsStore store;
     const QString section = QStringLiteral("English");
     const std::pair<const char*, int> numbers[] = {
         {"lfHeight", -20},       {"lfWidth", 7},         {"lfEscapement", 900},
@@ -95,72 +95,72 @@ TEST_F(InterfaceFontTest, StoredFieldsComeBackWithOneByteFieldsCut) {
         {"lfUnderline", 1},      {"lfStrikeOut", -1},    {"lfCharSet", 256},
         {"lfOutPrecision", 3},   {"lfClipPrecision", 2}, {"lfPitchAndFamily", 0x22}};
     for (const auto& [key, value] : numbers) {
-        store.WriteProfileInt(section, QString::fromLatin1(key), value);
+        store.WriteInt(section, QString::fromLatin1(key), value);
     }
-    store.WriteProfileString(section, QStringLiteral("lfFaceName"), QStringLiteral("Noto Sans"));
+    store.WriteString(section, QStringLiteral("lfFaceName"), QStringLiteral("Noto Sans"));
 
-    const LogFont font = ReadLogFont(store, section);
-    LogFont expected;
-    expected.lfHeight = -20;
-    expected.lfWidth = 7;
-    expected.lfEscapement = 900;
-    expected.lfOrientation = -900;
-    expected.lfWeight = 700;
-    expected.lfItalic = 44;
-    expected.lfUnderline = 1;
-    expected.lfStrikeOut = 255;
-    expected.lfCharSet = 0;
-    expected.lfOutPrecision = 3;
-    expected.lfClipPrecision = 2;
-    expected.lfPitchAndFamily = 0x22;
-    expected.lfFaceName = QStringLiteral("Noto Sans");
+    const StoredFont font = ReadStoredFont(store, section);
+    StoredFont expected;
+    expected.height = -20;
+    expected.width = 7;
+    expected.escapement = 900;
+    expected.orientation = -900;
+    expected.weight = 700;
+    expected.italic = 44;
+    expected.underline = 1;
+    expected.strikeOut = 255;
+    expected.charSet = 0;
+    expected.outPrecision = 3;
+    expected.clipPrecision = 2;
+    expected.pitchAndFamily = 0x22;
+    expected.faceName = QStringLiteral("Noto Sans");
     EXPECT_EQ(font, expected);
 
-    WriteLogFont(store, QStringLiteral("copy"), font);
-    EXPECT_EQ(ReadLogFont(store, QStringLiteral("copy")), expected);
+    WriteStoredFont(store, QStringLiteral("copy"), font);
+    EXPECT_EQ(ReadStoredFont(store, QStringLiteral("copy")), expected);
 }
 
 // A stored height no one can read (or that the font engine only draws as boxes) gives the whole
 // default font; heights up to the largest the font dialog offers are kept.
 TEST_F(InterfaceFontTest, HeightOutsideTheReadableRangeGivesTheDefaultFont) {
-    CSettingsStore store;
+    SettingsStore store;
     const QString section = QStringLiteral("English");
-    store.WriteProfileString(section, QStringLiteral("lfFaceName"), QStringLiteral("Noto Sans"));
-    store.WriteProfileInt(section, QStringLiteral("lfWeight"), 700);
+    store.WriteString(section, QStringLiteral("lfFaceName"), QStringLiteral("Noto Sans"));
+    store.WriteInt(section, QStringLiteral("lfWeight"), 700);
     for (const int height : {INT_MIN, -100000, -2049, 2049, 100000, INT_MAX}) {
-        store.WriteProfileInt(section, QStringLiteral("lfHeight"), height);
-        const LogFont font = ReadLogFont(store, section);
-        EXPECT_EQ(font.lfHeight, -11) << height;
-        EXPECT_EQ(font.lfWeight, 400) << height;
-        EXPECT_EQ(font.lfFaceName, "Microsoft Sans Serif") << height;
+        store.WriteInt(section, QStringLiteral("lfHeight"), height);
+        const StoredFont font = ReadStoredFont(store, section);
+        EXPECT_EQ(font.height, -11) << height;
+        EXPECT_EQ(font.weight, 400) << height;
+        EXPECT_EQ(font.faceName, "Microsoft Sans Serif") << height;
     }
     for (const int height : {-2048, -11, 0, 40, 2048}) {
-        store.WriteProfileInt(section, QStringLiteral("lfHeight"), height);
-        const LogFont font = ReadLogFont(store, section);
-        EXPECT_EQ(font.lfHeight, height);
-        EXPECT_EQ(font.lfFaceName, "Noto Sans") << height;
+        store.WriteInt(section, QStringLiteral("lfHeight"), height);
+        const StoredFont font = ReadStoredFont(store, section);
+        EXPECT_EQ(font.height, height);
+        EXPECT_EQ(font.faceName, "Noto Sans") << height;
     }
 
     // The language's font as the windows get it.
-    store.WriteProfileInt(section, QStringLiteral("lfHeight"), INT_MIN);
+    store.WriteInt(section, QStringLiteral("lfHeight"), INT_MIN);
     WriteLanguageFile(QStringLiteral("English.ini"));
     Start(QStringLiteral("English"));
-    ASSERT_TRUE(m_manager.GetFont().has_value());
-    EXPECT_EQ(m_manager.GetFont()->pixelSize(), 11);
-    EXPECT_EQ(m_manager.GetFont()->family(), "Microsoft Sans Serif");
+    ASSERT_TRUE(manager_.GetFont().has_value());
+    EXPECT_EQ(manager_.GetFont()->pixelSize(), 11);
+    EXPECT_EQ(manager_.GetFont()->family(), "Microsoft Sans Serif");
 }
 
 TEST_F(InterfaceFontTest, LongFaceNamesAreCutTo31Characters) {
-    CSettingsStore store;
+    SettingsStore store;
     const QString longName = QString(40, u'F');
-    store.WriteProfileString(QStringLiteral("a"), QStringLiteral("lfFaceName"), longName);
-    EXPECT_EQ(ReadLogFont(store, QStringLiteral("a")).lfFaceName, QString(31, u'F'));
+    store.WriteString(QStringLiteral("a"), QStringLiteral("lfFaceName"), longName);
+    EXPECT_EQ(ReadStoredFont(store, QStringLiteral("a")).faceName, QString(31, u'F'));
 
     // A character outside the basic plane is never halved.
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    store.WriteProfileString(QStringLiteral("b"), QStringLiteral("lfFaceName"),
-                             QString(30, u'F') + emoji + emoji);
-    EXPECT_EQ(ReadLogFont(store, QStringLiteral("b")).lfFaceName, QString(30, u'F'));
+    store.WriteString(QStringLiteral("b"), QStringLiteral("lfFaceName"),
+                      QString(30, u'F') + emoji + emoji);
+    EXPECT_EQ(ReadStoredFont(store, QStringLiteral("b")).faceName, QString(30, u'F'));
 }
 
 struct MappingCase {
@@ -176,12 +176,12 @@ class FontMappingTest : public testing::TestWithParam<MappingCase> {};
 
 TEST_P(FontMappingTest, LogFontBecomesQFont) {
     const MappingCase& c = GetParam();
-    LogFont logFont;
-    logFont.lfHeight = c.height;
-    logFont.lfWeight = c.weight;
-    logFont.lfItalic = c.italic ? 1 : 0;
-    logFont.lfFaceName = QStringLiteral("DejaVu Sans");
-    const QFont font = FontFromLogFont(logFont);
+    StoredFont storedFont;
+    storedFont.height = c.height;
+    storedFont.weight = c.weight;
+    storedFont.italic = c.italic ? 1 : 0;
+    storedFont.faceName = QStringLiteral("DejaVu Sans");
+    const QFont font = FontFromStoredFont(storedFont);
     EXPECT_EQ(font.family(), "DejaVu Sans");
     EXPECT_EQ(font.weight(), c.expectedWeight);
     EXPECT_EQ(font.italic(), c.italic);
@@ -205,10 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MappingCase>& info) { return info.param.name; });
 
 TEST(FontMappingCellHeightTest, PositiveHeightIsTheCellHeight) {
-    LogFont logFont;
-    logFont.lfHeight = 40;
-    logFont.lfFaceName = QStringLiteral("DejaVu Sans");
-    const QFont font = FontFromLogFont(logFont);
+    StoredFont storedFont;
+    storedFont.height = 40;
+    storedFont.faceName = QStringLiteral("DejaVu Sans");
+    const QFont font = FontFromStoredFont(storedFont);
     EXPECT_GT(font.pixelSize(), 0);
     EXPECT_LE(font.pixelSize(), 40);
     EXPECT_NEAR(QFontMetricsF(font).height(), 40, 3);
@@ -219,17 +219,17 @@ TEST(FontMappingBackTest, QFontBecomesLogFont) {
     pixelFont.setPixelSize(13);
     pixelFont.setItalic(true);
     pixelFont.setWeight(QFont::DemiBold);
-    const LogFont fromPixels = LogFontFromFont(pixelFont);
-    EXPECT_EQ(fromPixels.lfHeight, -13);
-    EXPECT_EQ(fromPixels.lfWeight, 600);
-    EXPECT_EQ(fromPixels.lfItalic, 1);
-    EXPECT_EQ(fromPixels.lfCharSet, 1);
-    EXPECT_EQ(fromPixels.lfFaceName, "DejaVu Sans");
+    const StoredFont fromPixels = StoredFontFromFont(pixelFont);
+    EXPECT_EQ(fromPixels.height, -13);
+    EXPECT_EQ(fromPixels.weight, 600);
+    EXPECT_EQ(fromPixels.italic, 1);
+    EXPECT_EQ(fromPixels.charSet, 1);
+    EXPECT_EQ(fromPixels.faceName, "DejaVu Sans");
 
     // A font dialog answers in points: 12 points at 96 dots per inch are 16 pixels.
     QFont pointFont(QStringLiteral("DejaVu Sans"), 12);
     const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
-    EXPECT_EQ(LogFontFromFont(pointFont).lfHeight, -qRound(12 * dpi / 72));
+    EXPECT_EQ(StoredFontFromFont(pointFont).height, -qRound(12 * dpi / 72));
 }
 
 }  // namespace

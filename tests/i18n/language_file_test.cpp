@@ -141,40 +141,40 @@ TEST_P(DecodeTest, GivesUtf8) {
 INSTANTIATE_TEST_SUITE_P(
     Encodings, DecodeTest,
     testing::Values(
-        DecodeCase{"Utf16LeWithMark", "\xFF\xFE[\0x\0]\0\n\0\x2C\x8F"s, ENCODING_UNICODE, 936,
+        DecodeCase{"Utf16LeWithMark", "\xFF\xFE[\0x\0]\0\n\0\x2C\x8F"s, kEncodingUnicode, 936,
                    "[x]\n\xE8\xBC\xAC"},
-        DecodeCase{"Utf16MarkWithoutNameMarker", "\xFF\xFEx\0=\0\x16\x04"s, ENCODING_ANSI, 1252,
+        DecodeCase{"Utf16MarkWithoutNameMarker", "\xFF\xFEx\0=\0\x16\x04"s, kEncodingAnsi, 1252,
                    "x=\xD0\x96"},
-        DecodeCase{"Utf16BeWithMark", "\xFE\xFF\0x\x04\x16"s, ENCODING_UTF8, 0, "x\xD0\x96"},
-        DecodeCase{"Utf16LeWithoutMark", "x\0=\0\x16\x04"s, ENCODING_UNICODE, 0, "x=\xD0\x96"},
-        DecodeCase{"Utf16BeWithoutMark", "\0x\0=\x04\x16"s, ENCODING_UNICODE, 0, "x=\xD0\x96"},
-        DecodeCase{"UnicodeNameOnUtf8Text", "[DIALOG]\nIDC_X=\xD0\x96\n", ENCODING_UNICODE, 0,
+        DecodeCase{"Utf16BeWithMark", "\xFE\xFF\0x\x04\x16"s, kEncodingUtf8, 0, "x\xD0\x96"},
+        DecodeCase{"Utf16LeWithoutMark", "x\0=\0\x16\x04"s, kEncodingUnicode, 0, "x=\xD0\x96"},
+        DecodeCase{"Utf16BeWithoutMark", "\0x\0=\x04\x16"s, kEncodingUnicode, 0, "x=\xD0\x96"},
+        DecodeCase{"UnicodeNameOnUtf8Text", "[DIALOG]\nIDC_X=\xD0\x96\n", kEncodingUnicode, 0,
                    "[DIALOG]\nIDC_X=\xD0\x96\n"},
         // Without zero bytes, but not UTF-8 either: UTF-16 LE as the marker says.
-        DecodeCase{"UnicodeNameOnInvalidUtf8", "\x2C\x8F", ENCODING_UNICODE, 0, "\xE8\xBC\xAC"},
-        DecodeCase{"Utf16SurrogatePair", "\xFF\xFE\x3D\xD8\x00\xDE"s, ENCODING_UNICODE, 0,
+        DecodeCase{"UnicodeNameOnInvalidUtf8", "\x2C\x8F", kEncodingUnicode, 0, "\xE8\xBC\xAC"},
+        DecodeCase{"Utf16SurrogatePair", "\xFF\xFE\x3D\xD8\x00\xDE"s, kEncodingUnicode, 0,
                    "\xF0\x9F\x98\x80"},
-        DecodeCase{"Utf16LoneSurrogate", "\xFF\xFE\x3D\xD8x\0"s, ENCODING_UNICODE, 0,
+        DecodeCase{"Utf16LoneSurrogate", "\xFF\xFE\x3D\xD8x\0"s, kEncodingUnicode, 0,
                    "\xEF\xBF\xBDx"},
-        DecodeCase{"Utf16OddByte", "\xFF\xFEx\0y"s, ENCODING_UNICODE, 0, "x\xEF\xBF\xBD"},
-        DecodeCase{"Utf8MarkDropped", "\xEF\xBB\xBF[DIALOG]", ENCODING_UTF8, 0, "[DIALOG]"},
-        DecodeCase{"Utf8MarkDroppedWithoutNameMarker", "\xEF\xBB\xBFx=\xC3\xA9", ENCODING_ANSI,
+        DecodeCase{"Utf16OddByte", "\xFF\xFEx\0y"s, kEncodingUnicode, 0, "x\xEF\xBF\xBD"},
+        DecodeCase{"Utf8MarkDropped", "\xEF\xBB\xBF[DIALOG]", kEncodingUtf8, 0, "[DIALOG]"},
+        DecodeCase{"Utf8MarkDroppedWithoutNameMarker", "\xEF\xBB\xBFx=\xC3\xA9", kEncodingAnsi,
                    1251, "x=\xC3\xA9"},
-        DecodeCase{"Utf8InvalidBytesReplaced", "a\xC3(b\xFF", ENCODING_UTF8, 0,
+        DecodeCase{"Utf8InvalidBytesReplaced", "a\xC3(b\xFF", kEncodingUtf8, 0,
                    "a\xEF\xBF\xBD(b\xEF\xBF\xBD"},
-        DecodeCase{"Utf8OverlongReplaced", "\xC0\xAF", ENCODING_UTF8, 0,
+        DecodeCase{"Utf8OverlongReplaced", "\xC0\xAF", kEncodingUtf8, 0,
                    "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        DecodeCase{"UnmarkedValidUtf8Kept", "\xD0\x96", ENCODING_ANSI, 1251, "\xD0\x96"},
-        DecodeCase{"UnmarkedCp1251", "\xCF\xF0\xE8\xE2\xE5\xF2", ENCODING_ANSI, 1251,
+        DecodeCase{"UnmarkedValidUtf8Kept", "\xD0\x96", kEncodingAnsi, 1251, "\xD0\x96"},
+        DecodeCase{"UnmarkedCp1251", "\xCF\xF0\xE8\xE2\xE5\xF2", kEncodingAnsi, 1251,
                    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
-        DecodeCase{"UnmarkedCp1252", "Gr\xFC\xDF\x80", ENCODING_ANSI, 1252,
+        DecodeCase{"UnmarkedCp1252", "Gr\xFC\xDF\x80", kEncodingAnsi, 1252,
                    "Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC"},
-        DecodeCase{"NoCodePageMeansCp1252", "\xE9", ENCODING_ANSI, 0, "\xC3\xA9"},
-        DecodeCase{"UndefinedCp1252Byte", "a\x81z", ENCODING_ANSI, 1252, "a\xEF\xBF\xBDz"},
+        DecodeCase{"NoCodePageMeansCp1252", "\xE9", kEncodingAnsi, 0, "\xC3\xA9"},
+        DecodeCase{"UndefinedCp1252Byte", "a\x81z", kEncodingAnsi, 1252, "a\xEF\xBF\xBDz"},
         // The second byte of ソ in code page 932 is the backslash's code.
-        DecodeCase{"Cp932TrailByteIsNoBackslash", "\x83\x5Cn", ENCODING_ANSI, 932, "\xE3\x82\xBDn"},
-        DecodeCase{"Cp936", "\xD7\xAA\xBB\xBB", ENCODING_ANSI, 936, "\xE8\xBD\xAC\xE6\x8D\xA2"},
-        DecodeCase{"Cp932LeadByteAtTheEnd", "a\x83", ENCODING_ANSI, 932, "a\xEF\xBF\xBD"}),
+        DecodeCase{"Cp932TrailByteIsNoBackslash", "\x83\x5Cn", kEncodingAnsi, 932, "\xE3\x82\xBDn"},
+        DecodeCase{"Cp936", "\xD7\xAA\xBB\xBB", kEncodingAnsi, 936, "\xE8\xBD\xAC\xE6\x8D\xA2"},
+        DecodeCase{"Cp932LeadByteAtTheEnd", "a\x83", kEncodingAnsi, 932, "a\xEF\xBF\xBD"}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 TEST(IniDocumentLoadTest, ReadsAFileAndTreatsUnreadablePathsAsEmpty) {
@@ -185,11 +185,11 @@ TEST(IniDocumentLoadTest, ReadsAFileAndTreatsUnreadablePathsAsEmpty) {
         std::ofstream file(folder / "Russian.ini", std::ios::binary);
         file << "[STRING]\nIDS_X=\xCF\xF0\xE8\xE2\xE5\xF2\\n\n";
     }
-    const IniDocument russian = IniDocument::Load(folder / "Russian.ini", ENCODING_ANSI, 1251);
+    const IniDocument russian = IniDocument::Load(folder / "Russian.ini", kEncodingAnsi, 1251);
     EXPECT_EQ(russian.ReadValue("STRING", "IDS_X", ""),
               "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\\n");
     for (const char* unreadable : {"missing.ini", "x.ini"}) {
-        EXPECT_EQ(IniDocument::Load(folder / unreadable, ENCODING_ANSI, 1252)
+        EXPECT_EQ(IniDocument::Load(folder / unreadable, kEncodingAnsi, 1252)
                       .ReadValue("STRING", "IDS_X", "<default>"),
                   "<default>")
             << unreadable;
@@ -210,7 +210,7 @@ TEST(IniDocumentLoadTest, FilesUpToTheSizeLimitAreReadLargerOnesNot) {
         }
         bool tooLarge = !(size > kMaxLanguageFileBytes);
         const IniDocument document =
-            IniDocument::Load(folder / "Big.ini", ENCODING_ANSI, 1252, &tooLarge);
+            IniDocument::Load(folder / "Big.ini", kEncodingAnsi, 1252, &tooLarge);
         EXPECT_EQ(tooLarge, size > kMaxLanguageFileBytes);
         EXPECT_EQ(document.ReadValue("STRING", "IDS_X", "<default>"),
                   size > kMaxLanguageFileBytes ? "<default>" : "read");

@@ -20,27 +20,27 @@ namespace tarvex {
 class LanguageFolderTest : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_root.filePath("config"));
-        m_manager.SetMessageHandler([this](const QString& text, const QString& caption) {
-            m_messages.emplace_back(text, caption);
+        ASSERT_TRUE(root_.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root_.filePath("config"));
+        manager_.SetMessageHandler([this](const QString& text, const QString& caption) {
+            messages_.emplace_back(text, caption);
         });
     }
 
-    QString ProgramFolder() const { return m_root.filePath("program"); }
+    QString ProgramFolder() const { return root_.filePath("program"); }
 
     // Writes a file (or, for a name ending in '/', a folder) into the language folder.
     void WriteLanguageFile(const QString& fileName, const QByteArray& bytes = {});
 
     // Initialize with the stored language name; returns the name as it comes back.
     QString Start(QString languageName) {
-        m_manager.Initialize(ProgramFolder(), languageName);
+        manager_.Initialize(ProgramFolder(), languageName);
         return languageName;
     }
 
-    QTemporaryDir m_root;
-    CLanguageManager m_manager;
-    std::vector<std::pair<QString, QString>> m_messages;  // text, caption
+    QTemporaryDir root_;
+    LanguageManager manager_;
+    std::vector<std::pair<QString, QString>> messages_;  // text, caption
 };
 
 inline constexpr char kBadNameMessage[] =

@@ -27,7 +27,7 @@ const char kChinese[] =
     "\xAD\x64\x3E\x65";
 
 TEST(ConstructedLanguageTest, LooksUpTheBuiltInEnglishTexts) {
-    const CLanguageManager manager;
+    const LanguageManager manager;
     EXPECT_EQ(manager.GetCurrentLanguage(), "english");
     EXPECT_EQ(manager.GetString(122), "Please restart the program");
     EXPECT_EQ(manager.GetString(105), "Error");
@@ -46,15 +46,15 @@ TEST(ConstructedLanguageTest, LooksUpTheBuiltInEnglishTexts) {
 TEST_F(LanguageFolderTest, LoadsNothingWithoutACatalogue) {
     WriteLanguageFile(QStringLiteral("readme.txt"), "[DIALOG]\nIDC_BUTTON_STOP=Anhalten\n");
     QString name = QStringLiteral("German");
-    EXPECT_FALSE(m_manager.Initialize(ProgramFolder(), name));
+    EXPECT_FALSE(manager_.Initialize(ProgramFolder(), name));
     EXPECT_EQ(name, "German");
-    EXPECT_FALSE(m_manager.LoadLanguage(QStringLiteral("readme")));
-    EXPECT_EQ(m_manager.GetDialogString(116), "Stop");
-    EXPECT_FALSE(m_manager.GetFont().has_value());
-    EXPECT_TRUE(m_messages.empty());
+    EXPECT_FALSE(manager_.LoadLanguage(QStringLiteral("readme")));
+    EXPECT_EQ(manager_.GetDialogString(116), "Stop");
+    EXPECT_FALSE(manager_.GetFont().has_value());
+    EXPECT_TRUE(messages_.empty());
 
     QString missingFolder = QStringLiteral("German");
-    EXPECT_FALSE(m_manager.Initialize(m_root.filePath("nowhere"), missingFolder));
+    EXPECT_FALSE(manager_.Initialize(root_.filePath("nowhere"), missingFolder));
 }
 
 TEST_F(LanguageFolderTest, CatalogueIsInByteOrderAndTakesEveryIniEntry) {
@@ -65,17 +65,17 @@ TEST_F(LanguageFolderTest, CatalogueIsInByteOrderAndTakesEveryIniEntry) {
         WriteLanguageFile(QString::fromUtf8(name));
     }
     QString english = QStringLiteral("english");
-    ASSERT_TRUE(m_manager.Initialize(ProgramFolder(), english));
+    ASSERT_TRUE(manager_.Initialize(ProgramFolder(), english));
     QStringList names;
-    for (int i = 0; i < m_manager.GetLanguageCount(); ++i) {
-        names << m_manager.GetLanguageName(i);
+    for (int i = 0; i < manager_.GetLanguageCount(); ++i) {
+        names << manager_.GetLanguageName(i);
     }
     EXPECT_EQ(names, QStringList({"English",
                                   QString::fromUtf8("Fran\xC3\xA7"
                                                     "ais"),
                                   "Upper", "Zulu", "chinese", "deutsch", "x"}));
-    EXPECT_EQ(m_manager.GetLanguageName(-1), "");
-    EXPECT_EQ(m_manager.GetLanguageName(7), "");
+    EXPECT_EQ(manager_.GetLanguageName(-1), "");
+    EXPECT_EQ(manager_.GetLanguageName(7), "");
 }
 
 TEST_F(LanguageFolderTest, SuffixInAnyCaseIsOneLanguageReadFromItsFile) {
@@ -85,8 +85,8 @@ TEST_F(LanguageFolderTest, SuffixInAnyCaseIsOneLanguageReadFromItsFile) {
     WriteLanguageFile(QStringLiteral("French.Ini"), "[DIALOG]\nIDC_BUTTON_STOP=Arr\xC3\xAAt\n");
     Start(QStringLiteral("english"));
     QStringList names;
-    for (int i = 0; i < m_manager.GetLanguageCount(); ++i) {
-        names << m_manager.GetLanguageName(i);
+    for (int i = 0; i < manager_.GetLanguageCount(); ++i) {
+        names << manager_.GetLanguageName(i);
     }
     EXPECT_EQ(names, QStringList({"Dutch", "French", "German"}));
     for (const auto& [name, file, stop] :
@@ -94,9 +94,9 @@ TEST_F(LanguageFolderTest, SuffixInAnyCaseIsOneLanguageReadFromItsFile) {
           std::tuple{"French", "French.Ini", "Arr\xC3\xAAt"},
           std::tuple{"German", "German.ini", "Anhalten"}}) {
         QString selected = QString::fromLatin1(name);
-        m_manager.SelectLanguage(selected);
-        EXPECT_EQ(m_manager.GetIniPath(), ProgramFolder() + "/language/" + file);
-        EXPECT_EQ(m_manager.GetDialogString(116), QString::fromUtf8(stop)) << name;
+        manager_.SelectLanguage(selected);
+        EXPECT_EQ(manager_.GetIniPath(), ProgramFolder() + "/language/" + file);
+        EXPECT_EQ(manager_.GetDialogString(116), QString::fromUtf8(stop)) << name;
     }
 }
 
@@ -115,9 +115,9 @@ TEST_P(SelectLanguageTest, FindsTheStoredNameWithoutRegardToCase) {
     WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
     const SelectCase& c = GetParam();
     EXPECT_EQ(Start(QString::fromUtf8(c.stored)), c.current);
-    EXPECT_EQ(m_manager.GetCurrentLanguage(), c.current);
-    EXPECT_EQ(m_manager.GetIniPath(), ProgramFolder() + "/language/" + c.fileName);
-    EXPECT_EQ(m_manager.GetDialogString(1000), c.convert);
+    EXPECT_EQ(manager_.GetCurrentLanguage(), c.current);
+    EXPECT_EQ(manager_.GetIniPath(), ProgramFolder() + "/language/" + c.fileName);
+    EXPECT_EQ(manager_.GetDialogString(1000), c.convert);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LanguageFolderTest, StoredNameWithoutAnyFileKeepsTheBuiltInTexts) {
     WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
     EXPECT_EQ(Start(QStringLiteral("Martian")), "english");
-    EXPECT_EQ(m_manager.GetIniPath(), ProgramFolder() + "/language/english.ini");
-    EXPECT_EQ(m_manager.GetDialogString(116), "Stop");
-    EXPECT_EQ(m_manager.GetDialogText(1009), "");
-    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(manager_.GetIniPath(), ProgramFolder() + "/language/english.ini");
+    EXPECT_EQ(manager_.GetDialogString(116), "Stop");
+    EXPECT_EQ(manager_.GetDialogText(1009), "");
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(LanguageFolderTest, ExactSpellingWinsOverAnotherCase) {
@@ -144,38 +144,38 @@ TEST_F(LanguageFolderTest, ExactSpellingWinsOverAnotherCase) {
     for (const auto& [name, stop] : {std::pair{"German", "mixed"}, std::pair{"GERMAN", "upper"},
                                      std::pair{"german", "upper"}}) {
         QString selected = QString::fromLatin1(name);
-        m_manager.SelectLanguage(selected);
-        EXPECT_EQ(m_manager.GetCurrentLanguage(), name);
-        EXPECT_EQ(m_manager.GetDialogString(116), stop) << name;
+        manager_.SelectLanguage(selected);
+        EXPECT_EQ(manager_.GetCurrentLanguage(), name);
+        EXPECT_EQ(manager_.GetDialogString(116), stop) << name;
     }
 }
 
 TEST_F(LanguageFolderTest, TextsGoToTheirIdentifiersWithFallbacks) {
     WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
     Start(QStringLiteral("German"));
-    EXPECT_EQ(m_manager.GetDialogString(116), "Anhalten");
-    EXPECT_EQ(m_manager.GetDialogText(1009), "Anhalten");
-    EXPECT_EQ(m_manager.GetDialogString(1000), "Konvertieren");
-    EXPECT_EQ(m_manager.GetDialogText(117), "Konvertieren");
+    EXPECT_EQ(manager_.GetDialogString(116), "Anhalten");
+    EXPECT_EQ(manager_.GetDialogText(1009), "Anhalten");
+    EXPECT_EQ(manager_.GetDialogString(1000), "Konvertieren");
+    EXPECT_EQ(manager_.GetDialogText(117), "Konvertieren");
     for (std::uint32_t id : {100u, 102u, 1033u}) {
-        EXPECT_EQ(m_manager.GetDialogText(id), "Tarvex Deutsch") << id;
+        EXPECT_EQ(manager_.GetDialogText(id), "Tarvex Deutsch") << id;
     }
-    EXPECT_EQ(m_manager.GetMenuText(8519680), "Sprache");
-    EXPECT_EQ(m_manager.GetMenuText(32778), "");
-    EXPECT_EQ(m_manager.GetString(118), "ist schon vorhanden.\nErsetzen?");
-    EXPECT_EQ(m_manager.GetString(102), "German");  // the string 102, not the dialog 102
-    EXPECT_EQ(m_manager.GetString(105), "Error");   // empty in the file
-    EXPECT_EQ(m_manager.GetString(101), "&About Tarvex");
-    EXPECT_EQ(m_manager.GetString(4000), "");
-    EXPECT_EQ(m_manager.GetDialogText(1023), "");  // an IDC_ key under STRING counts for nothing
-    EXPECT_EQ(m_manager.GetDialogString(1007), "");
+    EXPECT_EQ(manager_.GetMenuText(8519680), "Sprache");
+    EXPECT_EQ(manager_.GetMenuText(32778), "");
+    EXPECT_EQ(manager_.GetString(118), "ist schon vorhanden.\nErsetzen?");
+    EXPECT_EQ(manager_.GetString(102), "German");  // the string 102, not the dialog 102
+    EXPECT_EQ(manager_.GetString(105), "Error");   // empty in the file
+    EXPECT_EQ(manager_.GetString(101), "&About Tarvex");
+    EXPECT_EQ(manager_.GetString(4000), "");
+    EXPECT_EQ(manager_.GetDialogText(1023), "");  // an IDC_ key under STRING counts for nothing
+    EXPECT_EQ(manager_.GetDialogString(1007), "");
 }
 
 TEST_F(LanguageFolderTest, EmptyConvertTextHasNoFallback) {
     WriteLanguageFile(QStringLiteral("German.ini"), "[DIALOG]\nIDC_BUTTON_CONVERT=\n");
     Start(QStringLiteral("German"));
-    EXPECT_EQ(m_manager.GetDialogString(1000), "");
-    EXPECT_EQ(m_manager.GetDialogString(117), "Convert");
+    EXPECT_EQ(manager_.GetDialogString(1000), "");
+    EXPECT_EQ(manager_.GetDialogString(117), "Convert");
 }
 
 TEST_F(LanguageFolderTest, SwitchingRebuildsTheListsAsAWhole) {
@@ -183,10 +183,10 @@ TEST_F(LanguageFolderTest, SwitchingRebuildsTheListsAsAWhole) {
     WriteLanguageFile(QStringLiteral("French_utf-8.ini"), "[DIALOG]\nIDC_BUTTON_PLAY=Lecture\n");
     Start(QStringLiteral("German"));
     QString french = QStringLiteral("French_utf-8");
-    m_manager.SelectLanguage(french);
-    EXPECT_EQ(m_manager.GetDialogText(1007), "Lecture");
-    EXPECT_EQ(m_manager.GetDialogText(1009), "");  // nothing of German is left
-    EXPECT_EQ(m_manager.GetDialogString(116), "Stop");
+    manager_.SelectLanguage(french);
+    EXPECT_EQ(manager_.GetDialogText(1007), "Lecture");
+    EXPECT_EQ(manager_.GetDialogText(1009), "");  // nothing of German is left
+    EXPECT_EQ(manager_.GetDialogString(116), "Stop");
 }
 
 TEST_F(LanguageFolderTest, FileContentsBecomeUtf8WhateverTheEncoding) {
@@ -222,8 +222,8 @@ TEST_F(LanguageFolderTest, FileContentsBecomeUtf8WhateverTheEncoding) {
     Start(QStringLiteral("english"));
     for (const File& file : files) {
         QString name = QString::fromLatin1(file.name);
-        m_manager.SelectLanguage(name);
-        EXPECT_EQ(m_manager.GetDialogText(file.id), QString::fromUtf8(file.expected)) << file.name;
+        manager_.SelectLanguage(name);
+        EXPECT_EQ(manager_.GetDialogText(file.id), QString::fromUtf8(file.expected)) << file.name;
     }
 }
 
@@ -242,17 +242,17 @@ TEST_P(MatchLocaleTest, MatchesEnglishOrTheFirstTableRow) {
     const MatchCase& c = GetParam();
     LocaleMatch match;
     match.localeName = QStringLiteral("untouched");
-    EXPECT_EQ(m_manager.MatchLocale(QString::fromUtf8(c.name), match), c.matched);
+    EXPECT_EQ(manager_.MatchLocale(QString::fromUtf8(c.name), match), c.matched);
     if (c.matched) {
         EXPECT_EQ(match.localeName, c.localeName);
         EXPECT_EQ(match.primaryLanguage, c.primaryLanguage);
         EXPECT_EQ(match.subLanguage, c.subLanguage);
-        EXPECT_TRUE(m_messages.empty());
+        EXPECT_TRUE(messages_.empty());
     } else {
         EXPECT_EQ(match.localeName, "untouched");
-        ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_EQ(m_messages[0].first, kBadNameMessage);
-        EXPECT_EQ(m_messages[0].second, c.caption);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].first, kBadNameMessage);
+        EXPECT_EQ(messages_[0].second, c.caption);
     }
 }
 
@@ -285,32 +285,32 @@ TEST_F(LanguageFolderTest, UnmatchedNameStillLoadsAndKeepsThePreviousLocale) {
     WriteLanguageFile(QStringLiteral("German_Austria.ini"), kGerman);
     WriteLanguageFile(QStringLiteral("Klingon.ini"), "[DIALOG]\nIDC_BUTTON_STOP=Mev\n");
     Start(QStringLiteral("German_Austria"));
-    EXPECT_EQ(m_manager.GetPrimaryLanguage(), 7);
-    EXPECT_EQ(m_manager.GetSubLanguage(), 3);
+    EXPECT_EQ(manager_.GetPrimaryLanguage(), 7);
+    EXPECT_EQ(manager_.GetSubLanguage(), 3);
     EXPECT_EQ(QLocale().language(), QLocale::German);
     EXPECT_EQ(QLocale().territory(), QLocale::Austria);
-    EXPECT_TRUE(m_messages.empty());
+    EXPECT_TRUE(messages_.empty());
 
     QString klingon = QStringLiteral("Klingon");
-    m_manager.SelectLanguage(klingon);
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0], std::pair(QString(kBadNameMessage), QStringLiteral("klingon")));
-    EXPECT_EQ(m_manager.GetDialogString(116), "Mev");
-    EXPECT_EQ(m_manager.GetPrimaryLanguage(), 7);
-    EXPECT_EQ(m_manager.GetSubLanguage(), 3);
+    manager_.SelectLanguage(klingon);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], std::pair(QString(kBadNameMessage), QStringLiteral("klingon")));
+    EXPECT_EQ(manager_.GetDialogString(116), "Mev");
+    EXPECT_EQ(manager_.GetPrimaryLanguage(), 7);
+    EXPECT_EQ(manager_.GetSubLanguage(), 3);
     EXPECT_EQ(QLocale().territory(), QLocale::Austria);
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 
-    m_manager.SelectLanguage(klingon);  // told again at every load
-    EXPECT_EQ(m_messages.size(), 2u);
+    manager_.SelectLanguage(klingon);  // told again at every load
+    EXPECT_EQ(messages_.size(), 2u);
 }
 
 TEST_F(LanguageFolderTest, FolderNamedLikeALanguageLoadsAsAMissingFile) {
     WriteLanguageFile(QStringLiteral("x.ini/"));
     EXPECT_EQ(Start(QStringLiteral("X")), "X");
-    EXPECT_EQ(m_manager.GetDialogString(116), "Stop");
-    EXPECT_EQ(m_manager.GetDialogText(1009), "");
-    EXPECT_EQ(m_messages.size(), 1u);  // x names no locale
+    EXPECT_EQ(manager_.GetDialogString(116), "Stop");
+    EXPECT_EQ(manager_.GetDialogText(1009), "");
+    EXPECT_EQ(messages_.size(), 1u);  // x names no locale
 }
 
 // A file far larger than any language file is not read: the window comes up in English at
@@ -320,23 +320,23 @@ TEST_F(LanguageFolderTest, FileAboveTheSizeLimitIsSkippedWithAMessage) {
     huge.append(QByteArray(kMaxLanguageFileBytes, ' '));
     WriteLanguageFile(QStringLiteral("German.ini"), huge);
     EXPECT_EQ(Start(QStringLiteral("German")), "German");
-    EXPECT_EQ(m_manager.GetDialogString(116), "Stop");
-    EXPECT_EQ(m_manager.GetDialogText(1009), "");
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].first, ProgramFolder() +
-                                       "/language/German.ini is larger than 1 MB and was not "
-                                       "read; the windows keep their English texts.");
-    EXPECT_EQ(m_messages[0].second, "Error");
+    EXPECT_EQ(manager_.GetDialogString(116), "Stop");
+    EXPECT_EQ(manager_.GetDialogText(1009), "");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].first, ProgramFolder() +
+                                      "/language/German.ini is larger than 1 MB and was not "
+                                      "read; the windows keep their English texts.");
+    EXPECT_EQ(messages_[0].second, "Error");
 }
 
 TEST_F(LanguageFolderTest, EncodingMarkerOfTheName) {
     for (const auto& [name, encoding] :
-         {std::pair{"Japanese_utf-8", ENCODING_UTF8}, std::pair{"Japanese_UTF-8", ENCODING_UTF8},
-          std::pair{"Chinese_Taiwan_unicode", ENCODING_UNICODE},
-          std::pair{"Spanish_unicode_old", ENCODING_UNICODE},
-          std::pair{"x_utf-8_unicode", ENCODING_UTF8}, std::pair{"Russian", ENCODING_ANSI},
-          std::pair{"utf-8", ENCODING_ANSI}}) {
-        EXPECT_EQ(CLanguageManager::GetEncoding(QString::fromLatin1(name)), encoding) << name;
+         {std::pair{"Japanese_utf-8", kEncodingUtf8}, std::pair{"Japanese_UTF-8", kEncodingUtf8},
+          std::pair{"Chinese_Taiwan_unicode", kEncodingUnicode},
+          std::pair{"Spanish_unicode_old", kEncodingUnicode},
+          std::pair{"x_utf-8_unicode", kEncodingUtf8}, std::pair{"Russian", kEncodingAnsi},
+          std::pair{"utf-8", kEncodingAnsi}}) {
+        EXPECT_EQ(LanguageManager::GetEncoding(QString::fromLatin1(name)), encoding) << name;
     }
 }
 
@@ -358,7 +358,7 @@ TEST_P(ProgramFolderTest, PrefersTheParentWithASharedLanguageFolder) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(CLanguageManager::ProgramFolderFor(root.filePath(QString::fromLatin1(c.executable))),
+    EXPECT_EQ(LanguageManager::ProgramFolderFor(root.filePath(QString::fromLatin1(c.executable))),
               root.filePath(QString::fromLatin1(c.expectedFolder)));
 }
 
@@ -372,13 +372,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
 TEST(ProgramFolderEdgeTest, ExecutableAtTheRoot) {
-    EXPECT_EQ(CLanguageManager::ProgramFolderFor(QStringLiteral("/tarvex")), "");
+    EXPECT_EQ(LanguageManager::ProgramFolderFor(QStringLiteral("/tarvex")), "");
 }
 
 TEST(ProgramFolderEdgeTest, TheTestsRunFromTheBuildTree) {
     // The build puts the executables into <build>/bin and the language files into
     // <build>/language.
-    const CLanguageManager manager;
+    const LanguageManager manager;
     EXPECT_EQ(manager.GetProgramFolder(), QStringLiteral(TARVEX_BUILD_DIR));
 }
 

@@ -19,16 +19,16 @@ QByteArray ReadShipped(const QString& fileName) {
     return file.readAll();
 }
 
-QString TextOfRow(const CLanguageManager& manager, const ResourceNameEntry& row) {
-    switch (SectionOfKey(row.pszKey)) {
+QString TextOfRow(const LanguageManager& manager, const ResourceNameEntry& row) {
+    switch (SectionOfKey(row.key)) {
         case TextSection::Menu:
-            return manager.GetMenuText(row.nID);
+            return manager.GetMenuText(row.id);
         case TextSection::Dialog:
-            return manager.GetDialogText(row.nID);
+            return manager.GetDialogText(row.id);
         case TextSection::String:
             break;
     }
-    return manager.GetString(row.nID);
+    return manager.GetString(row.id);
 }
 
 struct ShippedCase {
@@ -41,29 +41,29 @@ struct ShippedCase {
 class ShippedLanguageTest : public testing::TestWithParam<ShippedCase> {
   protected:
     void SetUp() override {
-        m_manager.SetMessageHandler([this](const QString& text, const QString& caption) {
-            m_messages << caption + ": " + text;
+        manager_.SetMessageHandler([this](const QString& text, const QString& caption) {
+            messages_ << caption + ": " + text;
         });
     }
-    CLanguageManager m_manager;
-    QStringList m_messages;
+    LanguageManager manager_;
+    QStringList messages_;
 };
 
 TEST_P(ShippedLanguageTest, TranslatesEveryKeyAndMatchesALocale) {
     const ShippedCase& c = GetParam();
     QString name = QString::fromUtf8(c.name);
-    ASSERT_TRUE(m_manager.Initialize(QStringLiteral(TARVEX_BUILD_DIR), name));
-    EXPECT_EQ(m_manager.GetCurrentLanguage(), c.name);
-    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
-    for (const ResourceNameEntry& row : g_resourceNames) {
-        const QString text = TextOfRow(m_manager, row);
-        EXPECT_FALSE(text.isEmpty()) << row.pszKey;
-        EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << row.pszKey;
-        EXPECT_FALSE(text.contains(u'\\')) << row.pszKey;  // every escape was replaced
+    ASSERT_TRUE(manager_.Initialize(QStringLiteral(TARVEX_BUILD_DIR), name));
+    EXPECT_EQ(manager_.GetCurrentLanguage(), c.name);
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+    for (const ResourceNameEntry& row : kResourceNames) {
+        const QString text = TextOfRow(manager_, row);
+        EXPECT_FALSE(text.isEmpty()) << row.key;
+        EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << row.key;
+        EXPECT_FALSE(text.contains(u'\\')) << row.key;  // every escape was replaced
     }
-    EXPECT_EQ(m_manager.GetDialogString(1000), QString::fromUtf8(c.convert));
-    EXPECT_EQ(m_manager.GetDialogString(116), QString::fromUtf8(c.stop));
-    EXPECT_EQ(m_manager.GetString(118).contains(u'\n'), c.twoLineQuestion);
+    EXPECT_EQ(manager_.GetDialogString(1000), QString::fromUtf8(c.convert));
+    EXPECT_EQ(manager_.GetDialogString(116), QString::fromUtf8(c.stop));
+    EXPECT_EQ(manager_.GetString(118).contains(u'\n'), c.twoLineQuestion);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,13 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ShippedFilesTest, EnglishRepeatsTheBuiltInMessages) {
-    CLanguageManager manager;
+    LanguageManager manager;
     QString english = QStringLiteral("English");
     ASSERT_TRUE(manager.Initialize(QStringLiteral(TARVEX_BUILD_DIR), english));
-    for (const ResourceNameEntry& row : g_resourceNames) {
-        if (SectionOfKey(row.pszKey) == TextSection::String) {
-            EXPECT_EQ(manager.GetString(row.nID), QString::fromUtf8(BuiltInString(row.nID)))
-                << row.pszKey;
+    for (const ResourceNameEntry& row : kResourceNames) {
+        if (SectionOfKey(row.key) == TextSection::String) {
+            EXPECT_EQ(manager.GetString(row.id), QString::fromUtf8(BuiltInString(row.id)))
+                << row.key;
         }
     }
 }
@@ -117,7 +117,7 @@ TEST(ShippedFilesTest, EachFileIsSavedInTheEncodingItsNameSays) {
 }
 
 TEST(ShippedFilesTest, CatalogueOfTheShippedFolder) {
-    CLanguageManager manager;
+    LanguageManager manager;
     QString english = QStringLiteral("english");
     ASSERT_TRUE(manager.Initialize(QStringLiteral(TARVEX_BUILD_DIR), english));
     QStringList names;

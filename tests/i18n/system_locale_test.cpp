@@ -25,12 +25,12 @@ TEST(SystemLocaleTest, CandidatesNameTheInstalledForms) {
 }
 
 TEST(SystemLocaleTest, EveryLocaleRowNamesALanguageQtKnows) {
-    for (const LocaleEntry& row : g_locales) {
-        const QLocale locale(QString::fromLatin1(row.pszLocaleTag));
-        EXPECT_NE(locale.language(), QLocale::C) << row.szName;
-        EXPECT_TRUE(QString::fromLatin1(row.pszLocaleTag)
+    for (const LocaleEntry& row : kLocales) {
+        const QLocale locale(QString::fromLatin1(row.localeTag));
+        EXPECT_NE(locale.language(), QLocale::C) << row.name;
+        EXPECT_TRUE(QString::fromLatin1(row.localeTag)
                         .startsWith(QLocale::languageToCode(locale.language())))
-            << row.szName;
+            << row.name;
     }
 }
 
@@ -47,13 +47,13 @@ TEST_F(LanguageLocaleTest, QtLocaleFollowsTheMatchedRow) {
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 
     QString russian = QStringLiteral("RUS");
-    m_manager.SelectLanguage(russian);
+    manager_.SelectLanguage(russian);
     EXPECT_EQ(QLocale().language(), QLocale::Russian);
     EXPECT_EQ(QLocale().toString(1.5), "1,5");
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 
     QString english = QStringLiteral("English");
-    m_manager.SelectLanguage(english);
+    manager_.SelectLanguage(english);
     EXPECT_EQ(QLocale().language(), QLocale::English);
     EXPECT_EQ(QLocale().territory(), QLocale::UnitedStates);
 }
@@ -77,18 +77,18 @@ TEST_F(LanguageLocaleTest, QtsOwnTextsFollowTheLanguage) {
 
     // A name without a locale keeps the locale, and Qt's texts, of the language before.
     QString klingon = QStringLiteral("Klingon");
-    m_manager.SelectLanguage(klingon);
+    manager_.SelectLanguage(klingon);
     EXPECT_EQ(texts(), german);
 
     QString french = QStringLiteral("French_utf-8");
-    m_manager.SelectLanguage(french);
+    manager_.SelectLanguage(french);
     EXPECT_EQ(texts().first(), "&Oui");
     QString chinese = QStringLiteral("Chinese_Simplified_unicode");
-    m_manager.SelectLanguage(chinese);
+    manager_.SelectLanguage(chinese);
     EXPECT_EQ(texts().at(1), QString::fromUtf8("\xE5\x8F\x96\xE6\xB6\x88"));  // 取消
 
     QString englishName = QStringLiteral("English");
-    m_manager.SelectLanguage(englishName);
+    manager_.SelectLanguage(englishName);
     EXPECT_EQ(texts(), english);
 }
 

@@ -75,16 +75,16 @@ const PreviewMedia& Media() {
     return media;
 }
 
-CTestHostWindow::CTestHostWindow() {
+TestHostWindow::TestHostWindow() {
     setWindowTitle("Test host");
 }
 
-void CTestHostWindow::Attach(PreviewWindow& preview) {
+void TestHostWindow::Attach(PreviewWindow& preview) {
     connect(
-        &preview, &PreviewWindow::positionPolled, this, [this] { ++m_nPositionReports; },
+        &preview, &PreviewWindow::positionPolled, this, [this] { ++positionReports; },
         Qt::QueuedConnection);
     connect(
-        &preview, &PreviewWindow::closeMediaRequested, this, [this] { ++m_nCloseRequests; },
+        &preview, &PreviewWindow::closeMediaRequested, this, [this] { ++closeRequests; },
         Qt::QueuedConnection);
 }
 

@@ -39,13 +39,13 @@ const PreviewMedia& Media();
 
 // Stands in for the main window: counts the player's reports, received as the main window will
 // receive them (queued).
-class CTestHostWindow : public QWidget {
+class TestHostWindow : public QWidget {
   public:
-    CTestHostWindow();
+    TestHostWindow();
     void Attach(PreviewWindow& preview);
 
-    int m_nPositionReports = 0;
-    int m_nCloseRequests = 0;
+    int positionReports = 0;
+    int closeRequests = 0;
 };
 
 struct CapturedMessage {

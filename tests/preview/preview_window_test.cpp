@@ -23,8 +23,8 @@ namespace tarvex {
 namespace {
 
 using PlayState = PreviewEngine::PlayState;
-using test::CTestHostWindow;
 using test::Media;
+using test::TestHostWindow;
 using test::WaitFor;
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
@@ -42,32 +42,32 @@ class PreviewWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(Media().ok) << "the ffmpeg command could not make the test media";
-        m_host.setGeometry(200, 600, 400, 150);
-        m_host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_host));
-        m_timings.pollInterval = std::chrono::milliseconds(100);
-        m_timings.clock = [this] { return m_now; };
+        host_.setGeometry(200, 600, 400, 150);
+        host_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_));
+        timings_.pollInterval = std::chrono::milliseconds(100);
+        timings_.clock = [this] { return now_; };
     }
 
-    void TearDown() override { m_player.reset(); }
+    void TearDown() override { player_.reset(); }
 
     // A preview of `path`, opened as the main window opens it.
     bool Open(const QString& path, int audioStreamIndex = -1) {
-        m_player = std::make_unique<PreviewWindow>(&m_host, m_timings);
-        m_host.Attach(*m_player);
-        m_messages.Attach(*m_player);
-        return m_player->Open(path, audioStreamIndex);
+        player_ = std::make_unique<PreviewWindow>(&host_, timings_);
+        host_.Attach(*player_);
+        messages_.Attach(*player_);
+        return player_->Open(path, audioStreamIndex);
     }
 
-    PreviewWindow& Player() { return *m_player; }
-    PreviewEngine& Engine() { return m_player->Engine(); }
-    QWidget& Window() { return *m_player; }
-    VideoWidget& Video() { return *m_player->Video(); }
+    PreviewWindow& Player() { return *player_; }
+    PreviewEngine& Engine() { return player_->Engine(); }
+    QWidget& Window() { return *player_; }
+    VideoWidget& Video() { return *player_->Video(); }
 
     // Waits for `count` more position reports to reach the host.
     bool WaitForReports(int count) {
-        const int target = m_host.m_nPositionReports + count;
-        return WaitFor([&] { return m_host.m_nPositionReports >= target; });
+        const int target = host_.positionReports + count;
+        return WaitFor([&] { return host_.positionReports >= target; });
     }
 
     bool PollsAt(MediaTime position) {
@@ -75,11 +75,11 @@ class PreviewWindowTest : public ::testing::Test {
             [&] { return std::abs(Engine().PolledPosition() - position) <= kSeekTolerance; });
     }
 
-    test::MessageCapture m_messages;
-    CTestHostWindow m_host;
-    PreviewTimings m_timings;
-    std::uint32_t m_now = 1000;
-    std::unique_ptr<PreviewWindow> m_player;
+    test::MessageCapture messages_;
+    TestHostWindow host_;
+    PreviewTimings timings_;
+    std::uint32_t now_ = 1000;
+    std::unique_ptr<PreviewWindow> player_;
 };
 
 // ---- Opening ----
@@ -96,11 +96,11 @@ TEST_F(PreviewWindowTest, OpenShowsTheFirstFrameAtTheVideoSizeAboveTheMainWindow
     EXPECT_TRUE(Window().isVisible());
     EXPECT_TRUE(Window().isWindow());
     EXPECT_EQ(Window().windowTitle(), "clip.mkv  ");
-    const QRect work = m_host.screen()->availableGeometry();
+    const QRect work = host_.screen()->availableGeometry();
     EXPECT_EQ(Window().frameGeometry().topLeft(), work.topLeft() + QPoint(100, 5));
     EXPECT_EQ(Window().size(), kClipSize);
     EXPECT_EQ(Video().geometry(), Window().rect());
-    EXPECT_TRUE(m_messages.messages.empty());
+    EXPECT_TRUE(messages_.messages.empty());
 
     const QImage firstFrame(Media().firstFrame);
     ASSERT_FALSE(firstFrame.isNull());
@@ -116,7 +116,7 @@ TEST_F(PreviewWindowTest, OpenShowsTheFirstFrameAtTheVideoSizeAboveTheMainWindow
 
 TEST_F(PreviewWindowTest, AFileWithoutSoundOpensShowsItsPicturesAndPlays) {
     ASSERT_TRUE(Open(Media().videoOnly));
-    EXPECT_TRUE(m_messages.messages.empty());
+    EXPECT_TRUE(messages_.messages.empty());
     EXPECT_FALSE(Engine().IsAudioOnly());
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(Window().size(), kClipSize);
@@ -132,8 +132,8 @@ TEST_F(PreviewWindowTest, AFileWithoutSoundOpensShowsItsPicturesAndPlays) {
 }
 
 TEST_F(PreviewWindowTest, MainWindowAtTheTopOfTheWorkAreaStillGetsAVideoSizedPreview) {
-    m_host.move(m_host.screen()->availableGeometry().topLeft());
-    ASSERT_TRUE(WaitFor([&] { return m_host.frameGeometry().top() <= 0; }));
+    host_.move(host_.screen()->availableGeometry().topLeft());
+    ASSERT_TRUE(WaitFor([&] { return host_.frameGeometry().top() <= 0; }));
     ASSERT_TRUE(Open(Media().video));
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(Window().size(), kClipSize);
@@ -145,7 +145,7 @@ TEST_F(PreviewWindowTest, PlayAdvancesThePollAndPauseHoldsIt) {
     EXPECT_EQ(Engine().State(), PlayState::Running);
     EXPECT_EQ(Window().windowTitle(), "clip.mkv  ");
     ASSERT_TRUE(WaitFor([&] { return Engine().PolledPosition() > kSecond / 2; }));
-    EXPECT_GT(m_host.m_nPositionReports, 0);
+    EXPECT_GT(host_.positionReports, 0);
     EXPECT_NEAR(static_cast<double>(Engine().PolledLength()), kClipLength, kSeekTolerance);
     // The picture moves.
     EXPECT_GT(test::MeanDifference(Video().grabFramebuffer(), QImage(Media().firstFrame)), 1.0);
@@ -464,7 +464,7 @@ TEST(PreviewMenuTest, ShowsTheKeysBesideTheItemsThatHaveThem) {
 }
 
 TEST_F(PreviewWindowTest, DefaultPollReportsOnceASecondFromZero) {
-    m_timings = PreviewTimings{};
+    timings_ = PreviewTimings{};
     ASSERT_TRUE(Open(Media().video));
     EXPECT_EQ(Engine().PollTimer().interval(), 1000);
     ASSERT_TRUE(WaitForReports(1));
@@ -497,7 +497,7 @@ TEST_P(AudioOnlyTest, StaysHiddenRefusesFullScreenAndPlays) {
     EXPECT_TRUE(WaitFor([&] { return Engine().State() == PlayState::Stopped; }));
     EXPECT_TRUE(PollsAt(0));
     EXPECT_FALSE(Window().isVisible());
-    EXPECT_TRUE(m_messages.messages.empty());
+    EXPECT_TRUE(messages_.messages.empty());
 }
 
 // A cover picture is no video.
@@ -513,16 +513,16 @@ class UnplayableTest : public PreviewWindowTest,
 
 TEST_P(UnplayableTest, ReportsClosesAndFails) {
     EXPECT_FALSE(Open(GetParam()()));
-    ASSERT_EQ(m_messages.messages.size(), 1u);
-    EXPECT_EQ(m_messages.messages[0].text, kCannotPlay);
-    EXPECT_EQ(m_messages.messages[0].caption, "Error");
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].text, kCannotPlay);
+    EXPECT_EQ(messages_.messages[0].caption, "Error");
     EXPECT_EQ(Engine().State(), PlayState::Closed);
     EXPECT_FALSE(Window().isVisible());
     EXPECT_EQ(Player().Video(), nullptr);
     EXPECT_EQ(Engine().Handle(), nullptr);
     EXPECT_TRUE(Player().MediaPath().isEmpty());
     EXPECT_FALSE(Engine().PollTimer().isActive());
-    EXPECT_EQ(m_host.m_nPositionReports, 0);
+    EXPECT_EQ(host_.positionReports, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnplayableTest,
@@ -561,7 +561,7 @@ TEST_P(CloseRequestTest, AsksTheMainWindowAndKeepsTheWindow) {
     } else {
         EXPECT_FALSE(Window().close());
     }
-    EXPECT_TRUE(WaitFor([&] { return m_host.m_nCloseRequests == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return host_.closeRequests == 1; }));
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(Engine().State(), PlayState::Stopped);
 }
@@ -596,7 +596,7 @@ TEST_F(PreviewWindowTest, FullScreenPlacesTheVideoAndEscapeRestores) {
     EXPECT_TRUE(WaitFor([&] { return Window().geometry() == windowed; }));
     EXPECT_EQ(Video().geometry(), Window().rect());
     EXPECT_TRUE(Window().isVisible());
-    EXPECT_TRUE(m_host.isVisible());
+    EXPECT_TRUE(host_.isVisible());
 
     // "Normal size" leaves full screen too.
     ASSERT_TRUE(Player().SwitchFullScreen());
@@ -622,16 +622,16 @@ TEST_F(PreviewWindowTest, FullScreenClicksHideAndShowTheMainWindow) {
     ASSERT_TRUE(Player().SwitchFullScreen());
 
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_FALSE(m_host.isVisible());
+    EXPECT_FALSE(host_.isVisible());
     EXPECT_FALSE(Player().IsMainWindowShown());
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_TRUE(m_host.isVisible());
-    EXPECT_TRUE(StaysOnTop(m_host));
+    EXPECT_TRUE(host_.isVisible());
+    EXPECT_TRUE(StaysOnTop(host_));
     EXPECT_TRUE(Player().IsMainWindowShown());
 
     // A right click's menu puts the toggle back to "hide next".
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_FALSE(m_host.isVisible());
+    EXPECT_FALSE(host_.isVisible());
     QTest::mouseClick(&Video(), Qt::RightButton, {}, QPoint(100, 100));
     QMenu* menu = nullptr;
     ASSERT_TRUE(WaitFor([&] {
@@ -641,11 +641,11 @@ TEST_F(PreviewWindowTest, FullScreenClicksHideAndShowTheMainWindow) {
     menu->close();
     EXPECT_TRUE(Player().IsMainWindowShown());
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_FALSE(m_host.isVisible());
+    EXPECT_FALSE(host_.isVisible());
 
     // Closing from full screen brings the main window back.
     Player().Close();
-    EXPECT_TRUE(m_host.isVisible());
+    EXPECT_TRUE(host_.isVisible());
 }
 
 TEST_F(PreviewWindowTest, FullScreenClickHidesAModalMainWindowWithoutEndingItsRun) {
@@ -657,7 +657,7 @@ TEST_F(PreviewWindowTest, FullScreenClickHidesAModalMainWindowWithoutEndingItsRu
     // Each step runs inside the dialog's modal run; a run ended by the hide would never get to
     // the second step and would return 0.
     QTimer::singleShot(0, &dialog, [&] {
-        player = std::make_unique<PreviewWindow>(&dialog, m_timings);
+        player = std::make_unique<PreviewWindow>(&dialog, timings_);
         if (player->Open(Media().video) && player->SwitchFullScreen()) {
             QTest::mouseClick(player->Video(), Qt::LeftButton, {}, QPoint(100, 100));
             hidden = !dialog.isVisible();
@@ -676,16 +676,16 @@ TEST_F(PreviewWindowTest, FullScreenClickHidesAModalMainWindowWithoutEndingItsRu
 TEST_F(PreviewWindowTest, CursorHidesOnlyInFullScreenAfterTheIdleLimit) {
     ASSERT_TRUE(Open(Media().video));
     // In a window the idle time does not matter.
-    m_now += 10 * kCursorIdleLimitMs;
+    now_ += 10 * kCursorIdleLimitMs;
     Player().CheckCursorIdle();
     EXPECT_FALSE(Player().IsCursorHidden());
 
     ASSERT_TRUE(Player().SwitchFullScreen());
-    EXPECT_EQ(Player().LastActivity(), m_now);
-    m_now += kCursorIdleLimitMs;
+    EXPECT_EQ(Player().LastActivity(), now_);
+    now_ += kCursorIdleLimitMs;
     Player().CheckCursorIdle();
     EXPECT_FALSE(Player().IsCursorHidden());
-    m_now += 1;
+    now_ += 1;
     Player().CheckCursorIdle();
     EXPECT_TRUE(Player().IsCursorHidden());
     EXPECT_EQ(Window().cursor().shape(), Qt::BlankCursor);
@@ -693,18 +693,18 @@ TEST_F(PreviewWindowTest, CursorHidesOnlyInFullScreenAfterTheIdleLimit) {
     // Mouse activity shows it again; keys are no activity.
     MoveMouse(Video(), QPoint(30, 30));
     EXPECT_FALSE(Player().IsCursorHidden());
-    EXPECT_EQ(Player().LastActivity(), m_now);
+    EXPECT_EQ(Player().LastActivity(), now_);
     EXPECT_NE(Window().cursor().shape(), Qt::BlankCursor);
-    m_now += kCursorIdleLimitMs + 1;
+    now_ += kCursorIdleLimitMs + 1;
     QTest::keyClick(&Video(), Qt::Key_A);
     Player().CheckCursorIdle();
     EXPECT_TRUE(Player().IsCursorHidden());
 
     // The clock wraps around like a 32-bit tick count.
-    m_now = 0xFFFFFFF0u;
+    now_ = 0xFFFFFFF0u;
     MoveMouse(Video(), QPoint(40, 40));
-    EXPECT_EQ(Player().LastActivity(), m_now);
-    m_now += kCursorIdleLimitMs + 1;
+    EXPECT_EQ(Player().LastActivity(), now_);
+    now_ += kCursorIdleLimitMs + 1;
     Player().CheckCursorIdle();
     EXPECT_TRUE(Player().IsCursorHidden());
 
@@ -714,10 +714,10 @@ TEST_F(PreviewWindowTest, CursorHidesOnlyInFullScreenAfterTheIdleLimit) {
 }
 
 TEST_F(PreviewWindowTest, CursorCheckRunsOnItsTimerUntilStop) {
-    m_timings.cursorCheckInterval = std::chrono::milliseconds(20);
+    timings_.cursorCheckInterval = std::chrono::milliseconds(20);
     ASSERT_TRUE(Open(Media().video));
     ASSERT_TRUE(Player().SwitchFullScreen());
-    m_now += kCursorIdleLimitMs + 1;
+    now_ += kCursorIdleLimitMs + 1;
     EXPECT_TRUE(WaitFor([&] { return Player().IsCursorHidden(); }));
 
     MoveMouse(Video(), QPoint(30, 30));
@@ -732,19 +732,19 @@ TEST_F(PreviewWindowTest, WindowedClicksAlternateAndCarryOverToTheNextPlayer) {
     ASSERT_TRUE(Open(Media().video));
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_FALSE(PreviewWindow::RaisePreviewNext());
-    EXPECT_FALSE(StaysOnTop(m_host));
+    EXPECT_FALSE(StaysOnTop(host_));
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_TRUE(PreviewWindow::RaisePreviewNext());
-    EXPECT_TRUE(StaysOnTop(m_host));
+    EXPECT_TRUE(StaysOnTop(host_));
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_FALSE(PreviewWindow::RaisePreviewNext());
-    EXPECT_FALSE(StaysOnTop(m_host));
-    EXPECT_TRUE(m_host.isVisible());
+    EXPECT_FALSE(StaysOnTop(host_));
+    EXPECT_TRUE(host_.isVisible());
 
     // The next player's first click keeps the main window on top.
     ASSERT_TRUE(Open(Media().video));
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(50, 50));
-    EXPECT_TRUE(StaysOnTop(m_host));
+    EXPECT_TRUE(StaysOnTop(host_));
     EXPECT_TRUE(PreviewWindow::RaisePreviewNext());
 }
 
