@@ -154,7 +154,7 @@ class FfmpegAudioStream final : public AudioSource {
     std::uint8_t* ReservePending(int samples);
     std::int64_t SampleAt(std::int64_t pts) const;
 
-    FormatContextPtr format_context_;
+    FormatContextPtr formatContext_;
     const AVCodec* codec_ = nullptr;
     CodecContextPtr decoder_;
     ResamplerPtr resampler_;
@@ -210,10 +210,10 @@ class FfmpegAudioStream final : public AudioSource {
 
 int FfmpegAudioStream::Open(const std::string& path, int streamIndex, const std::atomic<bool>* stop,
                             std::string& cause) {
-    int result = OpenInput(path, format_context_, stop);
+    int result = OpenInput(path, formatContext_, stop);
     if (result < 0)
         return result;
-    AVFormatContext* fc = format_context_.get();
+    AVFormatContext* fc = formatContext_.get();
 
     if (streamIndex < 0) {
         result = av_find_best_stream(fc, AVMEDIA_TYPE_AUDIO, -1, -1, &codec_, 0);
@@ -291,7 +291,7 @@ int FfmpegAudioStream::OpenDecoder() {
     if (!decoder_)
         return AVERROR(ENOMEM);
     const int result = avcodec_parameters_to_context(
-        decoder_.get(), format_context_->streams[streamIndex_]->codecpar);
+        decoder_.get(), formatContext_->streams[streamIndex_]->codecpar);
     if (result < 0)
         return result;
     decoder_->pkt_timebase = timeBase_;
@@ -337,7 +337,7 @@ int FfmpegAudioStream::SeekTo(MediaTime position) {
     const std::int64_t target = originPts_ + av_rescale_q(from, kReferenceTimeBase, timeBase_);
     // max_ts = target: land at or before the mark; the samples up to it are decoded and dropped.
     const int result =
-        avformat_seek_file(format_context_.get(), streamIndex_, INT64_MIN, target, target, 0);
+        avformat_seek_file(formatContext_.get(), streamIndex_, INT64_MIN, target, target, 0);
     if (result < 0)
         return result;  // decoding goes on from here, still dropping up to the mark
     avcodec_flush_buffers(decoder_.get());
@@ -354,8 +354,7 @@ int FfmpegAudioStream::SeekTo(MediaTime position) {
 // Decodes again from the first packet with a new decoder, in the state of a decode from the start.
 int FfmpegAudioStream::RestartFromTheBeginning() {
     const std::int64_t first = firstPacketPts_ != AV_NOPTS_VALUE ? firstPacketPts_ : originPts_;
-    int result =
-        avformat_seek_file(format_context_.get(), streamIndex_, INT64_MIN, first, first, 0);
+    int result = avformat_seek_file(formatContext_.get(), streamIndex_, INT64_MIN, first, first, 0);
     if (result < 0)
         return result;
     result = OpenDecoder();
@@ -470,7 +469,7 @@ int FfmpegAudioStream::FeedDecoder() {
             return avcodec_send_packet(decoder_.get(), nullptr) == AVERROR(ENOMEM) ? AVERROR(ENOMEM)
                                                                                    : 0;
         // A read error ends the input like the end of the file does: keep what was decoded.
-        if (av_read_frame(format_context_.get(), packet_.get()) < 0) {
+        if (av_read_frame(formatContext_.get(), packet_.get()) < 0) {
             inputEnded_ = true;
             continue;
         }
@@ -533,11 +532,11 @@ void FfmpegAudioStream::PlaceFrame() {
     if (!originKnown_) {
         originKnown_ = true;
         if (pts == AV_NOPTS_VALUE) {
-            const std::int64_t start = format_context_->streams[streamIndex_]->start_time;
+            const std::int64_t start = formatContext_->streams[streamIndex_]->start_time;
             originPts_ = start != AV_NOPTS_VALUE ? start : 0;
             nextSample_ = 0;
         } else {
-            const std::int64_t video = EarliestVideoStart(*format_context_, timeBase_);
+            const std::int64_t video = EarliestVideoStart(*formatContext_, timeBase_);
             originPts_ = video != AV_NOPTS_VALUE && video < pts ? video : pts;
             nextSample_ = SampleAt(pts);
         }

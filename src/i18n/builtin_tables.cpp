@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "i18n/ascii_case.h"
+
 namespace tarvex {
 
 const std::array<ResourceNameEntry, 32> kResourceNames = {{
@@ -339,21 +341,10 @@ const std::array<LocaleEntry, 273> kLocales = {{
     {0x046A, 1252, "Yoruba_Nigeria", "YOR", "yo_NG"},
 }};
 
-namespace {
-
-bool EqualsFolded(std::string_view foldedName, std::string_view text) {
-    return std::equal(foldedName.begin(), foldedName.end(), text.begin(), text.end(),
-                      [](char folded, char c) {
-                          // ASCII only: the C library's tolower follows the current locale.
-                          return folded == (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-                      });
-}
-
-}  // namespace
-
 const LocaleEntry* FindLocale(std::string_view foldedName) {
     for (const LocaleEntry& row : kLocales) {
-        if (EqualsFolded(foldedName, row.name) || EqualsFolded(foldedName, row.abbreviation)) {
+        if (EqualsFoldedAscii(foldedName, row.name) ||
+            EqualsFoldedAscii(foldedName, row.abbreviation)) {
             return &row;
         }
     }

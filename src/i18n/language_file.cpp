@@ -8,6 +8,8 @@
 #include <iterator>
 #include <vector>
 
+#include "i18n/ascii_case.h"
+
 namespace tarvex {
 
 namespace {
@@ -185,19 +187,9 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-std::string Fold(std::string_view s) {
-    std::string folded(s);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return folded;
-}
-
 std::string MapKey(std::string_view section, std::string_view key) {
     // Neither name can hold a line feed, since lines end there.
-    return Fold(section) + '\n' + Fold(key);
+    return FoldAsciiCase(section) + '\n' + FoldAsciiCase(key);
 }
 
 std::string_view Unquote(std::string_view value) {

@@ -1,5 +1,6 @@
-// Reading language files: turning their bytes into UTF-8 text, looking values up the way the
-// classic INI reader does, and replacing the escape sequences of a value. Plain C++ without Qt,
+// Reading language files: turning their bytes into UTF-8 text, looking values up (names in any
+// ASCII letter case, the first occurrence wins, values cut to a fixed length), and replacing the
+// escape sequences of a value. Plain C++ without Qt,
 // so that the fuzz target can build it alone.
 #pragma once
 
@@ -18,7 +19,7 @@ enum LanguageEncoding {
     kEncodingUtf8 = 2,     // "_utf-8": UTF-8
 };
 
-// The longest value the reader returns, in bytes (the classic reader's 2048-byte buffer).
+// The longest value the reader returns, in bytes; a longer value is cut there.
 inline constexpr std::size_t kMaxValueBytes = 2047;
 
 // Language files above this size are not read. Real ones hold a few kilobytes; a file that no

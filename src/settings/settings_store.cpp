@@ -15,9 +15,9 @@ namespace {
 
 constexpr char kOrganization[] = "Orvanel";
 
-// Sections and keys match without regard to letter case, as registry keys and value names do:
-// a font stored under "english" is the font of "English". An existing spelling is kept: the
-// exact one when the store has it, otherwise the first in the store's order.
+// Sections and keys match without regard to letter case: a font stored under "english" is the
+// font of "English", and a hand-edited "currentlanguage" is the current language. An existing
+// spelling is kept: the exact one when the store has it, otherwise the first in the store's order.
 QString ExistingSpelling(const QStringList& spellings, const QString& name) {
     if (spellings.isEmpty() || spellings.contains(name)) {
         return name;
@@ -144,18 +144,14 @@ int SettingsStore::ReadInt(const QString& section, const QString& key, int defau
 }
 
 bool SettingsStore::WriteString(const QString& section, const QString& key, const QString& text) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application_);
-    const QString spelling = EnterSection(settings, section, key);
-    settings.setValue(spelling, text);
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        return false;
-    }
-    Spellings().Wrote(settings, spelling);
-    return true;
+    return WriteValue(section, key, text);
 }
 
 bool SettingsStore::WriteInt(const QString& section, const QString& key, int value) {
+    return WriteValue(section, key, value);
+}
+
+bool SettingsStore::WriteValue(const QString& section, const QString& key, const QVariant& value) {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application_);
     const QString spelling = EnterSection(settings, section, key);
     settings.setValue(spelling, value);

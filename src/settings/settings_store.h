@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 namespace tarvex {
 
@@ -37,6 +38,8 @@ class SettingsStore {
     QString FileName() const;
 
   private:
+    bool WriteValue(const QString& section, const QString& key, const QVariant& value);
+
     QString application_;
 };
 
