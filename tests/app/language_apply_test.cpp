@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "app/dialog_builder.h"
-#include "language_fixture.h"
 #include "resources/dialog_templates.h"
+#include "support/language_fixture.h"
 
 namespace {
 

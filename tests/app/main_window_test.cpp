@@ -29,10 +29,10 @@
 #include "convert/clock_text.h"
 #include "convert/media_framework.h"
 #include "language_manager.h"
-#include "media_fixture.h"
 #include "preview/preview_window.h"
 #include "preview/seek_slider.h"
-#include "scripted_prompts.h"
+#include "support/media_fixture.h"
+#include "support/scripted_prompts.h"
 
 namespace tarvex {
 namespace {

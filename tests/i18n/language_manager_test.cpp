@@ -8,7 +8,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "language_fixture.h"
+#include "support/language_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QStringDecoder>
 
 #include "builtin_tables.h"
-#include "language_fixture.h"
+#include "support/language_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "language_manager.h"
+#include "i18n/language_manager.h"
 
 class LanguageFolderTest : public testing::Test {
   protected:
