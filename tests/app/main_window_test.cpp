@@ -31,6 +31,7 @@
 #include "language_manager.h"
 #include "preview/preview_window.h"
 #include "preview/seek_slider.h"
+#include "resources/dialog_templates.h"
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
 
@@ -38,7 +39,10 @@ namespace tarvex {
 namespace {
 
 constexpr REFERENCE_TIME kSecond = kUnitsPerSecond;
-constexpr int kMediaControls[] = {1000, 1003, 1007, 1008, 1009, 1005, 1006, 1017, 1018, 1012, 1013};
+constexpr int kMediaControls[] = {
+    IDC_BUTTON_CONVERT, IDC_SLIDER_POSITION,   IDC_BUTTON_PLAY,     IDC_BUTTON_PAUSE,
+    IDC_BUTTON_STOP,    IDC_BUTTON_START_TIME, IDC_BUTTON_END_TIME, IDC_EDIT_OUTPUT_FILE,
+    IDC_BUTTON_BROWSE,  IDC_STATIC_START_TIME, IDC_STATIC_END_TIME};
 
 class MainWindowTest : public testing::Test {
   protected:
@@ -89,10 +93,10 @@ class MainWindowTest : public testing::Test {
     }
     void Open(const std::string& path) {
         prompts.openAnswers.push_back(QString::fromStdString(path));
-        Button(1001)->click();
+        Button(IDC_STATIC_INPUT_FILE)->click();
     }
     void TypeOutput(const std::string& path) {
-        static_cast<QLineEdit*>(FindControl(window.get(), 1017))
+        static_cast<QLineEdit*>(FindControl(window.get(), IDC_EDIT_OUTPUT_FILE))
             ->setText(QString::fromStdString(path));
     }
     bool WaitForConversion() {
@@ -119,27 +123,28 @@ test::TempDir* MainWindowTest::media_ = nullptr;
 TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     for (int id : kMediaControls)
         EXPECT_FALSE(FindControl(window.get(), id)->isEnabled()) << id;
-    for (int id : {1001, 1023, 1024, 1027, 1026, 1016}) {
+    for (int id : {IDC_STATIC_INPUT_FILE, IDC_BUTTON_HELP, IDC_BUTTON_HOMEPAGE, IDC_BUTTON_ABOUT,
+                   IDC_PROGRESS_CONVERT, IDC_STATIC_OUTPUT_FILE}) {
         EXPECT_TRUE(FindControl(window.get(), id)->isEnabled()) << id;
     }
-    EXPECT_TRUE(FindControl(window.get(), 1015)->isHidden());
-    EXPECT_TRUE(FindControl(window.get(), 2)->isHidden());
-    EXPECT_EQ(Text(1012), "00:00:00");
-    EXPECT_EQ(Text(1013), "00:00:00");
+    EXPECT_TRUE(FindControl(window.get(), IDC_BUTTON_CLOSE)->isHidden());
+    EXPECT_TRUE(FindControl(window.get(), IDCANCEL)->isHidden());
+    EXPECT_EQ(Text(IDC_STATIC_START_TIME), "00:00:00");
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:00");
     EXPECT_EQ(window->m_slider->minimum(), 0);
     EXPECT_EQ(window->m_slider->maximum(), 600);
     EXPECT_EQ(window->m_progress->maximum(), 1000);
     EXPECT_EQ(window->windowTitle(), "Tarvex");
-    EXPECT_EQ(Text(1000), "Convert");
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
     EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Idle);
 
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    EXPECT_EQ(Text(1017), music + "/output.wav");
+    EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), music + "/output.wav");
     EXPECT_FALSE(QFileInfo(music).exists()) << "made only when a conversion writes there";
 
     // Positions come from dialog units through the template font.
     const DialogBaseUnits units = BaseUnitsOf(TemplateFont(ConverterDialogTemplate()));
-    EXPECT_EQ(Button(1000)->geometry(), DialogUnitsToPixels(units, 7, 129, 100, 14));
+    EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->geometry(), DialogUnitsToPixels(units, 7, 129, 100, 14));
     EXPECT_EQ(window->size(), DialogUnitsToPixels(units, 0, 0, 299, 194).size());
 }
 
@@ -149,8 +154,8 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     EXPECT_EQ(prompts.openTitles, std::vector<QString>{"Open a media file"});
     ASSERT_EQ(prompts.openFilters.size(), 5);
     EXPECT_EQ(prompts.openFilters[0], "Any Files (*.*) (*)");
-    EXPECT_EQ(Text(1002), "short.flac   00:00:00 / 00:00:06");
-    EXPECT_EQ(Text(1013), "00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "short.flac   00:00:00 / 00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:06");
     EXPECT_NEAR(window->m_rtEnd / 1e7, 6.0, 0.05);
     EXPECT_EQ(window->m_rtStart, 0);
     for (int id : kMediaControls)
@@ -164,21 +169,21 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
               "Cannot open the file. You need to install appropriate decoders. Or the file is "
               "corrupt.");
     EXPECT_EQ(prompts.messages[0].caption, "Error IDS_MESSAGE_NOT_OPEN_FILE");
-    EXPECT_EQ(Text(1002), "short.flac   00:00:00 / 00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "short.flac   00:00:00 / 00:00:06");
     EXPECT_EQ(window->m_rtEnd, end);
     EXPECT_EQ(window->m_szMediaFile.toStdString(), Media("short.flac"));
-    EXPECT_EQ(Text(1013), "00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:06");
     ASSERT_NE(window->Preview(), nullptr);
     EXPECT_EQ(window->Preview()->MediaPath().toStdString(), Media("short.flac"));
 
     // Cancelling the dialog changes nothing.
-    Button(1001)->click();
+    Button(IDC_STATIC_INPUT_FILE)->click();
     EXPECT_EQ(window->m_szMediaFile.toStdString(), Media("short.flac"));
 
-    Button(1015)->click();
-    EXPECT_EQ(Text(1002), "");
-    EXPECT_EQ(Text(1012), "00:00:00");
-    EXPECT_EQ(Text(1013), "00:00:00");
+    Button(IDC_BUTTON_CLOSE)->click();
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "");
+    EXPECT_EQ(Text(IDC_STATIC_START_TIME), "00:00:00");
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:00");
     EXPECT_EQ(window->m_rtEnd, 0);
     for (int id : kMediaControls)
         EXPECT_FALSE(FindControl(window.get(), id)->isEnabled()) << id;
@@ -191,7 +196,7 @@ TEST_F(MainWindowTest, TheDefaultOutputFolderIsMadeByTheFirstConversion) {
     ASSERT_FALSE(QFileInfo(music).exists());
     Open(Media("short.flac"));
     window->m_rtEnd = kSecond;
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     const auto wav = test::ReadWav((music + "/output.wav").toStdString());
@@ -210,7 +215,7 @@ TEST_F(MainWindowTest, ConvertingOntoTheOpenFileIsRefusedBeforeAnyQuestion) {
         prompts.messages.clear();
         TypeOutput(output);
         prompts.yesNoAnswers.push_back(true);
-        Button(1000)->click();
+        Button(IDC_BUTTON_CONVERT)->click();
         ASSERT_EQ(prompts.messages.size(), 1u);
         EXPECT_EQ(prompts.messages[0].text,
                   QString::fromStdString(output) +
@@ -230,8 +235,8 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
 
     Open(Media("short.flac"));
     Open(other + "/copy.flac");
-    Open(Media("notes.txt"));  // cannot be opened: the folder stays
-    Button(1001)->click();     // cancelled
+    Open(Media("notes.txt"));                // cannot be opened: the folder stays
+    Button(IDC_STATIC_INPUT_FILE)->click();  // cancelled
     EXPECT_EQ(prompts.openFolders,
               (std::vector<QString>{"", QString::fromStdString(media_->path().string()),
                                     QString::fromStdString(other), QString::fromStdString(other)}));
@@ -239,7 +244,7 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
 
     // Kept in the settings for the next start.
     window = std::make_unique<CConverterDlg>();
-    Button(1001)->click();
+    Button(IDC_STATIC_INPUT_FILE)->click();
     EXPECT_EQ(prompts.openFolders.back().toStdString(), other);
 }
 
@@ -247,7 +252,7 @@ TEST_F(MainWindowTest, ConvertRefusesWithoutFileOrValidRange) {
     window->OnConvert();
     Open(Media("short.flac"));
     window->m_rtStart = window->m_rtEnd = 2 * kSecond;
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(MessageTexts(),
               (std::vector<QString>{"Please open a Media file first!",
                                     "The Start Time is bigger than the End Time!"}));
@@ -261,12 +266,12 @@ TEST_F(MainWindowTest, ConvertWritesTheRangeAndReturnsToIdle) {
     window->m_rtEnd = 3 * kSecond;
     const std::string output = dir / "typed name.wav";
     TypeOutput(output);  // taken by Convert
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(window->m_strOutputFile.toStdString(), output);
     ASSERT_TRUE(WaitForConversion());
 
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(Text(1000), "Convert");
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
     EXPECT_EQ(window->m_progress->value(), 0);
     EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Idle);
     const auto wav = test::ReadWav(output);
@@ -281,7 +286,7 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     TypeOutput(output);
 
     prompts.yesNoAnswers = {false};
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(prompts.questions[0].text.toStdString(),
               output + " exists. Do you want to replace it?");
@@ -296,7 +301,7 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     std::filesystem::remove(copy);
     TypeOutput(output);
     prompts.yesNoAnswers = {true};
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     EXPECT_EQ(test::ReadFileBytes(output).size(), 8u);
     ASSERT_EQ(prompts.messages.size(), 1u);
@@ -312,7 +317,7 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     test::WriteSilentWav(changed, 65, 8000, 8000);
     TypeOutput(output);
     prompts.yesNoAnswers = {true};
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     EXPECT_EQ(test::ReadFileBytes(output).size(), 8u);
     ASSERT_EQ(prompts.messages.size(), 2u);
@@ -326,7 +331,7 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     Open(Media("short.flac"));
     TypeOutput(output);
     prompts.yesNoAnswers = {true};
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     test::ExpectConsistentHeader(test::ReadWav(output));
 }
@@ -335,8 +340,8 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     Open(Media("long.flac"));
     const std::string output = dir / "stopped.wav";
     TypeOutput(output);
-    Button(1000)->click();
-    EXPECT_EQ(Text(1000), "Stop");
+    Button(IDC_BUTTON_CONVERT)->click();
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
     EXPECT_TRUE(window->IsConverting());
 
     window->close();
@@ -350,8 +355,8 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
 
     // Stopped once audio is being written (a stop while the source opens makes no file).
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->m_progress->value() > 0; }, 60000));
-    Button(1000)->click();
-    EXPECT_EQ(Text(1000), "Convert");  // at once
+    Button(IDC_BUTTON_CONVERT)->click();
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");  // at once
     EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Stopping);
     ASSERT_TRUE(WaitForConversion());
     const auto wav = test::ReadWav(output);
@@ -367,7 +372,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     window->OnConvert();  // starts
     window->OnConvert();  // before the worker runs: a Stop, not a second job
     EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Stopping);
-    EXPECT_EQ(Text(1000), "Convert");
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
     prompts.yesNoAnswers = {true};
     window->OnConvert();  // while the stopped job finishes: waits for it
     EXPECT_TRUE(prompts.questions.empty());
@@ -377,7 +382,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     // stopped job got as far as making its file (a stop while the source opens makes none).
     EXPECT_EQ(prompts.questions.size(), std::filesystem::exists(dir / "twice.wav") ? 1u : 0u);
     EXPECT_TRUE(window->IsConverting());
-    EXPECT_EQ(Text(1000), "Stop");
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->m_progress->value() > 0; }, 60000));
     window->OnConvert();
     ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
@@ -406,7 +411,7 @@ TEST_F(MainWindowTest, BrowseNamesAWavAndStoresItAtOnce) {
         EXPECT_EQ(prompts.saveRequests.back(),
                   (QStringList{"Select Output File Name", c.folderOffered, "Wav file (*.wav)"}));
         EXPECT_EQ(window->m_strOutputFile, c.result);
-        EXPECT_EQ(Text(1017), c.result);
+        EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), c.result);
         EXPECT_EQ(Stored("Option", "output_cut_file"), c.result);
     }
     window->OnBrowse();  // cancelled
@@ -453,11 +458,11 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                           control->geometry().center());
     };
     window->EnableMediaControls();
-    for (int id : {1023, 1017, 1003})
+    for (int id : {IDC_BUTTON_HELP, IDC_EDIT_OUTPUT_FILE, IDC_SLIDER_POSITION})
         rightClick(id);
     EXPECT_EQ(prompts.menusShown, 0);
     window->DisableMediaControls();
-    rightClick(1005);
+    rightClick(IDC_BUTTON_START_TIME);
     EXPECT_EQ(prompts.menusShown, 1);
 
     const QPoint freeArea(2, window->height() - 2);
@@ -474,10 +479,10 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
     ASSERT_FALSE(prompts.messages.empty());
     EXPECT_EQ(prompts.messages.back().text, "Bitte starten Sie das Programm neu.");
     EXPECT_EQ(prompts.messages.back().caption, "Warnung");
-    EXPECT_EQ(Text(1001), "Mediendatei öffnen");
-    EXPECT_EQ(Text(1000), "Konvertieren");
-    EXPECT_EQ(Text(1016), "Ausgabedatei:");
-    EXPECT_EQ(Text(1002), "") << "labels without a language text keep theirs";
+    EXPECT_EQ(Text(IDC_STATIC_INPUT_FILE), "Mediendatei öffnen");
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Konvertieren");
+    EXPECT_EQ(Text(IDC_STATIC_OUTPUT_FILE), "Ausgabedatei:");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "") << "labels without a language text keep theirs";
 
     pick.clear();
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, freeArea);
@@ -498,8 +503,8 @@ TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
     const QString language = g_languageManager.GetCurrentLanguage();
     EXPECT_EQ(theApp.Settings().GetProfileString(language, "lfFaceName", ""), "DejaVu Serif");
     EXPECT_EQ(theApp.Settings().GetProfileInt(language, "lfWeight", 0), 700);
-    EXPECT_EQ(Button(1001)->font().family(), "DejaVu Serif");
-    EXPECT_EQ(FindControl(window.get(), 1002)->font().family(),
+    EXPECT_EQ(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
+    EXPECT_EQ(FindControl(window.get(), IDC_STATIC_MEDIA_INFO)->font().family(),
               TemplateFont(ConverterDialogTemplate()).family())
         << "a control without a language text keeps the template font";
 
@@ -507,9 +512,9 @@ TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
     QString german = "German";
     g_languageManager.SelectLanguage(german);
     window->SwitchLanguage(IDM_LANGUAGE_FIRST + 3);
-    EXPECT_NE(Button(1001)->font().family(), "DejaVu Serif");
+    EXPECT_NE(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
     window->SwitchLanguage(IDM_LANGUAGE_FIRST + 1);  // English
-    EXPECT_EQ(Button(1001)->font().family(), "DejaVu Serif");
+    EXPECT_EQ(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
 }
 
 TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
@@ -526,7 +531,7 @@ TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
         window->show();
         window->SwitchLanguage(IDM_LANGUAGE_FIRST + 2);  // French
         window->m_strOutputFile = "/changed.wav";
-        FindControl(window.get(), 1017)->setFocus();
+        FindControl(window.get(), IDC_EDIT_OUTPUT_FILE)->setFocus();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &press);
         EXPECT_FALSE(window->isVisible());
@@ -536,11 +541,11 @@ TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
 }
 
 TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
-    Button(1023)->click();
+    Button(IDC_BUTTON_HELP)->click();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_F1);
-    Button(1024)->click();
+    Button(IDC_BUTTON_HOMEPAGE)->click();
     const QUrl help =
         QUrl::fromLocalFile(g_languageManager.GetProgramFolder() + "/help/Introduction.htm");
     EXPECT_EQ(prompts.urls, (std::vector<QUrl>{help, help, QUrl(kHomepageUrl)}));
@@ -548,8 +553,8 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
 
     // Without a browser the user learns where to go by hand.
     prompts.browserStarts = false;
-    Button(1023)->click();
-    Button(1024)->click();
+    Button(IDC_BUTTON_HELP)->click();
+    Button(IDC_BUTTON_HOMEPAGE)->click();
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_TRUE(prompts.messages[0].text.endsWith(help.toLocalFile()));
     EXPECT_TRUE(prompts.messages[1].text.endsWith(kHomepageUrl));
@@ -566,7 +571,7 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
         }
         box->close();
     });
-    Button(1027)->click();
+    Button(IDC_BUTTON_ABOUT)->click();
     EXPECT_EQ(about,
               (QStringList{"Tarvex", "Tarvex", kMakerNotice, QString("Website: ") + kHomepageUrl,
                            QString("Support: ") + kSupportUrl, "Version 1.2"}));
@@ -627,17 +632,17 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
             box->close();
         }
     });
-    Button(1027)->click();  // About
+    Button(IDC_BUTTON_ABOUT)->click();
     Open(Media("notes.txt"));
     window->OnBrowse();
     Open(Media("long.flac"));
     TypeOutput(Media("long.flac"));
-    Button(1000)->click();  // refused: the output is the media file
+    Button(IDC_BUTTON_CONVERT)->click();  // refused: the output is the media file
     const std::string output = dir / "exists.wav";
     std::ofstream(output) << "old";
     TypeOutput(output);
     prompts.yesNoAnswers = {true};
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     shown << ShownTexts(window.get());  // the Convert button while it runs
     window->close();                    // refused while converting
     window->Conversion().RequestStop();
@@ -676,19 +681,19 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
 
 TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     // Without a player the marks change nothing.
-    Button(1005)->setEnabled(true);
-    Button(1005)->click();
+    Button(IDC_BUTTON_START_TIME)->setEnabled(true);
+    Button(IDC_BUTTON_START_TIME)->click();
     EXPECT_EQ(window->m_rtStart, 0);
-    EXPECT_EQ(Text(1012), "00:00:00");
+    EXPECT_EQ(Text(IDC_STATIC_START_TIME), "00:00:00");
 
     Open(Media("clip.mp4"));
     ASSERT_NE(window->Preview(), nullptr);
     ASSERT_TRUE(prompts.messages.empty());
     PreviewWindow* preview = window->Preview();
     PreviewEngine* player = &preview->Engine();
-    Button(1007)->click();
+    Button(IDC_BUTTON_PLAY)->click();
     ASSERT_TRUE(WaitUntil([&] { return player->PolledPosition() > 2 * kSecond; }));
-    Button(1008)->click();
+    Button(IDC_BUTTON_PAUSE)->click();
     ASSERT_TRUE(WaitUntil([&] { return player->State() == PreviewEngine::PlayState::Paused; }));
 
     // The position report rewrites the info line and moves the slider.
@@ -697,13 +702,14 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     QCoreApplication::processEvents();
     const REFERENCE_TIME current = player->PolledPosition();
     EXPECT_EQ(
-        Text(1002),
+        Text(IDC_STATIC_MEDIA_INFO),
         "clip.mp4   " + QString::fromStdString(FormatClockText(current / kSecond)) + " / 00:00:06");
     EXPECT_EQ(window->m_slider->value(),
               static_cast<int>(double(current) / double(player->PolledLength()) * 600.0));
-    Button(1005)->click();
+    Button(IDC_BUTTON_START_TIME)->click();
     EXPECT_EQ(window->m_rtStart, current);
-    EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(current / kSecond)));
+    EXPECT_EQ(Text(IDC_STATIC_START_TIME),
+              QString::fromStdString(FormatClockText(current / kSecond)));
 
     // Only the end of a mouse interaction seeks. Moving the thumb otherwise does not (the next
     // report puts it back); a click on the track then steps it on and seeks there.
@@ -718,21 +724,21 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     EXPECT_GT(window->m_slider->value(), 550);
     ASSERT_TRUE(WaitUntil([&] { return player->PolledPosition() > 5 * kSecond; }));
     EXPECT_NEAR(double(player->PolledPosition()), double(target), 0.05 * kSecond);
-    Button(1006)->click();
+    Button(IDC_BUTTON_END_TIME)->click();
     EXPECT_EQ(window->m_rtEnd, player->PolledPosition());
 
     // While the slider is held the reports leave the window alone.
     theApp.m_bSliderHeld = 1;
-    static_cast<QLabel*>(FindControl(window.get(), 1002))->setText("held");
+    static_cast<QLabel*>(FindControl(window.get(), IDC_STATIC_MEDIA_INFO))->setText("held");
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(Text(1002), "held");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "held");
     theApp.m_bSliderHeld = 0;
 
     // The marked range converts.
     const std::string output = dir / "marked.wav";
     TypeOutput(output);
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
@@ -742,7 +748,7 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     // Closing the preview window closes the media file.
     preview->close();
     ASSERT_TRUE(WaitUntil([&] { return window->Preview() == nullptr; }));
-    EXPECT_EQ(Text(1002), "");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "");
     EXPECT_TRUE(window->m_szMediaFile.isEmpty());
     EXPECT_EQ(window->m_slider->value(), 0);
 }
@@ -791,7 +797,7 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
 
     const auto convert = [&](const char* name) {
         TypeOutput(dir / name);
-        Button(1000)->click();
+        Button(IDC_BUTTON_CONVERT)->click();
         EXPECT_TRUE(WaitForConversion());
         return test::ReadWav(dir / name);
     };
@@ -840,16 +846,17 @@ TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     const REFERENCE_TIME target = player->PolledLength() * window->m_slider->value() / 600;
     const REFERENCE_TIME reported = player->PolledPosition();
     ASSERT_GT(target - reported, kSecond);
-    Button(1006)->click();
+    Button(IDC_BUTTON_END_TIME)->click();
     EXPECT_NEAR(double(window->m_rtEnd), double(target), 0.05 * kSecond);
     EXPECT_EQ(player->PolledPosition(), reported);
-    EXPECT_EQ(Text(1013), QString::fromStdString(FormatClockText(window->m_rtEnd / kSecond)));
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME),
+              QString::fromStdString(FormatClockText(window->m_rtEnd / kSecond)));
 
     // While playing, Start Time pressed well after a report is that much past it. The press
     // waits until the playback is past the last report by more than a frame: a sanitizer build
     // plays far slower than real time.
     player->SeekTo(0);
-    Button(1007)->click();
+    Button(IDC_BUTTON_PLAY)->click();
     polled.clear();
     ASSERT_TRUE(polled.wait(5000));
     const QDeadlineTimer deadline(20000);
@@ -860,12 +867,13 @@ TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     const REFERENCE_TIME before = player->PolledPosition();
     const REFERENCE_TIME seen = player->LivePosition();
     ASSERT_GE(seen - before, kSecond / 20);
-    Button(1005)->click();
+    Button(IDC_BUTTON_START_TIME)->click();
     const REFERENCE_TIME after = player->LivePosition();
     EXPECT_GE(window->m_rtStart, seen);
     EXPECT_LE(window->m_rtStart, after);
     EXPECT_EQ(player->PolledPosition(), before);
-    EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(window->m_rtStart / kSecond)));
+    EXPECT_EQ(Text(IDC_STATIC_START_TIME),
+              QString::fromStdString(FormatClockText(window->m_rtStart / kSecond)));
 }
 
 TEST_F(MainWindowTest, AFileWithoutSoundPreviewsAndConvertSaysItHasNoAudio) {
@@ -873,11 +881,11 @@ TEST_F(MainWindowTest, AFileWithoutSoundPreviewsAndConvertSaysItHasNoAudio) {
     EXPECT_TRUE(prompts.messages.empty());
     ASSERT_NE(window->Preview(), nullptr);
     EXPECT_TRUE(window->Preview()->isVisible());
-    EXPECT_EQ(Text(1002), "silent.mp4   00:00:00 / 00:00:06");
-    EXPECT_EQ(Text(1013), "00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "silent.mp4   00:00:00 / 00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:06");
 
     TypeOutput(dir / "silent.wav");
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text.toStdString(), Media("silent.mp4") + " has no audio stream");

@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 
 #include "language_manager.h"
+#include "resources/dialog_templates.h"
 
 namespace {
+
+using tarvex::IDC_BUTTON_STOP_CAPTION;
 
 TEST(FontWithoutGuiTest, LoadingTellsTheFailureAndKeepsTheTexts) {
     QTemporaryDir root;
@@ -33,7 +36,7 @@ TEST(FontWithoutGuiTest, LoadingTellsTheFailureAndKeepsTheTexts) {
     EXPECT_TRUE(manager.Initialize(root.path(), german));
     EXPECT_EQ(messages, QStringList({"Error|Failed to create font"}));
     EXPECT_FALSE(manager.GetFont().has_value());
-    EXPECT_EQ(manager.GetDialogString(116), "Anhalten");
+    EXPECT_EQ(manager.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Anhalten");
 }
 
 }  // namespace

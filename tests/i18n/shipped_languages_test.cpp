@@ -5,9 +5,13 @@
 #include <QStringDecoder>
 
 #include "builtin_tables.h"
+#include "resources/dialog_templates.h"
 #include "support/language_fixture.h"
 
 namespace {
+
+using tarvex::IDC_BUTTON_CONVERT;
+using tarvex::IDC_BUTTON_STOP_CAPTION;
 
 const QString kLanguageFolder = QStringLiteral(TARVEX_BUILD_DIR "/language/");
 
@@ -59,8 +63,8 @@ TEST_P(ShippedLanguageTest, TranslatesEveryKeyAndMatchesALocale) {
         EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << row.pszKey;
         EXPECT_FALSE(text.contains(u'\\')) << row.pszKey;  // every escape was replaced
     }
-    EXPECT_EQ(m_manager.GetDialogString(1000), QString::fromUtf8(c.convert));
-    EXPECT_EQ(m_manager.GetDialogString(116), QString::fromUtf8(c.stop));
+    EXPECT_EQ(m_manager.GetDialogString(IDC_BUTTON_CONVERT), QString::fromUtf8(c.convert));
+    EXPECT_EQ(m_manager.GetDialogString(IDC_BUTTON_STOP_CAPTION), QString::fromUtf8(c.stop));
     EXPECT_EQ(m_manager.GetString(118).contains(u'\n'), c.twoLineQuestion);
 }
 

@@ -292,7 +292,9 @@ TEST(PreviewMenuTest, HoldsItsItemsInOrderAndAClosedPlayerGreysNothing) {
     }
     EXPECT_EQ(texts, QStringList({"Full screen", "Normal size", "-", "Play", "pause", "Stop", "-",
                                   "Audio track", "-", "Close"}));
-    EXPECT_EQ(commands, QList<int>({32775, 32776, 0, 32771, 32772, 32773, 0, 0, 0, 32774}));
+    EXPECT_EQ(commands,
+              QList<int>({IDM_PREVIEW_FULL_SCREEN, IDM_PREVIEW_NORMAL_SIZE, 0, IDM_PREVIEW_PLAY,
+                          IDM_PREVIEW_PAUSE, IDM_PREVIEW_STOP, 0, 0, 0, IDM_PREVIEW_CLOSE}));
 
     ASSERT_EQ(closed.Engine().State(), PlayState::Closed);
     closed.PrepareContextMenu();
