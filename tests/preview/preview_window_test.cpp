@@ -70,6 +70,16 @@ class PreviewWindowTest : public ::testing::Test {
         return WaitFor([&] { return m_host.m_nPositionReports >= target; });
     }
 
+    // A closed preview: hidden, without its video, its player or its file, and polling nothing.
+    void ExpectClosed() {
+        EXPECT_EQ(Engine().State(), PlayState::Closed);
+        EXPECT_FALSE(Window().isVisible());
+        EXPECT_EQ(Player().Video(), nullptr);
+        EXPECT_EQ(Engine().Handle(), nullptr);
+        EXPECT_TRUE(Player().MediaPath().isEmpty());
+        EXPECT_FALSE(Engine().PollTimer().isActive());
+    }
+
     bool PollsAt(MediaTime position) {
         return WaitFor(
             [&] { return std::abs(Engine().PolledPosition() - position) <= kSeekTolerance; });
@@ -518,12 +528,7 @@ TEST_P(UnplayableTest, ReportsClosesAndFails) {
     ASSERT_EQ(m_messages.messages.size(), 1u);
     EXPECT_EQ(m_messages.messages[0].text, kCannotPlay);
     EXPECT_EQ(m_messages.messages[0].caption, "Error");
-    EXPECT_EQ(Engine().State(), PlayState::Closed);
-    EXPECT_FALSE(Window().isVisible());
-    EXPECT_EQ(Player().Video(), nullptr);
-    EXPECT_EQ(Engine().Handle(), nullptr);
-    EXPECT_TRUE(Player().MediaPath().isEmpty());
-    EXPECT_FALSE(Engine().PollTimer().isActive());
+    ExpectClosed();
     EXPECT_EQ(m_host.m_nPositionReports, 0);
 }
 
@@ -541,12 +546,7 @@ TEST_F(PreviewWindowTest, ClosePreviewReleasesEverything) {
     ASSERT_TRUE(WaitForReports(1));
     const QPointer<VideoWidget> video = Player().Video();
     Player().Close();
-    EXPECT_EQ(Engine().State(), PlayState::Closed);
-    EXPECT_FALSE(Window().isVisible());
-    EXPECT_EQ(Player().Video(), nullptr);
-    EXPECT_EQ(Engine().Handle(), nullptr);
-    EXPECT_TRUE(Player().MediaPath().isEmpty());
-    EXPECT_FALSE(Engine().PollTimer().isActive());
+    ExpectClosed();
     EXPECT_TRUE(WaitFor([&] { return video.isNull(); }));
     // Transport on a closed player does nothing.
     Engine().Play();
