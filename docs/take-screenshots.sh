@@ -4,8 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-xwin=../shared/tools/xwin.py
-[ -x "$xwin" ] || xwin=$(dirname "$0")/xwin.py
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME=$work XDG_CONFIG_HOME=$work/.config
@@ -13,19 +11,21 @@ export HOME=$work XDG_CONFIG_HOME=$work/.config
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=480x270:r=25:d=20 -f lavfi -i sine=f=330:d=20 \
     -c:v libx264 -preset ultrafast -c:a aac -shortest "$work/Harbour walk.mp4"
 
-geometry() { "$xwin" titles | awk -v t="'$1'" '$0 ~ t {print $2; exit}'; }
-window_id() { "$xwin" titles | awk -v t="'$1'" '$0 ~ t {print $1; exit}'; }
+# The X windows (tests/support/x_windows.py): "windows PATTERN" lists the mapped top-level
+# windows whose titles match, one a line: id x y width height title.
+x_windows() { /usr/bin/python3 tests/support/x_windows.py "$@"; }
+windows() { x_windows list "$1"; }
 start() {
     "$build/bin/tarvex" >/dev/null 2>&1 &
-    "$xwin" wait '^Tarvex$' 10 >/dev/null
+    program=$!
+    x_windows wait '^Tarvex$' 10 >/dev/null
     sleep 1
-    IFS='x+' read -r W H X Y <<<"$(geometry Tarvex)"
+    read -r main X Y W H _ <<<"$(windows '^Tarvex$')"
 }
-shot_window() { import -window "$(window_id "$1")" "docs/$2"; }
 shot_area() { import -window root -crop "$1" +repage "docs/$2"; }
 close_menus() {  # Escape once per open menu; one more would close the main window
     for _ in 1 2 3; do
-        [ "$("$xwin" titles | grep -c "'tarvex'$")" -gt 0 ] || return 0
+        [ -n "$(windows '^tarvex$')" ] || return 0
         xdotool key Escape
         sleep 0.3
     done
@@ -38,7 +38,7 @@ popup_menu() {
 }
 
 start
-shot_window Tarvex main-window-english.png
+import -window "$main" docs/main-window-english.png
 popup_menu
 shot_area 520x300+$((X - 10))+$((Y + H - 120)) popup-menu-english.png
 close_menus
@@ -46,7 +46,7 @@ sleep 0.3
 xdotool mousemove $((X + W * 222 / 299)) $((Y + H * 162 / 194)) click 1  # About
 # The About box is titled by the language file's program caption, like the main window.
 for _ in $(seq 50); do
-    about=$("$xwin" titles | awk -v main="$(window_id Tarvex)" '$0 ~ /'"'"'Tarvex'"'"'/ && $1 != main {print $1}')
+    about=$(windows '^Tarvex$' | awk -v main="$main" '$1 != main {print $1; exit}')
     [ -n "$about" ] && break
     sleep 0.2
 done
@@ -60,7 +60,7 @@ xdotool mousemove $((X + 40)) $((Y + 15)) click 1
 sleep 1.5
 xdotool type --delay 20 "$work/Harbour walk.mp4"
 xdotool key Return
-"$xwin" wait 'Harbour walk' 10 >/dev/null
+x_windows wait 'Harbour walk' 10 >/dev/null
 sleep 1
 xdotool mousemove $((X + 40)) $((Y + H * 59 / 194)) click 1  # Play
 sleep 3
@@ -68,19 +68,23 @@ xdotool mousemove $((X + 40)) $((Y + H * 85 / 194)) click 1  # Start Time
 sleep 2
 xdotool mousemove $((X + W * 183 / 299)) $((Y + H * 85 / 194)) click 1  # End Time
 sleep 1
-IFS='x+' read -r PW PH PX PY <<<"$(geometry 'Harbour walk')"
+read -r _ PX PY PW PH _ <<<"$(windows 'Harbour walk')"
 top=$(( PY < Y ? PY : Y ))
 left=$(( (PX < X ? PX : X) - 20 ))
 right=$(( (PX + PW > X + W ? PX + PW : X + W) + 20 ))
 shot_area $((right - left))x$((Y + H - top + 20))+$left+$((top - 10)) main-window-with-preview.png
-"$xwin" close '^Tarvex$'
-sleep 1
+# The close box, as a user ends the program; the next start waits until it has ended.
+x_windows close '^Tarvex$'
+for _ in $(seq 50); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.2
+done
 
 # The same window in German.
 mkdir -p "$XDG_CONFIG_HOME/Orvanel"
 printf '[Option]\nCurrentLanguage=German\n' >"$XDG_CONFIG_HOME/Orvanel/tarvex.ini"
 start
-shot_window Tarvex main-window-german.png
+import -window "$main" docs/main-window-german.png
 popup_menu
 shot_area 520x300+$((X - 10))+$((Y + H - 120)) popup-menu-german.png
 close_menus

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/conversion_controller.h"
-#include "media_fixture.h"
+#include "support/media_fixture.h"
 
 namespace tarvex {
 namespace {

@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "language_fixture.h"
+#include "support/language_fixture.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_templates.h"
 #include "ui/language_apply.h"

@@ -28,17 +28,21 @@
 #include "convert/media_framework.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
-#include "media_fixture.h"
 #include "preview/preview_window.h"
 #include "preview/seek_slider.h"
-#include "scripted_prompts.h"
+#include "support/media_fixture.h"
+#include "support/scripted_prompts.h"
 #include "ui/dialog_builder.h"
+#include "ui/dialog_templates.h"
 
 namespace tarvex {
 namespace {
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
-constexpr int kMediaControls[] = {1000, 1003, 1007, 1008, 1009, 1005, 1006, 1017, 1018, 1012, 1013};
+constexpr int kMediaControls[] = {
+    IDC_BUTTON_CONVERT, IDC_SLIDER_POSITION,   IDC_BUTTON_PLAY,     IDC_BUTTON_PAUSE,
+    IDC_BUTTON_STOP,    IDC_BUTTON_START_TIME, IDC_BUTTON_END_TIME, IDC_EDIT_OUTPUT_FILE,
+    IDC_BUTTON_BROWSE,  IDC_STATIC_START_TIME, IDC_STATIC_END_TIME};
 
 class MainWindowTest : public testing::Test {
   protected:
@@ -95,10 +99,10 @@ class MainWindowTest : public testing::Test {
     }
     void Open(const std::string& path) {
         prompts.openAnswers.push_back(QString::fromStdString(path));
-        Button(1001)->click();
+        Button(IDC_STATIC_INPUT_FILE)->click();
     }
     void TypeOutput(const std::string& path) {
-        static_cast<QLineEdit*>(FindControl(window.get(), 1017))
+        static_cast<QLineEdit*>(FindControl(window.get(), IDC_EDIT_OUTPUT_FILE))
             ->setText(QString::fromStdString(path));
     }
     bool WaitForConversion() {
@@ -125,27 +129,28 @@ test::TempDir* MainWindowTest::media_ = nullptr;
 TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     for (int id : kMediaControls)
         EXPECT_FALSE(FindControl(window.get(), id)->isEnabled()) << id;
-    for (int id : {1001, 1023, 1024, 1027, 1026, 1016}) {
+    for (int id : {IDC_STATIC_INPUT_FILE, IDC_BUTTON_HELP, IDC_BUTTON_HOMEPAGE, IDC_BUTTON_ABOUT,
+                   IDC_PROGRESS_CONVERT, IDC_STATIC_OUTPUT_FILE}) {
         EXPECT_TRUE(FindControl(window.get(), id)->isEnabled()) << id;
     }
-    EXPECT_TRUE(FindControl(window.get(), 1015)->isHidden());
-    EXPECT_TRUE(FindControl(window.get(), 2)->isHidden());
-    EXPECT_EQ(Text(1012), "00:00:00");
-    EXPECT_EQ(Text(1013), "00:00:00");
+    EXPECT_TRUE(FindControl(window.get(), IDC_BUTTON_CLOSE)->isHidden());
+    EXPECT_TRUE(FindControl(window.get(), IDCANCEL)->isHidden());
+    EXPECT_EQ(Text(IDC_STATIC_START_TIME), "00:00:00");
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:00");
     EXPECT_EQ(Slider()->minimum(), 0);
     EXPECT_EQ(Slider()->maximum(), 600);
     EXPECT_EQ(Progress()->maximum(), 1000);
     EXPECT_EQ(window->windowTitle(), "Tarvex");
-    EXPECT_EQ(Text(1000), "Convert");
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
     EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Idle);
 
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    EXPECT_EQ(Text(1017), music + "/output.wav");
+    EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), music + "/output.wav");
     EXPECT_FALSE(QFileInfo(music).exists()) << "made only when a conversion writes there";
 
     // Positions come from dialog units through the template font.
     const DialogBaseUnits units = BaseUnitsOf(TemplateFont(ConverterDialogTemplate()));
-    EXPECT_EQ(Button(1000)->geometry(), DialogUnitsToPixels(units, 7, 129, 100, 14));
+    EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->geometry(), DialogUnitsToPixels(units, 7, 129, 100, 14));
     EXPECT_EQ(window->size(), DialogUnitsToPixels(units, 0, 0, 299, 194).size());
 }
 
@@ -155,8 +160,8 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     EXPECT_EQ(prompts.openTitles, std::vector<QString>{"Open a media file"});
     ASSERT_EQ(prompts.openFilters.size(), 5);
     EXPECT_EQ(prompts.openFilters[0], "Any Files (*.*) (*)");
-    EXPECT_EQ(Text(1002), "short.flac   00:00:00 / 00:00:06");
-    EXPECT_EQ(Text(1013), "00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "short.flac   00:00:00 / 00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:06");
     EXPECT_NEAR(window->EndMark() / 1e7, 6.0, 0.05);
     EXPECT_EQ(window->StartMark(), 0);
     for (int id : kMediaControls)
@@ -170,21 +175,21 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
               "Cannot open the file. You need to install appropriate decoders. Or the file is "
               "corrupt.");
     EXPECT_EQ(prompts.messages[0].caption, "Error IDS_MESSAGE_NOT_OPEN_FILE");
-    EXPECT_EQ(Text(1002), "short.flac   00:00:00 / 00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "short.flac   00:00:00 / 00:00:06");
     EXPECT_EQ(window->EndMark(), end);
     EXPECT_EQ(window->MediaFile().toStdString(), Media("short.flac"));
-    EXPECT_EQ(Text(1013), "00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:06");
     ASSERT_NE(window->Preview(), nullptr);
     EXPECT_EQ(window->Preview()->MediaPath().toStdString(), Media("short.flac"));
 
     // Cancelling the dialog changes nothing.
-    Button(1001)->click();
+    Button(IDC_STATIC_INPUT_FILE)->click();
     EXPECT_EQ(window->MediaFile().toStdString(), Media("short.flac"));
 
-    Button(1015)->click();
-    EXPECT_EQ(Text(1002), "");
-    EXPECT_EQ(Text(1012), "00:00:00");
-    EXPECT_EQ(Text(1013), "00:00:00");
+    Button(IDC_BUTTON_CLOSE)->click();
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "");
+    EXPECT_EQ(Text(IDC_STATIC_START_TIME), "00:00:00");
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:00");
     EXPECT_EQ(window->EndMark(), 0);
     for (int id : kMediaControls)
         EXPECT_FALSE(FindControl(window.get(), id)->isEnabled()) << id;
@@ -197,7 +202,7 @@ TEST_F(MainWindowTest, TheDefaultOutputFolderIsMadeByTheFirstConversion) {
     ASSERT_FALSE(QFileInfo(music).exists());
     Open(Media("short.flac"));
     window->SetMarks(0, kSecond);
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     const auto wav = test::ReadWav((music + "/output.wav").toStdString());
@@ -216,7 +221,7 @@ TEST_F(MainWindowTest, ConvertingOntoTheOpenFileIsRefusedBeforeAnyQuestion) {
         prompts.messages.clear();
         TypeOutput(output);
         prompts.yesNoAnswers.push_back(true);
-        Button(1000)->click();
+        Button(IDC_BUTTON_CONVERT)->click();
         ASSERT_EQ(prompts.messages.size(), 1u);
         EXPECT_EQ(prompts.messages[0].text,
                   QString::fromStdString(output) +
@@ -236,8 +241,8 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
 
     Open(Media("short.flac"));
     Open(other + "/copy.flac");
-    Open(Media("notes.txt"));  // cannot be opened: the folder stays
-    Button(1001)->click();     // cancelled
+    Open(Media("notes.txt"));                // cannot be opened: the folder stays
+    Button(IDC_STATIC_INPUT_FILE)->click();  // cancelled
     EXPECT_EQ(prompts.openFolders,
               (std::vector<QString>{"", QString::fromStdString(media_->path().string()),
                                     QString::fromStdString(other), QString::fromStdString(other)}));
@@ -245,7 +250,7 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
 
     // Kept in the settings for the next start.
     window = std::make_unique<MainWindow>();
-    Button(1001)->click();
+    Button(IDC_STATIC_INPUT_FILE)->click();
     EXPECT_EQ(prompts.openFolders.back().toStdString(), other);
 }
 
@@ -253,7 +258,7 @@ TEST_F(MainWindowTest, ConvertRefusesWithoutFileOrValidRange) {
     window->OnConvert();
     Open(Media("short.flac"));
     window->SetMarks(2 * kSecond, 2 * kSecond);
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(MessageTexts(),
               (std::vector<QString>{"Please open a Media file first!",
                                     "The Start Time is bigger than the End Time!"}));
@@ -266,12 +271,12 @@ TEST_F(MainWindowTest, ConvertWritesTheRangeAndReturnsToIdle) {
     window->SetMarks(kSecond, 3 * kSecond);
     const std::string output = dir / "typed name.wav";
     TypeOutput(output);  // taken by Convert
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(window->OutputFile().toStdString(), output);
     ASSERT_TRUE(WaitForConversion());
 
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(Text(1000), "Convert");
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
     EXPECT_EQ(Progress()->value(), 0);
     EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Idle);
     const auto wav = test::ReadWav(output);
@@ -286,7 +291,7 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     TypeOutput(output);
 
     prompts.yesNoAnswers = {false};
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(prompts.questions[0].text.toStdString(),
               output + " exists. Do you want to replace it?");
@@ -301,7 +306,7 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     std::filesystem::remove(copy);
     TypeOutput(output);
     prompts.yesNoAnswers = {true};
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     EXPECT_EQ(test::ReadFileBytes(output).size(), 8u);
     ASSERT_EQ(prompts.messages.size(), 1u);
@@ -317,7 +322,7 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     test::WriteSilentWav(changed, 65, 8000, 8000);
     TypeOutput(output);
     prompts.yesNoAnswers = {true};
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     EXPECT_EQ(test::ReadFileBytes(output).size(), 8u);
     ASSERT_EQ(prompts.messages.size(), 2u);
@@ -331,7 +336,7 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     Open(Media("short.flac"));
     TypeOutput(output);
     prompts.yesNoAnswers = {true};
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     test::ExpectConsistentHeader(test::ReadWav(output));
 }
@@ -340,8 +345,8 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     Open(Media("long.flac"));
     const std::string output = dir / "stopped.wav";
     TypeOutput(output);
-    Button(1000)->click();
-    EXPECT_EQ(Text(1000), "Stop");
+    Button(IDC_BUTTON_CONVERT)->click();
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
     EXPECT_TRUE(window->IsConverting());
 
     window->close();
@@ -355,8 +360,8 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
 
     // Stopped once audio is being written (a stop while the source opens makes no file).
     ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
-    Button(1000)->click();
-    EXPECT_EQ(Text(1000), "Convert");  // at once
+    Button(IDC_BUTTON_CONVERT)->click();
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");  // at once
     EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Stopping);
     ASSERT_TRUE(WaitForConversion());
     const auto wav = test::ReadWav(output);
@@ -372,7 +377,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     window->OnConvert();  // starts
     window->OnConvert();  // before the worker runs: a Stop, not a second job
     EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Stopping);
-    EXPECT_EQ(Text(1000), "Convert");
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
     prompts.yesNoAnswers = {true};
     window->OnConvert();  // while the stopped job finishes: waits for it
     EXPECT_TRUE(prompts.questions.empty());
@@ -382,7 +387,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     // stopped job got as far as making its file (a stop while the source opens makes none).
     EXPECT_EQ(prompts.questions.size(), std::filesystem::exists(dir / "twice.wav") ? 1u : 0u);
     EXPECT_TRUE(window->IsConverting());
-    EXPECT_EQ(Text(1000), "Stop");
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
     window->OnConvert();
     ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
@@ -411,7 +416,7 @@ TEST_F(MainWindowTest, BrowseNamesAWavAndStoresItAtOnce) {
         EXPECT_EQ(prompts.saveRequests.back(),
                   (QStringList{"Select Output File Name", c.folderOffered, "Wav file (*.wav)"}));
         EXPECT_EQ(window->OutputFile(), c.result);
-        EXPECT_EQ(Text(1017), c.result);
+        EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), c.result);
         EXPECT_EQ(Stored("Option", "output_cut_file"), c.result);
     }
     window->OnBrowse();  // cancelled
@@ -458,11 +463,11 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                           control->geometry().center());
     };
     window->EnableMediaControls();
-    for (int id : {1023, 1017, 1003})
+    for (int id : {IDC_BUTTON_HELP, IDC_EDIT_OUTPUT_FILE, IDC_SLIDER_POSITION})
         rightClick(id);
     EXPECT_EQ(prompts.menusShown, 0);
     window->DisableMediaControls();
-    rightClick(1005);
+    rightClick(IDC_BUTTON_START_TIME);
     EXPECT_EQ(prompts.menusShown, 1);
 
     const QPoint freeArea(2, window->height() - 2);
@@ -479,10 +484,10 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
     ASSERT_FALSE(prompts.messages.empty());
     EXPECT_EQ(prompts.messages.back().text, "Bitte starten Sie das Programm neu.");
     EXPECT_EQ(prompts.messages.back().caption, "Warnung");
-    EXPECT_EQ(Text(1001), "Mediendatei öffnen");
-    EXPECT_EQ(Text(1000), "Konvertieren");
-    EXPECT_EQ(Text(1016), "Ausgabedatei:");
-    EXPECT_EQ(Text(1002), "") << "labels without a language text keep theirs";
+    EXPECT_EQ(Text(IDC_STATIC_INPUT_FILE), "Mediendatei öffnen");
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Konvertieren");
+    EXPECT_EQ(Text(IDC_STATIC_OUTPUT_FILE), "Ausgabedatei:");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "") << "labels without a language text keep theirs";
 
     pick.clear();
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, freeArea);
@@ -503,8 +508,8 @@ TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
     const QString language = g_languageManager.GetCurrentLanguage();
     EXPECT_EQ(g_app.Settings().ReadString(language, "lfFaceName", ""), "DejaVu Serif");
     EXPECT_EQ(g_app.Settings().ReadInt(language, "lfWeight", 0), 700);
-    EXPECT_EQ(Button(1001)->font().family(), "DejaVu Serif");
-    EXPECT_EQ(FindControl(window.get(), 1002)->font().family(),
+    EXPECT_EQ(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
+    EXPECT_EQ(FindControl(window.get(), IDC_STATIC_MEDIA_INFO)->font().family(),
               TemplateFont(ConverterDialogTemplate()).family())
         << "a control without a language text keeps the template font";
 
@@ -512,9 +517,9 @@ TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
     QString german = "German";
     g_languageManager.SelectLanguage(german);
     window->SwitchLanguage(IDM_LANGUAGE_FIRST + 3);
-    EXPECT_NE(Button(1001)->font().family(), "DejaVu Serif");
+    EXPECT_NE(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
     window->SwitchLanguage(IDM_LANGUAGE_FIRST + 1);  // English
-    EXPECT_EQ(Button(1001)->font().family(), "DejaVu Serif");
+    EXPECT_EQ(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
 }
 
 TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
@@ -531,7 +536,7 @@ TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
         window->show();
         window->SwitchLanguage(IDM_LANGUAGE_FIRST + 2);  // French
         window->SetOutputFile("/changed.wav");
-        FindControl(window.get(), 1017)->setFocus();
+        FindControl(window.get(), IDC_EDIT_OUTPUT_FILE)->setFocus();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &press);
         EXPECT_FALSE(window->isVisible());
@@ -541,11 +546,11 @@ TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
 }
 
 TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
-    Button(1023)->click();
+    Button(IDC_BUTTON_HELP)->click();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_F1);
-    Button(1024)->click();
+    Button(IDC_BUTTON_HOMEPAGE)->click();
     const QUrl help =
         QUrl::fromLocalFile(g_languageManager.GetProgramFolder() + "/help/Introduction.htm");
     EXPECT_EQ(prompts.urls, (std::vector<QUrl>{help, help, QUrl(kHomepageUrl)}));
@@ -553,8 +558,8 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
 
     // Without a browser the user learns where to go by hand.
     prompts.browserStarts = false;
-    Button(1023)->click();
-    Button(1024)->click();
+    Button(IDC_BUTTON_HELP)->click();
+    Button(IDC_BUTTON_HOMEPAGE)->click();
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_TRUE(prompts.messages[0].text.endsWith(help.toLocalFile()));
     EXPECT_TRUE(prompts.messages[1].text.endsWith(kHomepageUrl));
@@ -571,7 +576,7 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
         }
         box->close();
     });
-    Button(1027)->click();
+    Button(IDC_BUTTON_ABOUT)->click();
     EXPECT_EQ(about,
               (QStringList{"Tarvex", "Tarvex", kMakerNotice, QString("Website: ") + kHomepageUrl,
                            QString("Support: ") + kSupportUrl, "Version 1.2"}));
@@ -632,17 +637,17 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
             box->close();
         }
     });
-    Button(1027)->click();  // About
+    Button(IDC_BUTTON_ABOUT)->click();
     Open(Media("notes.txt"));
     window->OnBrowse();
     Open(Media("long.flac"));
     TypeOutput(Media("long.flac"));
-    Button(1000)->click();  // refused: the output is the media file
+    Button(IDC_BUTTON_CONVERT)->click();  // refused: the output is the media file
     const std::string output = dir / "exists.wav";
     std::ofstream(output) << "old";
     TypeOutput(output);
     prompts.yesNoAnswers = {true};
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     shown << ShownTexts(window.get());  // the Convert button while it runs
     window->close();                    // refused while converting
     window->Conversion().RequestStop();
@@ -681,19 +686,19 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
 
 TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     // Without a player the marks change nothing.
-    Button(1005)->setEnabled(true);
-    Button(1005)->click();
+    Button(IDC_BUTTON_START_TIME)->setEnabled(true);
+    Button(IDC_BUTTON_START_TIME)->click();
     EXPECT_EQ(window->StartMark(), 0);
-    EXPECT_EQ(Text(1012), "00:00:00");
+    EXPECT_EQ(Text(IDC_STATIC_START_TIME), "00:00:00");
 
     Open(Media("clip.mp4"));
     ASSERT_NE(window->Preview(), nullptr);
     ASSERT_TRUE(prompts.messages.empty());
     PreviewWindow* preview = window->Preview();
     PreviewEngine* player = &preview->Engine();
-    Button(1007)->click();
+    Button(IDC_BUTTON_PLAY)->click();
     ASSERT_TRUE(WaitUntil([&] { return player->PolledPosition() > 2 * kSecond; }));
-    Button(1008)->click();
+    Button(IDC_BUTTON_PAUSE)->click();
     ASSERT_TRUE(WaitUntil([&] { return player->State() == PreviewEngine::PlayState::Paused; }));
 
     // The position report rewrites the info line and moves the slider.
@@ -702,13 +707,14 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     QCoreApplication::processEvents();
     const MediaTime current = player->PolledPosition();
     EXPECT_EQ(
-        Text(1002),
+        Text(IDC_STATIC_MEDIA_INFO),
         "clip.mp4   " + QString::fromStdString(FormatClockText(current / kSecond)) + " / 00:00:06");
     EXPECT_EQ(Slider()->value(),
               static_cast<int>(double(current) / double(player->PolledLength()) * 600.0));
-    Button(1005)->click();
+    Button(IDC_BUTTON_START_TIME)->click();
     EXPECT_EQ(window->StartMark(), current);
-    EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(current / kSecond)));
+    EXPECT_EQ(Text(IDC_STATIC_START_TIME),
+              QString::fromStdString(FormatClockText(current / kSecond)));
 
     // Only the end of a mouse interaction seeks. Moving the thumb otherwise does not (the next
     // report puts it back); a click on the track then steps it on and seeks there.
@@ -723,21 +729,21 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     EXPECT_GT(Slider()->value(), 550);
     ASSERT_TRUE(WaitUntil([&] { return player->PolledPosition() > 5 * kSecond; }));
     EXPECT_NEAR(double(player->PolledPosition()), double(target), 0.05 * kSecond);
-    Button(1006)->click();
+    Button(IDC_BUTTON_END_TIME)->click();
     EXPECT_EQ(window->EndMark(), player->PolledPosition());
 
     // While the slider is held the reports leave the window alone.
     *g_app.SliderHeldFlag() = true;
-    static_cast<QLabel*>(FindControl(window.get(), 1002))->setText("held");
+    static_cast<QLabel*>(FindControl(window.get(), IDC_STATIC_MEDIA_INFO))->setText("held");
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(Text(1002), "held");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "held");
     *g_app.SliderHeldFlag() = false;
 
     // The marked range converts.
     const std::string output = dir / "marked.wav";
     TypeOutput(output);
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
@@ -747,7 +753,7 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     // Closing the preview window closes the media file.
     preview->close();
     ASSERT_TRUE(WaitUntil([&] { return window->Preview() == nullptr; }));
-    EXPECT_EQ(Text(1002), "");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "");
     EXPECT_TRUE(window->MediaFile().isEmpty());
     EXPECT_EQ(Slider()->value(), 0);
 }
@@ -796,7 +802,7 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
 
     const auto convert = [&](const char* name) {
         TypeOutput(dir / name);
-        Button(1000)->click();
+        Button(IDC_BUTTON_CONVERT)->click();
         EXPECT_TRUE(WaitForConversion());
         return test::ReadWav(dir / name);
     };
@@ -845,16 +851,17 @@ TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     const MediaTime target = player->PolledLength() * Slider()->value() / 600;
     const MediaTime reported = player->PolledPosition();
     ASSERT_GT(target - reported, kSecond);
-    Button(1006)->click();
+    Button(IDC_BUTTON_END_TIME)->click();
     EXPECT_NEAR(double(window->EndMark()), double(target), 0.05 * kSecond);
     EXPECT_EQ(player->PolledPosition(), reported);
-    EXPECT_EQ(Text(1013), QString::fromStdString(FormatClockText(window->EndMark() / kSecond)));
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME),
+              QString::fromStdString(FormatClockText(window->EndMark() / kSecond)));
 
     // While playing, Start Time pressed well after a report is that much past it. The press
     // waits until the playback is past the last report by more than a frame: a sanitizer build
     // plays far slower than real time.
     player->SeekTo(0);
-    Button(1007)->click();
+    Button(IDC_BUTTON_PLAY)->click();
     polled.clear();
     ASSERT_TRUE(polled.wait(5000));
     const QDeadlineTimer deadline(20000);
@@ -865,12 +872,13 @@ TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     const MediaTime before = player->PolledPosition();
     const MediaTime seen = player->LivePosition();
     ASSERT_GE(seen - before, kSecond / 20);
-    Button(1005)->click();
+    Button(IDC_BUTTON_START_TIME)->click();
     const MediaTime after = player->LivePosition();
     EXPECT_GE(window->StartMark(), seen);
     EXPECT_LE(window->StartMark(), after);
     EXPECT_EQ(player->PolledPosition(), before);
-    EXPECT_EQ(Text(1012), QString::fromStdString(FormatClockText(window->StartMark() / kSecond)));
+    EXPECT_EQ(Text(IDC_STATIC_START_TIME),
+              QString::fromStdString(FormatClockText(window->StartMark() / kSecond)));
 }
 
 TEST_F(MainWindowTest, AFileWithoutSoundPreviewsAndConvertSaysItHasNoAudio) {
@@ -878,11 +886,11 @@ TEST_F(MainWindowTest, AFileWithoutSoundPreviewsAndConvertSaysItHasNoAudio) {
     EXPECT_TRUE(prompts.messages.empty());
     ASSERT_NE(window->Preview(), nullptr);
     EXPECT_TRUE(window->Preview()->isVisible());
-    EXPECT_EQ(Text(1002), "silent.mp4   00:00:00 / 00:00:06");
-    EXPECT_EQ(Text(1013), "00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "silent.mp4   00:00:00 / 00:00:06");
+    EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:06");
 
     TypeOutput(dir / "silent.wav");
-    Button(1000)->click();
+    Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text.toStdString(), Media("silent.mp4") + " has no audio stream");

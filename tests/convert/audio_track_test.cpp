@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "convert/media_framework.h"
-#include "media_fixture.h"
+#include "support/media_fixture.h"
 
 namespace tarvex {
 namespace {

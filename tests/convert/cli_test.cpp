@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "convert/wav_writer.h"
-#include "media_fixture.h"
+#include "support/media_fixture.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

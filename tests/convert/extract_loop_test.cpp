@@ -13,7 +13,7 @@
 
 #include "convert/extract_audio.h"
 #include "convert/wav_writer.h"
-#include "media_fixture.h"
+#include "support/media_fixture.h"
 
 namespace tarvex {
 namespace {

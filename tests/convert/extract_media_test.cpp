@@ -8,7 +8,7 @@
 
 #include "convert/extract_audio.h"
 #include "convert/media_framework.h"
-#include "media_fixture.h"
+#include "support/media_fixture.h"
 
 namespace tarvex {
 namespace {

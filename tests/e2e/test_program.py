@@ -8,7 +8,6 @@ manager's close box is a WM_DELETE_WINDOW message. Nothing here reaches into the
 Usage: test_program.py TARVEX_EXECUTABLE [unittest arguments]
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -16,8 +15,10 @@ import tempfile
 import time
 import unittest
 
-from Xlib import X, display, protocol
-from Xlib import xobject
+from Xlib import X, protocol
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from x_windows import XServer  # noqa: E402
 
 TARVEX = None
 
@@ -31,108 +32,6 @@ CONVERT_BUTTON = (7, 129, 100, 14)
 
 def ffmpeg(*args):
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True)
-
-
-class XServer:
-    """An Xvfb of its own, so that no other test's windows take the pointer or the keys."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read)
-        self.name = ":" + number.decode().strip()
-        self.display = display.Display(self.name)
-        self.root = self.display.screen().root
-        self.net_wm_name = self.display.intern_atom("_NET_WM_NAME")
-        self.utf8 = self.display.intern_atom("UTF8_STRING")
-        self.wm_protocols = self.display.intern_atom("WM_PROTOCOLS")
-        self.wm_delete = self.display.intern_atom("WM_DELETE_WINDOW")
-
-    def stop(self):
-        self.display.close()
-        self.process.terminate()
-        self.process.wait()
-
-    def title(self, window):
-        value = window.get_full_property(self.net_wm_name, self.utf8)
-        if value and value.value:
-            v = value.value
-            return v.decode("utf-8", "replace") if isinstance(v, bytes) else str(v)
-        return ""
-
-    def windows(self):
-        """The mapped top-level windows: (window, title, x, y, width, height)."""
-        found = []
-        for window in self.root.query_tree().children:
-            try:
-                if window.get_attributes().map_state != X.IsViewable:
-                    continue
-                g = window.get_geometry()
-                found.append((window, self.title(window), g.x, g.y, g.width, g.height))
-            except Exception:  # a window that went away meanwhile
-                continue
-        return found
-
-    def find(self, pattern):
-        return [w for w in self.windows() if re.search(pattern, w[1])]
-
-    def wait_for(self, pattern, seconds=20, present=True):
-        end = time.time() + seconds
-        while time.time() < end:
-            found = self.find(pattern)
-            if bool(found) == present:
-                return found[0] if found else None
-            time.sleep(0.1)
-        seen = [w[1] for w in self.windows()]
-        raise AssertionError(f"{pattern!r} {'never came' if present else 'stayed'}; seen {seen}")
-
-    def wait_for_focus(self, window, seconds=10):
-        """Waits until the keyboard goes to `window` (or a window inside it)."""
-        end = time.time() + seconds
-        while time.time() < end:
-            focus = self.display.get_input_focus().focus
-            while isinstance(focus, xobject.drawable.Window) and focus.id != self.root.id:
-                if focus.id == window.id:
-                    return
-                focus = focus.query_tree().parent
-            time.sleep(0.1)
-        raise AssertionError("the keyboard never went to the window")
-
-    def close(self, window):
-        """What a window manager's close box does."""
-        event = protocol.event.ClientMessage(
-            window=window, client_type=self.wm_protocols,
-            data=(32, [self.wm_delete, X.CurrentTime, 0, 0, 0]))
-        window.send_event(event, event_mask=X.NoEventMask)
-        self.display.flush()
-
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], check=True,
-                       env={**os.environ, "DISPLAY": self.name})
-
-    def click(self, x, y, button=1):
-        self.xdotool("mousemove", x, y, "click", button)
-
-    def keys(self, *keys):
-        self.xdotool("key", "--delay", "50", *keys)
-
-    def type(self, text):
-        self.xdotool("type", "--delay", "10", text)
-
-    def snapshot(self, window):
-        """The window's pixels, to compare two moments of it."""
-        return subprocess.run(["import", "-window", hex(window.id), "rgb:-"], check=True,
-                              capture_output=True,
-                              env={**os.environ, "DISPLAY": self.name}).stdout
 
 
 class DragSource:

@@ -8,10 +8,13 @@
 #include <QTemporaryDir>
 
 #include "i18n/language_manager.h"
+#include "ui/dialog_templates.h"
 
 namespace tarvex {
 
 namespace {
+
+using tarvex::IDC_BUTTON_STOP_CAPTION;
 
 TEST(FontWithoutGuiTest, LoadingTellsTheFailureAndKeepsTheTexts) {
     QTemporaryDir root;
@@ -35,7 +38,7 @@ TEST(FontWithoutGuiTest, LoadingTellsTheFailureAndKeepsTheTexts) {
     EXPECT_TRUE(manager.Initialize(root.path(), german));
     EXPECT_EQ(messages, QStringList({"Error|Failed to create font"}));
     EXPECT_FALSE(manager.GetFont().has_value());
-    EXPECT_EQ(manager.GetDialogString(116), "Anhalten");
+    EXPECT_EQ(manager.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Anhalten");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <climits>
 
-#include "language_fixture.h"
 #include "settings/settings_store.h"
+#include "support/language_fixture.h"
 
 namespace tarvex {
 

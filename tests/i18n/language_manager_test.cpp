@@ -8,7 +8,9 @@
 #include <cstring>
 #include <tuple>
 
-#include "language_fixture.h"
+#include "i18n/builtin_tables.h"
+#include "support/language_fixture.h"
+#include "ui/dialog_templates.h"
 
 namespace tarvex {
 
@@ -33,10 +35,10 @@ TEST(ConstructedLanguageTest, LooksUpTheBuiltInEnglishTexts) {
     EXPECT_EQ(manager.GetString(105), "Error");
     EXPECT_EQ(manager.GetString(101), "&About Tarvex");
     EXPECT_EQ(manager.GetString(4000), "");
-    EXPECT_EQ(manager.GetDialogString(116), "Stop");
-    EXPECT_EQ(manager.GetDialogString(1000), "");
-    EXPECT_EQ(manager.GetMenuText(32777), "");
-    EXPECT_EQ(manager.GetDialogText(1009), "");
+    EXPECT_EQ(manager.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Stop");
+    EXPECT_EQ(manager.GetDialogString(IDC_BUTTON_CONVERT), "");
+    EXPECT_EQ(manager.GetMenuText(IDM_ABOUT), "");
+    EXPECT_EQ(manager.GetDialogText(IDC_BUTTON_STOP), "");
     EXPECT_EQ(manager.GetPrimaryLanguage(), 9);
     EXPECT_EQ(manager.GetSubLanguage(), 1);
     EXPECT_EQ(manager.GetLanguageCount(), 0);
@@ -49,7 +51,7 @@ TEST_F(LanguageFolderTest, LoadsNothingWithoutACatalogue) {
     EXPECT_FALSE(manager_.Initialize(ProgramFolder(), name));
     EXPECT_EQ(name, "German");
     EXPECT_FALSE(manager_.LoadLanguage(QStringLiteral("readme")));
-    EXPECT_EQ(manager_.GetDialogString(116), "Stop");
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Stop");
     EXPECT_FALSE(manager_.GetFont().has_value());
     EXPECT_TRUE(messages_.empty());
 
@@ -96,7 +98,8 @@ TEST_F(LanguageFolderTest, SuffixInAnyCaseIsOneLanguageReadFromItsFile) {
         QString selected = QString::fromLatin1(name);
         manager_.SelectLanguage(selected);
         EXPECT_EQ(manager_.GetIniPath(), ProgramFolder() + "/language/" + file);
-        EXPECT_EQ(manager_.GetDialogString(116), QString::fromUtf8(stop)) << name;
+        EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), QString::fromUtf8(stop))
+            << name;
     }
 }
 
@@ -117,7 +120,7 @@ TEST_P(SelectLanguageTest, FindsTheStoredNameWithoutRegardToCase) {
     EXPECT_EQ(Start(QString::fromUtf8(c.stored)), c.current);
     EXPECT_EQ(manager_.GetCurrentLanguage(), c.current);
     EXPECT_EQ(manager_.GetIniPath(), ProgramFolder() + "/language/" + c.fileName);
-    EXPECT_EQ(manager_.GetDialogString(1000), c.convert);
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_CONVERT), c.convert);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,8 +135,8 @@ TEST_F(LanguageFolderTest, StoredNameWithoutAnyFileKeepsTheBuiltInTexts) {
     WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
     EXPECT_EQ(Start(QStringLiteral("Martian")), "english");
     EXPECT_EQ(manager_.GetIniPath(), ProgramFolder() + "/language/english.ini");
-    EXPECT_EQ(manager_.GetDialogString(116), "Stop");
-    EXPECT_EQ(manager_.GetDialogText(1009), "");
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Stop");
+    EXPECT_EQ(manager_.GetDialogText(IDC_BUTTON_STOP), "");
     EXPECT_TRUE(messages_.empty());
 }
 
@@ -146,35 +149,36 @@ TEST_F(LanguageFolderTest, ExactSpellingWinsOverAnotherCase) {
         QString selected = QString::fromLatin1(name);
         manager_.SelectLanguage(selected);
         EXPECT_EQ(manager_.GetCurrentLanguage(), name);
-        EXPECT_EQ(manager_.GetDialogString(116), stop) << name;
+        EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), stop) << name;
     }
 }
 
 TEST_F(LanguageFolderTest, TextsGoToTheirIdentifiersWithFallbacks) {
     WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
     Start(QStringLiteral("German"));
-    EXPECT_EQ(manager_.GetDialogString(116), "Anhalten");
-    EXPECT_EQ(manager_.GetDialogText(1009), "Anhalten");
-    EXPECT_EQ(manager_.GetDialogString(1000), "Konvertieren");
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Anhalten");
+    EXPECT_EQ(manager_.GetDialogText(IDC_BUTTON_STOP), "Anhalten");
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_CONVERT), "Konvertieren");
     EXPECT_EQ(manager_.GetDialogText(117), "Konvertieren");
-    for (std::uint32_t id : {100u, 102u, 1033u}) {
+    for (int id : {IDD_ABOUTBOX, IDD_CONVERTER_DIALOG, IDD_PROGRAM_CAPTION}) {
         EXPECT_EQ(manager_.GetDialogText(id), "Tarvex Deutsch") << id;
     }
-    EXPECT_EQ(manager_.GetMenuText(8519680), "Sprache");
-    EXPECT_EQ(manager_.GetMenuText(32778), "");
+    EXPECT_EQ(manager_.GetMenuText(kLanguagePopupKey), "Sprache");
+    EXPECT_EQ(manager_.GetMenuText(IDM_POPUPMENU_FONT), "");
     EXPECT_EQ(manager_.GetString(118), "ist schon vorhanden.\nErsetzen?");
     EXPECT_EQ(manager_.GetString(102), "German");  // the string 102, not the dialog 102
     EXPECT_EQ(manager_.GetString(105), "Error");   // empty in the file
     EXPECT_EQ(manager_.GetString(101), "&About Tarvex");
     EXPECT_EQ(manager_.GetString(4000), "");
-    EXPECT_EQ(manager_.GetDialogText(1023), "");  // an IDC_ key under STRING counts for nothing
-    EXPECT_EQ(manager_.GetDialogString(1007), "");
+    EXPECT_EQ(manager_.GetDialogText(IDC_BUTTON_HELP),
+              "");  // an IDC_ key under STRING counts for nothing
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_PLAY), "");
 }
 
 TEST_F(LanguageFolderTest, EmptyConvertTextHasNoFallback) {
     WriteLanguageFile(QStringLiteral("German.ini"), "[DIALOG]\nIDC_BUTTON_CONVERT=\n");
     Start(QStringLiteral("German"));
-    EXPECT_EQ(manager_.GetDialogString(1000), "");
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_CONVERT), "");
     EXPECT_EQ(manager_.GetDialogString(117), "Convert");
 }
 
@@ -184,9 +188,9 @@ TEST_F(LanguageFolderTest, SwitchingRebuildsTheListsAsAWhole) {
     Start(QStringLiteral("German"));
     QString french = QStringLiteral("French_utf-8");
     manager_.SelectLanguage(french);
-    EXPECT_EQ(manager_.GetDialogText(1007), "Lecture");
-    EXPECT_EQ(manager_.GetDialogText(1009), "");  // nothing of German is left
-    EXPECT_EQ(manager_.GetDialogString(116), "Stop");
+    EXPECT_EQ(manager_.GetDialogText(IDC_BUTTON_PLAY), "Lecture");
+    EXPECT_EQ(manager_.GetDialogText(IDC_BUTTON_STOP), "");  // nothing of German is left
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Stop");
 }
 
 TEST_F(LanguageFolderTest, FileContentsBecomeUtf8WhateverTheEncoding) {
@@ -197,23 +201,23 @@ TEST_F(LanguageFolderTest, FileContentsBecomeUtf8WhateverTheEncoding) {
         const char* expected;
     };
     const File files[] = {
-        {"Russian", "[DIALOG]\nIDC_BUTTON_STOP=\xD1\xF2\xEE\xEF\n", 1009,
+        {"Russian", "[DIALOG]\nIDC_BUTTON_STOP=\xD1\xF2\xEE\xEF\n", IDC_BUTTON_STOP,
          "\xD0\xA1\xD1\x82\xD0\xBE\xD0\xBF"},
-        {"Russian_utf-8", "\xEF\xBB\xBF[DIALOG]\nIDC_BUTTON_STOP=\xD0\xA1\xD1\x82\n", 1009,
-         "\xD0\xA1\xD1\x82"},
-        {"Chinese_Simplified_unicode", QByteArray(kChinese, sizeof(kChinese) - 1), 1007,
+        {"Russian_utf-8", "\xEF\xBB\xBF[DIALOG]\nIDC_BUTTON_STOP=\xD0\xA1\xD1\x82\n",
+         IDC_BUTTON_STOP, "\xD0\xA1\xD1\x82"},
+        {"Chinese_Simplified_unicode", QByteArray(kChinese, sizeof(kChinese) - 1), IDC_BUTTON_PLAY,
          "\xE6\x92\xAD\xE6\x94\xBE"},
         // Named "_unicode" but saved as UTF-8, or as UTF-16 big-endian without a byte order mark.
-        {"Chinese_Taiwan_unicode", "[DIALOG]\nIDC_BUTTON_PLAY=\xE6\x92\xAD\n", 1007,
+        {"Chinese_Taiwan_unicode", "[DIALOG]\nIDC_BUTTON_PLAY=\xE6\x92\xAD\n", IDC_BUTTON_PLAY,
          "\xE6\x92\xAD"},
         {"Japanese_unicode",
          QByteArray("\0[\0D\0I\0A\0L\0O\0G\0]\0\n\0I\0D\0C\0_\0B\0U\0T\0T\0O\0N\0_\0P\0L\0A\0Y\0="
                     "\x30\xBD",
                     52),
-         1007, "\xE3\x82\xBD"},
+         IDC_BUTTON_PLAY, "\xE3\x82\xBD"},
         // In code page 932 the second byte of \x83\x5C is no backslash.
-        {"Japanese", "[DIALOG]\nIDC_BUTTON_PLAY=\x83\x5Cn\n", 1007, "\xE3\x82\xBDn"},
-        {"Deutsch", "[DIALOG]\nIDC_BUTTON_PLAY=Wiedergabe \xFC\n", 1007,
+        {"Japanese", "[DIALOG]\nIDC_BUTTON_PLAY=\x83\x5Cn\n", IDC_BUTTON_PLAY, "\xE3\x82\xBDn"},
+        {"Deutsch", "[DIALOG]\nIDC_BUTTON_PLAY=Wiedergabe \xFC\n", IDC_BUTTON_PLAY,
          "Wiedergabe \xC3\xBC"},  // no locale row: Windows-1252
     };
     for (const File& file : files) {
@@ -295,7 +299,7 @@ TEST_F(LanguageFolderTest, UnmatchedNameStillLoadsAndKeepsThePreviousLocale) {
     manager_.SelectLanguage(klingon);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], std::pair(QString(kBadNameMessage), QStringLiteral("klingon")));
-    EXPECT_EQ(manager_.GetDialogString(116), "Mev");
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Mev");
     EXPECT_EQ(manager_.GetPrimaryLanguage(), 7);
     EXPECT_EQ(manager_.GetSubLanguage(), 3);
     EXPECT_EQ(QLocale().territory(), QLocale::Austria);
@@ -308,8 +312,8 @@ TEST_F(LanguageFolderTest, UnmatchedNameStillLoadsAndKeepsThePreviousLocale) {
 TEST_F(LanguageFolderTest, FolderNamedLikeALanguageLoadsAsAMissingFile) {
     WriteLanguageFile(QStringLiteral("x.ini/"));
     EXPECT_EQ(Start(QStringLiteral("X")), "X");
-    EXPECT_EQ(manager_.GetDialogString(116), "Stop");
-    EXPECT_EQ(manager_.GetDialogText(1009), "");
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Stop");
+    EXPECT_EQ(manager_.GetDialogText(IDC_BUTTON_STOP), "");
     EXPECT_EQ(messages_.size(), 1u);  // x names no locale
 }
 
@@ -320,8 +324,8 @@ TEST_F(LanguageFolderTest, FileAboveTheSizeLimitIsSkippedWithAMessage) {
     huge.append(QByteArray(kMaxLanguageFileBytes, ' '));
     WriteLanguageFile(QStringLiteral("German.ini"), huge);
     EXPECT_EQ(Start(QStringLiteral("German")), "German");
-    EXPECT_EQ(manager_.GetDialogString(116), "Stop");
-    EXPECT_EQ(manager_.GetDialogText(1009), "");
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Stop");
+    EXPECT_EQ(manager_.GetDialogText(IDC_BUTTON_STOP), "");
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].first, ProgramFolder() +
                                       "/language/German.ini is larger than 1 MB and was not "

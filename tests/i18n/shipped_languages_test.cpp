@@ -5,11 +5,15 @@
 #include <QStringDecoder>
 
 #include "i18n/builtin_tables.h"
-#include "language_fixture.h"
+#include "support/language_fixture.h"
+#include "ui/dialog_templates.h"
 
 namespace tarvex {
 
 namespace {
+
+using tarvex::IDC_BUTTON_CONVERT;
+using tarvex::IDC_BUTTON_STOP_CAPTION;
 
 const QString kLanguageFolder = QStringLiteral(TARVEX_BUILD_DIR "/language/");
 
@@ -61,8 +65,8 @@ TEST_P(ShippedLanguageTest, TranslatesEveryKeyAndMatchesALocale) {
         EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << row.key;
         EXPECT_FALSE(text.contains(u'\\')) << row.key;  // every escape was replaced
     }
-    EXPECT_EQ(manager_.GetDialogString(1000), QString::fromUtf8(c.convert));
-    EXPECT_EQ(manager_.GetDialogString(116), QString::fromUtf8(c.stop));
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_CONVERT), QString::fromUtf8(c.convert));
+    EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), QString::fromUtf8(c.stop));
     EXPECT_EQ(manager_.GetString(118).contains(u'\n'), c.twoLineQuestion);
 }
 

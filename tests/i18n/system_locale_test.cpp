@@ -11,7 +11,7 @@
 #include <string>
 
 #include "i18n/builtin_tables.h"
-#include "language_fixture.h"
+#include "support/language_fixture.h"
 
 namespace tarvex {
 

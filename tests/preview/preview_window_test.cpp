@@ -70,6 +70,16 @@ class PreviewWindowTest : public ::testing::Test {
         return WaitFor([&] { return host_.positionReports >= target; });
     }
 
+    // A closed preview: hidden, without its video, its player or its file, and polling nothing.
+    void ExpectClosed() {
+        EXPECT_EQ(Engine().State(), PlayState::Closed);
+        EXPECT_FALSE(Window().isVisible());
+        EXPECT_EQ(Player().Video(), nullptr);
+        EXPECT_EQ(Engine().Handle(), nullptr);
+        EXPECT_TRUE(Player().MediaPath().isEmpty());
+        EXPECT_FALSE(Engine().PollTimer().isActive());
+    }
+
     bool PollsAt(MediaTime position) {
         return WaitFor(
             [&] { return std::abs(Engine().PolledPosition() - position) <= kSeekTolerance; });
@@ -292,7 +302,9 @@ TEST(PreviewMenuTest, HoldsItsItemsInOrderAndAClosedPlayerGreysNothing) {
     }
     EXPECT_EQ(texts, QStringList({"Full screen", "Normal size", "-", "Play", "pause", "Stop", "-",
                                   "Audio track", "-", "Close"}));
-    EXPECT_EQ(commands, QList<int>({32775, 32776, 0, 32771, 32772, 32773, 0, 0, 0, 32774}));
+    EXPECT_EQ(commands,
+              QList<int>({IDM_PREVIEW_FULL_SCREEN, IDM_PREVIEW_NORMAL_SIZE, 0, IDM_PREVIEW_PLAY,
+                          IDM_PREVIEW_PAUSE, IDM_PREVIEW_STOP, 0, 0, 0, IDM_PREVIEW_CLOSE}));
 
     ASSERT_EQ(closed.Engine().State(), PlayState::Closed);
     closed.PrepareContextMenu();
@@ -516,12 +528,7 @@ TEST_P(UnplayableTest, ReportsClosesAndFails) {
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_EQ(messages_.messages[0].text, kCannotPlay);
     EXPECT_EQ(messages_.messages[0].caption, "Error");
-    EXPECT_EQ(Engine().State(), PlayState::Closed);
-    EXPECT_FALSE(Window().isVisible());
-    EXPECT_EQ(Player().Video(), nullptr);
-    EXPECT_EQ(Engine().Handle(), nullptr);
-    EXPECT_TRUE(Player().MediaPath().isEmpty());
-    EXPECT_FALSE(Engine().PollTimer().isActive());
+    ExpectClosed();
     EXPECT_EQ(host_.positionReports, 0);
 }
 
@@ -539,12 +546,7 @@ TEST_F(PreviewWindowTest, ClosePreviewReleasesEverything) {
     ASSERT_TRUE(WaitForReports(1));
     const QPointer<VideoWidget> video = Player().Video();
     Player().Close();
-    EXPECT_EQ(Engine().State(), PlayState::Closed);
-    EXPECT_FALSE(Window().isVisible());
-    EXPECT_EQ(Player().Video(), nullptr);
-    EXPECT_EQ(Engine().Handle(), nullptr);
-    EXPECT_TRUE(Player().MediaPath().isEmpty());
-    EXPECT_FALSE(Engine().PollTimer().isActive());
+    ExpectClosed();
     EXPECT_TRUE(WaitFor([&] { return video.isNull(); }));
     // Transport on a closed player does nothing.
     Engine().Play();

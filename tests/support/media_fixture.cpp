@@ -1,4 +1,4 @@
-#include "media_fixture.h"
+#include "support/media_fixture.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "language_fixture.h"
+#include "support/language_fixture.h"
 
 #include <QDir>
 #include <QFile>
