@@ -7,7 +7,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
-    g++ clang libclang-rt-14-dev cmake make pkg-config ca-certificates \
+    g++ clang clang-tidy libclang-rt-14-dev cmake make pkg-config ca-certificates \
     qt6-base-dev libqt6opengl6-dev qt6-svg-dev libgl-dev \
     libmpv-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev \
     libgtest-dev ffmpeg locales \

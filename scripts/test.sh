@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tarvex from scratch and runs its tests three times (the window tests under Xvfb):
-#   build-test/  the plain build with warnings as errors: every test, the bounded fuzz runs included;
+#   build-test/  the plain build with warnings as errors: every test, the bounded fuzz runs included,
+#                and clang-tidy's check of the names (.clang-tidy) over every source;
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer: every test again;
 #   build-tsan/  ThreadSanitizer: the conversion and window tests.
 # What is set aside for the libraries that are not built with the sanitizers is in
@@ -30,6 +31,9 @@ run_tests() {
 
 build build-test
 run_tests build-test
+# Names follow one style (.clang-tidy); a name that does not fails the run.
+run-clang-tidy -quiet -p build-test -j"$jobs" "$PWD/(src|tests|bench)/.*\.cpp$" > build-test/clang-tidy.log 2>&1 ||
+    { grep -E "error:" -A3 build-test/clang-tidy.log; echo "clang-tidy: names out of style"; exit 1; }
 
 # The fuzz targets carry their own sanitizers; the sanitizer builds leave them out.
 build build-asan -DTARVEX_SANITIZE=ON -DTARVEX_FUZZ=OFF

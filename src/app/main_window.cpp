@@ -27,6 +27,7 @@
 #include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
 #include "convert/same_file.h"
+#include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "preview/dropped_file.h"
 #include "preview/preview_window.h"
@@ -167,7 +168,8 @@ void MainWindow::TransferFields(bool fromControls) {
 bool MainWindow::RefuseWhileConverting() {
     if (!IsConverting())
         return false;
-    Prompts().ShowMessage(this, g_languageManager.GetString(121), g_languageManager.GetString(108),
+    Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_STOP_CONVERT),
+                          g_languageManager.GetString(IDS_MESSAGE_WARNING),
                           UserPrompts::Icon::Warning);
     return true;
 }
@@ -244,8 +246,8 @@ void MainWindow::OnOpenMediaFile() {
         "*.ac3 *.ogg *.mpa *.mp2 *.au *.aif *.aiff *.snd)",
     };
     const QString folder = g_app.Settings().ReadString(kOptionSection, kMediaFolderKey, QString());
-    const QString path =
-        Prompts().GetOpenFileName(this, g_languageManager.GetString(112), kFilters, folder);
+    const QString path = Prompts().GetOpenFileName(
+        this, g_languageManager.GetString(IDS_MESSAGE_OPEN_FILE), kFilters, folder);
     if (!path.isEmpty())
         OpenMediaPath(path);
 }
@@ -255,9 +257,10 @@ bool MainWindow::OpenMediaPath(const QString& path) {
     // the earlier file stays open as it was, and Convert still converts it.
     const std::optional<MediaTime> duration = ProbeDuration(path);
     if (!duration) {
-        Prompts().ShowMessage(this, g_languageManager.GetString(114),
-                              g_languageManager.GetString(105) + " IDS_MESSAGE_NOT_OPEN_FILE",
-                              UserPrompts::Icon::Error);
+        Prompts().ShowMessage(
+            this, g_languageManager.GetString(IDS_MESSAGE_NOT_OPEN_FILE),
+            g_languageManager.GetString(IDS_MESSAGE_ERROR) + " IDS_MESSAGE_NOT_OPEN_FILE",
+            UserPrompts::Icon::Error);
         return false;
     }
     if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
@@ -362,15 +365,17 @@ void MainWindow::OnConvert() {
     }
     // Asked before the question about replacing it: the answer Yes would destroy the source.
     if (IsSameFile(request.input, request.output)) {
-        Prompts().ShowMessage(this, outputFile_ + " " + g_languageManager.GetString(123),
-                              g_languageManager.GetString(105), UserPrompts::Icon::Error);
+        Prompts().ShowMessage(
+            this, outputFile_ + " " + g_languageManager.GetString(IDS_MESSAGE_SAME_FILE),
+            g_languageManager.GetString(IDS_MESSAGE_ERROR), UserPrompts::Icon::Error);
         return;
     }
     // The old file is replaced only by a finished new one: a source that cannot be read must not
     // cost the user the file.
     if (FileExists(outputFile_)) {
-        if (!Prompts().AskYesNo(this, outputFile_ + " " + g_languageManager.GetString(118),
-                                g_languageManager.GetString(108))) {
+        if (!Prompts().AskYesNo(
+                this, outputFile_ + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST),
+                g_languageManager.GetString(IDS_MESSAGE_WARNING))) {
             return;
         }
         // The preview stays usable while the question is up: the media may have been closed or
@@ -411,8 +416,9 @@ QString MainWindow::StoredPathInFolder(const QString& section, const QString& ke
 }
 
 void MainWindow::OnBrowse() {
-    const QString chosen = Prompts().GetSaveFileName(
-        this, g_languageManager.GetString(110), BrowseFolderFor(outputFile_), "Wav file (*.wav)");
+    const QString chosen =
+        Prompts().GetSaveFileName(this, g_languageManager.GetString(IDS_MESSAGE_BROWSE_CAPTION),
+                                  BrowseFolderFor(outputFile_), "Wav file (*.wav)");
     if (chosen.isEmpty())
         return;
     SetOutputFile(WavPathFor(chosen));
@@ -530,7 +536,8 @@ int MainWindow::OnLanguageCommand(int id) {
     if (!LanguageIndexOfCommand(id))
         return 0;
     SwitchLanguage(id);
-    Prompts().ShowMessage(this, g_languageManager.GetString(122), g_languageManager.GetString(108),
+    Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_RESTART_PROGRAM),
+                          g_languageManager.GetString(IDS_MESSAGE_WARNING),
                           UserPrompts::Icon::None);
     return 0;
 }

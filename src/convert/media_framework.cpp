@@ -40,7 +40,9 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
-constexpr AVRational kReferenceTimeBase{1, static_cast<int>(kUnitsPerSecond)};
+constexpr AVRational kMediaTimeBase{1, static_cast<int>(kUnitsPerSecond)};
+// FFmpeg's AV_TIME_BASE_Q, which is a C compound literal.
+constexpr AVRational kAvTimeBase{1, AV_TIME_BASE};
 
 // Decoding starts this long before a start mark: lossy decoders need the packets before a sample
 // (transform overlap, MP3's bit reservoir) to reconstruct it exactly.
@@ -334,7 +336,7 @@ int FfmpegAudioStream::SeekTo(MediaTime position) {
         return RestartFromTheBeginning();
 
     const MediaTime from = std::max<MediaTime>(position - preroll_, 0);
-    const std::int64_t target = originPts_ + av_rescale_q(from, kReferenceTimeBase, timeBase_);
+    const std::int64_t target = originPts_ + av_rescale_q(from, kMediaTimeBase, timeBase_);
     // max_ts = target: land at or before the mark; the samples up to it are decoded and dropped.
     const int result =
         avformat_seek_file(formatContext_.get(), streamIndex_, INT64_MIN, target, target, 0);
@@ -694,10 +696,9 @@ std::int64_t DurationFromPackets(AVFormatContext& fc) {
         const AVStream* stream = fc.streams[packet->stream_index];
         const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (stream->discard != AVDISCARD_ALL && time != AV_NOPTS_VALUE) {
-            const std::int64_t start = av_rescale_q(time, stream->time_base, AV_TIME_BASE_Q);
-            const std::int64_t end =
-                av_rescale_q(time + std::max<std::int64_t>(packet->duration, 0), stream->time_base,
-                             AV_TIME_BASE_Q);
+            const std::int64_t start = av_rescale_q(time, stream->time_base, kAvTimeBase);
+            const std::int64_t end = av_rescale_q(
+                time + std::max<std::int64_t>(packet->duration, 0), stream->time_base, kAvTimeBase);
             first = first == AV_NOPTS_VALUE ? start : std::min(first, start);
             last = last == AV_NOPTS_VALUE ? end : std::max(last, end);
         }
@@ -724,15 +725,15 @@ std::optional<MediaTime> ProbeMediaDuration(const std::string& path,
             continue;
         hasMedia = true;
         if (context->duration == AV_NOPTS_VALUE && stream->duration != AV_NOPTS_VALUE) {
-            longest = std::max(longest,
-                               av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q));
+            longest =
+                std::max(longest, av_rescale_q(stream->duration, stream->time_base, kAvTimeBase));
         }
     }
     if (hasMedia && longest == AV_NOPTS_VALUE)
         longest = DurationFromPackets(*context);
     if (!hasMedia || longest == AV_NOPTS_VALUE || longest <= 0)
         return std::nullopt;
-    return av_rescale_q(longest, AV_TIME_BASE_Q, kReferenceTimeBase);
+    return av_rescale_q(longest, kAvTimeBase, kMediaTimeBase);
 }
 
 }  // namespace tarvex

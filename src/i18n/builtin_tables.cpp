@@ -25,20 +25,20 @@ const std::array<ResourceNameEntry, 32> kResourceNames = {{
     {1009, "IDC_BUTTON_STOP"},
     {1005, "IDC_BUTTON_START_TIME"},
     {1006, "IDC_BUTTON_END_TIME"},
-    {102, "IDS_LANGUAGE_IN_ENGLISH"},
-    {112, "IDS_MESSAGE_OPEN_FILE"},
-    {113, "IDS_MESSAGE_CONVERT"},
-    {114, "IDS_MESSAGE_NOT_OPEN_FILE"},
-    {115, "IDS_MESSAGE_NO_DURATION"},
+    {IDS_LANGUAGE_IN_ENGLISH, "IDS_LANGUAGE_IN_ENGLISH"},
+    {IDS_MESSAGE_OPEN_FILE, "IDS_MESSAGE_OPEN_FILE"},
+    {IDS_MESSAGE_CONVERT, "IDS_MESSAGE_CONVERT"},
+    {IDS_MESSAGE_NOT_OPEN_FILE, "IDS_MESSAGE_NOT_OPEN_FILE"},
+    {IDS_MESSAGE_NO_DURATION, "IDS_MESSAGE_NO_DURATION"},
     {117, "IDC_BUTTON_CONVERT"},
     {116, "IDC_BUTTON_STOP"},
-    {118, "IDS_MESSAGE_FILE_EXIST"},
-    {121, "IDS_MESSAGE_STOP_CONVERT"},
-    {122, "IDS_MESSAGE_RESTART_PROGRAM"},
-    {110, "IDS_MESSAGE_BROWSE_CAPTION"},
-    {105, "IDS_MESSAGE_ERROR"},
-    {108, "IDS_MESSAGE_WARNING"},
-    {123, "IDS_MESSAGE_SAME_FILE"},
+    {IDS_MESSAGE_FILE_EXIST, "IDS_MESSAGE_FILE_EXIST"},
+    {IDS_MESSAGE_STOP_CONVERT, "IDS_MESSAGE_STOP_CONVERT"},
+    {IDS_MESSAGE_RESTART_PROGRAM, "IDS_MESSAGE_RESTART_PROGRAM"},
+    {IDS_MESSAGE_BROWSE_CAPTION, "IDS_MESSAGE_BROWSE_CAPTION"},
+    {IDS_MESSAGE_ERROR, "IDS_MESSAGE_ERROR"},
+    {IDS_MESSAGE_WARNING, "IDS_MESSAGE_WARNING"},
+    {IDS_MESSAGE_SAME_FILE, "IDS_MESSAGE_SAME_FILE"},
 }};
 
 TextSection SectionOfKey(std::string_view key) {
@@ -64,7 +64,8 @@ const char* SectionName(TextSection section) {
     return "DIALOG";
 }
 
-// Sorted by name as the original table is; the K_iche_Guatemala row follows Khmer_Cambodia.
+// Sorted by name, but for the K_iche_Guatemala row, which follows Khmer_Cambodia. The first row
+// that matches a name wins, so the order stays as it is.
 const std::array<LocaleEntry, 273> kLocales = {{
     {0x0036, 1252, "Afrikaans", "AFK", "af"},
     {0x0436, 1252, "Afrikaans_South_Africa", "AFK", "af_ZA"},

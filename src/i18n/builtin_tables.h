@@ -8,6 +8,20 @@
 
 namespace tarvex {
 
+// The message strings, named as their keys in a language file.
+inline constexpr std::uint32_t IDS_LANGUAGE_IN_ENGLISH = 102;
+inline constexpr std::uint32_t IDS_MESSAGE_ERROR = 105;
+inline constexpr std::uint32_t IDS_MESSAGE_WARNING = 108;
+inline constexpr std::uint32_t IDS_MESSAGE_BROWSE_CAPTION = 110;
+inline constexpr std::uint32_t IDS_MESSAGE_OPEN_FILE = 112;
+inline constexpr std::uint32_t IDS_MESSAGE_CONVERT = 113;
+inline constexpr std::uint32_t IDS_MESSAGE_NOT_OPEN_FILE = 114;
+inline constexpr std::uint32_t IDS_MESSAGE_NO_DURATION = 115;
+inline constexpr std::uint32_t IDS_MESSAGE_FILE_EXIST = 118;
+inline constexpr std::uint32_t IDS_MESSAGE_STOP_CONVERT = 121;
+inline constexpr std::uint32_t IDS_MESSAGE_RESTART_PROGRAM = 122;
+inline constexpr std::uint32_t IDS_MESSAGE_SAME_FILE = 123;
+
 struct ResourceNameEntry {
     std::uint32_t id;  // dialog, control, menu command, string or popup-menu key
     const char* key;   // key name; its first three letters give the section

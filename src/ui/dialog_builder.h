@@ -1,5 +1,5 @@
 // Builds a window's controls from its dialog template: dialog units become pixels through the
-// template font's base units, the way the original dialogs were laid out.
+// template font's base units (a quarter of its average character width, an eighth of its height).
 #pragma once
 
 #include <QFont>

@@ -63,34 +63,36 @@ class MainWindowTest : public testing::Test {
 
     void SetUp() override {
         g_languageManager.SetMessageHandler([this](const QString& text, const QString& caption) {
-            prompts.messages.push_back({text, caption, false});
+            prompts_.messages.push_back({text, caption, false});
         });
         QString language = "english";
         g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
-        window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     }
 
     void TearDown() override {
-        if (window && window->IsConverting()) {
-            window->Conversion().RequestStop();
+        if (window_ && window_->IsConverting()) {
+            window_->Conversion().RequestStop();
             WaitForConversion();
         }
-        window.reset();
+        window_.reset();
         g_languageManager.SetMessageHandler({});
     }
 
     static std::string Media(const char* name) { return *media_ / name; }
-    QPushButton* Button(int id) { return static_cast<QPushButton*>(FindControl(window.get(), id)); }
+    QPushButton* Button(int id) {
+        return static_cast<QPushButton*>(FindControl(window_.get(), id));
+    }
     SeekSlider* Slider() {
-        return static_cast<SeekSlider*>(FindControl(window.get(), IDC_SLIDER_POSITION));
+        return static_cast<SeekSlider*>(FindControl(window_.get(), IDC_SLIDER_POSITION));
     }
     QProgressBar* Progress() {
-        return static_cast<QProgressBar*>(FindControl(window.get(), IDC_PROGRESS_CONVERT));
+        return static_cast<QProgressBar*>(FindControl(window_.get(), IDC_PROGRESS_CONVERT));
     }
     QString Text(int id) {
-        QWidget* control = FindControl(window.get(), id);
+        QWidget* control = FindControl(window_.get(), id);
         if (auto* label = qobject_cast<QLabel*>(control))
             return label->text();
         if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -98,20 +100,20 @@ class MainWindowTest : public testing::Test {
         return static_cast<QPushButton*>(control)->text();
     }
     void Open(const std::string& path) {
-        prompts.openAnswers.push_back(QString::fromStdString(path));
+        prompts_.openAnswers.push_back(QString::fromStdString(path));
         Button(IDC_STATIC_INPUT_FILE)->click();
     }
     void TypeOutput(const std::string& path) {
-        static_cast<QLineEdit*>(FindControl(window.get(), IDC_EDIT_OUTPUT_FILE))
+        static_cast<QLineEdit*>(FindControl(window_.get(), IDC_EDIT_OUTPUT_FILE))
             ->setText(QString::fromStdString(path));
     }
     bool WaitForConversion() {
-        QSignalSpy finished(window.get(), &MainWindow::conversionFinished);
+        QSignalSpy finished(window_.get(), &MainWindow::conversionFinished);
         return finished.wait(120000);
     }
     std::vector<QString> MessageTexts() const {
         std::vector<QString> texts;
-        for (const auto& m : prompts.messages)
+        for (const auto& m : prompts_.messages)
             texts.push_back(m.text);
         return texts;
     }
@@ -120,29 +122,29 @@ class MainWindowTest : public testing::Test {
     }
 
     static test::TempDir* media_;
-    test::TempDir dir;
-    test::ScriptedPrompts prompts;
-    std::unique_ptr<MainWindow> window;
+    test::TempDir dir_;
+    test::ScriptedPrompts prompts_;
+    std::unique_ptr<MainWindow> window_;
 };
 test::TempDir* MainWindowTest::media_ = nullptr;
 
 TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     for (int id : kMediaControls)
-        EXPECT_FALSE(FindControl(window.get(), id)->isEnabled()) << id;
+        EXPECT_FALSE(FindControl(window_.get(), id)->isEnabled()) << id;
     for (int id : {IDC_STATIC_INPUT_FILE, IDC_BUTTON_HELP, IDC_BUTTON_HOMEPAGE, IDC_BUTTON_ABOUT,
                    IDC_PROGRESS_CONVERT, IDC_STATIC_OUTPUT_FILE}) {
-        EXPECT_TRUE(FindControl(window.get(), id)->isEnabled()) << id;
+        EXPECT_TRUE(FindControl(window_.get(), id)->isEnabled()) << id;
     }
-    EXPECT_TRUE(FindControl(window.get(), IDC_BUTTON_CLOSE)->isHidden());
-    EXPECT_TRUE(FindControl(window.get(), IDCANCEL)->isHidden());
+    EXPECT_TRUE(FindControl(window_.get(), IDC_BUTTON_CLOSE)->isHidden());
+    EXPECT_TRUE(FindControl(window_.get(), IDCANCEL)->isHidden());
     EXPECT_EQ(Text(IDC_STATIC_START_TIME), "00:00:00");
     EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:00");
     EXPECT_EQ(Slider()->minimum(), 0);
     EXPECT_EQ(Slider()->maximum(), 600);
     EXPECT_EQ(Progress()->maximum(), 1000);
-    EXPECT_EQ(window->windowTitle(), "Tarvex");
+    EXPECT_EQ(window_->windowTitle(), "Tarvex");
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
-    EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Idle);
+    EXPECT_EQ(window_->Conversion().CurrentState(), ConversionController::State::Idle);
 
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), music + "/output.wav");
@@ -151,60 +153,60 @@ TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     // Positions come from dialog units through the template font.
     const DialogBaseUnits units = BaseUnitsOf(TemplateFont(ConverterDialogTemplate()));
     EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->geometry(), DialogUnitsToPixels(units, 7, 129, 100, 14));
-    EXPECT_EQ(window->size(), DialogUnitsToPixels(units, 0, 0, 299, 194).size());
+    EXPECT_EQ(window_->size(), DialogUnitsToPixels(units, 0, 0, 299, 194).size());
 }
 
 TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     Open(Media("short.flac"));
-    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
-    EXPECT_EQ(prompts.openTitles, std::vector<QString>{"Open a media file"});
-    ASSERT_EQ(prompts.openFilters.size(), 5);
-    EXPECT_EQ(prompts.openFilters[0], "Any Files (*.*) (*)");
+    ASSERT_TRUE(prompts_.messages.empty()) << prompts_.messages[0].text.toStdString();
+    EXPECT_EQ(prompts_.openTitles, std::vector<QString>{"Open a media file"});
+    ASSERT_EQ(prompts_.openFilters.size(), 5);
+    EXPECT_EQ(prompts_.openFilters[0], "Any Files (*.*) (*)");
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "short.flac   00:00:00 / 00:00:06");
     EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:06");
-    EXPECT_NEAR(window->EndMark() / 1e7, 6.0, 0.05);
-    EXPECT_EQ(window->StartMark(), 0);
+    EXPECT_NEAR(window_->EndMark() / 1e7, 6.0, 0.05);
+    EXPECT_EQ(window_->StartMark(), 0);
     for (int id : kMediaControls)
-        EXPECT_TRUE(FindControl(window.get(), id)->isEnabled()) << id;
+        EXPECT_TRUE(FindControl(window_.get(), id)->isEnabled()) << id;
 
     // A file that is not media: reported; the earlier file stays open exactly as it was.
-    const MediaTime end = window->EndMark();
+    const MediaTime end = window_->EndMark();
     Open(Media("notes.txt"));
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text,
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text,
               "Cannot open the file. You need to install appropriate decoders. Or the file is "
               "corrupt.");
-    EXPECT_EQ(prompts.messages[0].caption, "Error IDS_MESSAGE_NOT_OPEN_FILE");
+    EXPECT_EQ(prompts_.messages[0].caption, "Error IDS_MESSAGE_NOT_OPEN_FILE");
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "short.flac   00:00:00 / 00:00:06");
-    EXPECT_EQ(window->EndMark(), end);
-    EXPECT_EQ(window->MediaFile().toStdString(), Media("short.flac"));
+    EXPECT_EQ(window_->EndMark(), end);
+    EXPECT_EQ(window_->MediaFile().toStdString(), Media("short.flac"));
     EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:06");
-    ASSERT_NE(window->Preview(), nullptr);
-    EXPECT_EQ(window->Preview()->MediaPath().toStdString(), Media("short.flac"));
+    ASSERT_NE(window_->Preview(), nullptr);
+    EXPECT_EQ(window_->Preview()->MediaPath().toStdString(), Media("short.flac"));
 
     // Cancelling the dialog changes nothing.
     Button(IDC_STATIC_INPUT_FILE)->click();
-    EXPECT_EQ(window->MediaFile().toStdString(), Media("short.flac"));
+    EXPECT_EQ(window_->MediaFile().toStdString(), Media("short.flac"));
 
     Button(IDC_BUTTON_CLOSE)->click();
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "");
     EXPECT_EQ(Text(IDC_STATIC_START_TIME), "00:00:00");
     EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:00");
-    EXPECT_EQ(window->EndMark(), 0);
+    EXPECT_EQ(window_->EndMark(), 0);
     for (int id : kMediaControls)
-        EXPECT_FALSE(FindControl(window.get(), id)->isEnabled()) << id;
-    window->OnConvert();
-    EXPECT_EQ(prompts.messages.back().text, "Please open a Media file first!");
+        EXPECT_FALSE(FindControl(window_.get(), id)->isEnabled()) << id;
+    window_->OnConvert();
+    EXPECT_EQ(prompts_.messages.back().text, "Please open a Media file first!");
 }
 
 TEST_F(MainWindowTest, TheDefaultOutputFolderIsMadeByTheFirstConversion) {
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     ASSERT_FALSE(QFileInfo(music).exists());
     Open(Media("short.flac"));
-    window->SetMarks(0, kSecond);
+    window_->SetMarks(0, kSecond);
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
-    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages[0].text.toStdString();
     const auto wav = test::ReadWav((music + "/output.wav").toStdString());
     test::ExpectConsistentHeader(wav);
     EXPECT_GE(wav.dataSize, 44100u * 4);
@@ -212,29 +214,29 @@ TEST_F(MainWindowTest, TheDefaultOutputFolderIsMadeByTheFirstConversion) {
 }
 
 TEST_F(MainWindowTest, ConvertingOntoTheOpenFileIsRefusedBeforeAnyQuestion) {
-    const std::string source = dir / "a.flac";
+    const std::string source = dir_ / "a.flac";
     std::filesystem::copy_file(Media("short.flac"), source);
-    std::filesystem::create_symlink(source, dir / "link.wav");
+    std::filesystem::create_symlink(source, dir_ / "link.wav");
     const auto original = test::ReadFileBytes(source);
     Open(source);
-    for (const std::string& output : {source, dir / "link.wav"}) {
-        prompts.messages.clear();
+    for (const std::string& output : {source, dir_ / "link.wav"}) {
+        prompts_.messages.clear();
         TypeOutput(output);
-        prompts.yesNoAnswers.push_back(true);
+        prompts_.yesNoAnswers.push_back(true);
         Button(IDC_BUTTON_CONVERT)->click();
-        ASSERT_EQ(prompts.messages.size(), 1u);
-        EXPECT_EQ(prompts.messages[0].text,
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].text,
                   QString::fromStdString(output) +
                       " is the open media file itself. Choose another output file.");
-        EXPECT_EQ(prompts.messages[0].icon, UserPrompts::Icon::Error);
-        EXPECT_TRUE(prompts.questions.empty()) << "not asked whether to replace the source";
-        EXPECT_FALSE(window->IsConverting());
+        EXPECT_EQ(prompts_.messages[0].icon, UserPrompts::Icon::Error);
+        EXPECT_TRUE(prompts_.questions.empty()) << "not asked whether to replace the source";
+        EXPECT_FALSE(window_->IsConverting());
     }
     EXPECT_EQ(test::ReadFileBytes(source), original);
 }
 
 TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
-    const std::string other = dir / "elsewhere";
+    const std::string other = dir_ / "elsewhere";
     std::filesystem::create_directories(other);
     std::filesystem::copy_file(Media("short.flac"), other + "/copy.flac");
     g_app.Settings().WriteString("Option", "last_media_folder", "");
@@ -243,42 +245,42 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
     Open(other + "/copy.flac");
     Open(Media("notes.txt"));                // cannot be opened: the folder stays
     Button(IDC_STATIC_INPUT_FILE)->click();  // cancelled
-    EXPECT_EQ(prompts.openFolders,
+    EXPECT_EQ(prompts_.openFolders,
               (std::vector<QString>{"", QString::fromStdString(media_->path().string()),
                                     QString::fromStdString(other), QString::fromStdString(other)}));
     EXPECT_EQ(Stored("Option", "last_media_folder").toStdString(), other);
 
     // Kept in the settings for the next start.
-    window = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>();
     Button(IDC_STATIC_INPUT_FILE)->click();
-    EXPECT_EQ(prompts.openFolders.back().toStdString(), other);
+    EXPECT_EQ(prompts_.openFolders.back().toStdString(), other);
 }
 
 TEST_F(MainWindowTest, ConvertRefusesWithoutFileOrValidRange) {
-    window->OnConvert();
+    window_->OnConvert();
     Open(Media("short.flac"));
-    window->SetMarks(2 * kSecond, 2 * kSecond);
+    window_->SetMarks(2 * kSecond, 2 * kSecond);
     Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(MessageTexts(),
               (std::vector<QString>{"Please open a Media file first!",
                                     "The Start Time is bigger than the End Time!"}));
-    EXPECT_EQ(prompts.messages[1].caption, "Error");
-    EXPECT_FALSE(window->IsConverting());
+    EXPECT_EQ(prompts_.messages[1].caption, "Error");
+    EXPECT_FALSE(window_->IsConverting());
 }
 
 TEST_F(MainWindowTest, ConvertWritesTheRangeAndReturnsToIdle) {
     Open(Media("short.flac"));
-    window->SetMarks(kSecond, 3 * kSecond);
-    const std::string output = dir / "typed name.wav";
+    window_->SetMarks(kSecond, 3 * kSecond);
+    const std::string output = dir_ / "typed name.wav";
     TypeOutput(output);  // taken by Convert
     Button(IDC_BUTTON_CONVERT)->click();
-    EXPECT_EQ(window->OutputFile().toStdString(), output);
+    EXPECT_EQ(window_->OutputFile().toStdString(), output);
     ASSERT_TRUE(WaitForConversion());
 
-    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(prompts_.messages.empty());
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
     EXPECT_EQ(Progress()->value(), 0);
-    EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Idle);
+    EXPECT_EQ(window_->Conversion().CurrentState(), ConversionController::State::Idle);
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 2u * 44100 * 4);
@@ -286,56 +288,56 @@ TEST_F(MainWindowTest, ConvertWritesTheRangeAndReturnsToIdle) {
 
 TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOldFile) {
     Open(Media("short.flac"));
-    const std::string output = dir / "existing.wav";
+    const std::string output = dir_ / "existing.wav";
     std::ofstream(output) << "precious";
     TypeOutput(output);
 
-    prompts.yesNoAnswers = {false};
+    prompts_.yesNoAnswers = {false};
     Button(IDC_BUTTON_CONVERT)->click();
-    ASSERT_EQ(prompts.questions.size(), 1u);
-    EXPECT_EQ(prompts.questions[0].text.toStdString(),
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_EQ(prompts_.questions[0].text.toStdString(),
               output + " exists. Do you want to replace it?");
-    EXPECT_EQ(prompts.questions[0].caption, "Warning");
-    EXPECT_FALSE(window->IsConverting());
+    EXPECT_EQ(prompts_.questions[0].caption, "Warning");
+    EXPECT_FALSE(window_->IsConverting());
     EXPECT_EQ(test::ReadFileBytes(output).size(), 8u);
 
     // The source vanished: the old file survives and the failure is told.
-    const std::string copy = dir / "gone.flac";
+    const std::string copy = dir_ / "gone.flac";
     std::filesystem::copy_file(Media("short.flac"), copy);
     Open(copy);
     std::filesystem::remove(copy);
     TypeOutput(output);
-    prompts.yesNoAnswers = {true};
+    prompts_.yesNoAnswers = {true};
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     EXPECT_EQ(test::ReadFileBytes(output).size(), 8u);
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_TRUE(prompts.messages[0].text.contains("gone.flac"))
-        << prompts.messages[0].text.toStdString();
-    EXPECT_EQ(prompts.messages[0].icon, UserPrompts::Icon::Error);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_TRUE(prompts_.messages[0].text.contains("gone.flac"))
+        << prompts_.messages[0].text.toStdString();
+    EXPECT_EQ(prompts_.messages[0].icon, UserPrompts::Icon::Error);
 
     // The source became one that opens but cannot be decoded: the old file survives again, and
     // the one message says why.
-    const std::string changed = dir / "changed.wav";
+    const std::string changed = dir_ / "changed.wav";
     std::filesystem::copy_file(Media("short.flac"), changed);
     Open(changed);
     test::WriteSilentWav(changed, 65, 8000, 8000);
     TypeOutput(output);
-    prompts.yesNoAnswers = {true};
+    prompts_.yesNoAnswers = {true};
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     EXPECT_EQ(test::ReadFileBytes(output).size(), 8u);
-    ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_EQ(prompts.messages[1].text.toStdString(),
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_EQ(prompts_.messages[1].text.toStdString(),
               "Can not decode the audio of " + changed +
                   ": 65 channels at 8000 Hz cannot be converted to 16-bit PCM (SWR: Failed to set "
                   "option)");
-    EXPECT_EQ(test::FolderEntries(dir.path()),
+    EXPECT_EQ(test::FolderEntries(dir_.path()),
               (std::vector<std::string>{"changed.wav", "existing.wav"}));
 
     Open(Media("short.flac"));
     TypeOutput(output);
-    prompts.yesNoAnswers = {true};
+    prompts_.yesNoAnswers = {true};
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     test::ExpectConsistentHeader(test::ReadWav(output));
@@ -343,26 +345,26 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
 
 TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     Open(Media("long.flac"));
-    const std::string output = dir / "stopped.wav";
+    const std::string output = dir_ / "stopped.wav";
     TypeOutput(output);
     Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
-    EXPECT_TRUE(window->IsConverting());
+    EXPECT_TRUE(window_->IsConverting());
 
-    window->close();
-    EXPECT_TRUE(window->isVisible());
+    window_->close();
+    EXPECT_TRUE(window_->isVisible());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &escape);
-    EXPECT_TRUE(window->isVisible());
-    ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_EQ(prompts.messages[0].text, "Please first stop converting");
-    EXPECT_EQ(prompts.messages[1].text, "Please first stop converting");
+    QApplication::sendEvent(window_.get(), &escape);
+    EXPECT_TRUE(window_->isVisible());
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_EQ(prompts_.messages[0].text, "Please first stop converting");
+    EXPECT_EQ(prompts_.messages[1].text, "Please first stop converting");
 
     // Stopped once audio is being written (a stop while the source opens makes no file).
     ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
     Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");  // at once
-    EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Stopping);
+    EXPECT_EQ(window_->Conversion().CurrentState(), ConversionController::State::Stopping);
     ASSERT_TRUE(WaitForConversion());
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
@@ -371,28 +373,28 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
 
 TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     Open(Media("long.flac"));
-    TypeOutput(dir / "twice.wav");
-    QSignalSpy finished(window.get(), &MainWindow::conversionFinished);
+    TypeOutput(dir_ / "twice.wav");
+    QSignalSpy finished(window_.get(), &MainWindow::conversionFinished);
 
-    window->OnConvert();  // starts
-    window->OnConvert();  // before the worker runs: a Stop, not a second job
-    EXPECT_EQ(window->Conversion().CurrentState(), ConversionController::State::Stopping);
+    window_->OnConvert();  // starts
+    window_->OnConvert();  // before the worker runs: a Stop, not a second job
+    EXPECT_EQ(window_->Conversion().CurrentState(), ConversionController::State::Stopping);
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
-    prompts.yesNoAnswers = {true};
-    window->OnConvert();  // while the stopped job finishes: waits for it
-    EXPECT_TRUE(prompts.questions.empty());
+    prompts_.yesNoAnswers = {true};
+    window_->OnConvert();  // while the stopped job finishes: waits for it
+    EXPECT_TRUE(prompts_.questions.empty());
 
     ASSERT_TRUE(finished.wait(120000));
     // The deferred press went on once the file was finished: now it runs, asking first when the
     // stopped job got as far as making its file (a stop while the source opens makes none).
-    EXPECT_EQ(prompts.questions.size(), std::filesystem::exists(dir / "twice.wav") ? 1u : 0u);
-    EXPECT_TRUE(window->IsConverting());
+    EXPECT_EQ(prompts_.questions.size(), std::filesystem::exists(dir_ / "twice.wav") ? 1u : 0u);
+    EXPECT_TRUE(window_->IsConverting());
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
-    window->OnConvert();
+    window_->OnConvert();
     ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
     EXPECT_EQ(finished.count(), 2);
-    test::ExpectConsistentHeader(test::ReadWav(dir / "twice.wav"));
+    test::ExpectConsistentHeader(test::ReadWav(dir_ / "twice.wav"));
 }
 
 TEST_F(MainWindowTest, BrowseNamesAWavAndStoresItAtOnce) {
@@ -409,18 +411,18 @@ TEST_F(MainWindowTest, BrowseNamesAWavAndStoresItAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
-        window->SetOutputFile(c.current);
-        prompts.saveAnswers = {c.chosen};
-        window->OnBrowse();
-        ASSERT_FALSE(prompts.saveRequests.empty());
-        EXPECT_EQ(prompts.saveRequests.back(),
+        window_->SetOutputFile(c.current);
+        prompts_.saveAnswers = {c.chosen};
+        window_->OnBrowse();
+        ASSERT_FALSE(prompts_.saveRequests.empty());
+        EXPECT_EQ(prompts_.saveRequests.back(),
                   (QStringList{"Select Output File Name", c.folderOffered, "Wav file (*.wav)"}));
-        EXPECT_EQ(window->OutputFile(), c.result);
+        EXPECT_EQ(window_->OutputFile(), c.result);
         EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), c.result);
         EXPECT_EQ(Stored("Option", "output_cut_file"), c.result);
     }
-    window->OnBrowse();  // cancelled
-    EXPECT_EQ(window->OutputFile(), "/x/take.two.wav");
+    window_->OnBrowse();  // cancelled
+    EXPECT_EQ(window_->OutputFile(), "/x/take.two.wav");
 }
 
 // The items of the shown popup: texts with a "*" for a check mark, submenus in brackets.
@@ -451,46 +453,46 @@ QAction* FindItem(QMenu* menu, const QString& text) {
 TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
     QStringList shown;
     QString pick;
-    prompts.onMenu = [&](QMenu* popup) {
+    prompts_.onMenu = [&](QMenu* popup) {
         shown = Describe(popup);
         return pick.isEmpty() ? nullptr : FindItem(popup, pick);
     };
     // Clicks come through the window system as a user's do. Enabled controls keep their right
     // clicks; a disabled one takes no input, so its click reaches the window.
     const auto rightClick = [this](int id) {
-        QWidget* control = FindControl(window.get(), id);
-        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+        QWidget* control = FindControl(window_.get(), id);
+        QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
                           control->geometry().center());
     };
-    window->EnableMediaControls();
+    window_->EnableMediaControls();
     for (int id : {IDC_BUTTON_HELP, IDC_EDIT_OUTPUT_FILE, IDC_SLIDER_POSITION})
         rightClick(id);
-    EXPECT_EQ(prompts.menusShown, 0);
-    window->DisableMediaControls();
+    EXPECT_EQ(prompts_.menusShown, 0);
+    window_->DisableMediaControls();
     rightClick(IDC_BUTTON_START_TIME);
-    EXPECT_EQ(prompts.menusShown, 1);
+    EXPECT_EQ(prompts_.menusShown, 1);
 
-    const QPoint freeArea(2, window->height() - 2);
-    ASSERT_EQ(window->childAt(freeArea), nullptr);
-    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, freeArea);
-    ASSERT_EQ(prompts.menusShown, 2);
+    const QPoint freeArea(2, window_->height() - 2);
+    ASSERT_EQ(window_->childAt(freeArea), nullptr);
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, freeArea);
+    ASSERT_EQ(prompts_.menusShown, 2);
     EXPECT_EQ(shown,
               (QStringList{"Language [Chinese_Simplified_unicode, English*, French_utf-8, German, "
                            "Japanese_utf-8, Russian_utf-8]",
                            "Font", "About"}));
 
     pick = "German";
-    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, freeArea);
-    ASSERT_FALSE(prompts.messages.empty());
-    EXPECT_EQ(prompts.messages.back().text, "Bitte starten Sie das Programm neu.");
-    EXPECT_EQ(prompts.messages.back().caption, "Warnung");
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, freeArea);
+    ASSERT_FALSE(prompts_.messages.empty());
+    EXPECT_EQ(prompts_.messages.back().text, "Bitte starten Sie das Programm neu.");
+    EXPECT_EQ(prompts_.messages.back().caption, "Warnung");
     EXPECT_EQ(Text(IDC_STATIC_INPUT_FILE), "Mediendatei öffnen");
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Konvertieren");
     EXPECT_EQ(Text(IDC_STATIC_OUTPUT_FILE), "Ausgabedatei:");
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "") << "labels without a language text keep theirs";
 
     pick.clear();
-    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, freeArea);
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, freeArea);
     EXPECT_EQ(shown,
               (QStringList{"Sprache [Chinese_Simplified_unicode, English, French_utf-8, German*, "
                            "Japanese_utf-8, Russian_utf-8]",
@@ -501,45 +503,46 @@ TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
     QFont chosen("DejaVu Serif");
     chosen.setPixelSize(15);
     chosen.setBold(true);
-    prompts.fontAnswers = {chosen};
-    prompts.onMenu = [](QMenu* popup) { return FindItem(popup, "Font"); };
-    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, QPoint(2, window->height() - 2));
+    prompts_.fontAnswers = {chosen};
+    prompts_.onMenu = [](QMenu* popup) { return FindItem(popup, "Font"); };
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                      QPoint(2, window_->height() - 2));
 
     const QString language = g_languageManager.GetCurrentLanguage();
     EXPECT_EQ(g_app.Settings().ReadString(language, "lfFaceName", ""), "DejaVu Serif");
     EXPECT_EQ(g_app.Settings().ReadInt(language, "lfWeight", 0), 700);
     EXPECT_EQ(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
-    EXPECT_EQ(FindControl(window.get(), IDC_STATIC_MEDIA_INFO)->font().family(),
+    EXPECT_EQ(FindControl(window_.get(), IDC_STATIC_MEDIA_INFO)->font().family(),
               TemplateFont(ConverterDialogTemplate()).family())
         << "a control without a language text keeps the template font";
 
     // Another language has its own font; coming back brings the choice back.
     QString german = "German";
     g_languageManager.SelectLanguage(german);
-    window->SwitchLanguage(IDM_LANGUAGE_FIRST + 3);
+    window_->SwitchLanguage(IDM_LANGUAGE_FIRST + 3);
     EXPECT_NE(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
-    window->SwitchLanguage(IDM_LANGUAGE_FIRST + 1);  // English
+    window_->SwitchLanguage(IDM_LANGUAGE_FIRST + 1);  // English
     EXPECT_EQ(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
 }
 
 TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
-    window->SwitchLanguage(IDM_LANGUAGE_FIRST + 3);  // German
-    window->SetOutputFile("/kept/by/member.wav");
+    window_->SwitchLanguage(IDM_LANGUAGE_FIRST + 3);  // German
+    window_->SetOutputFile("/kept/by/member.wav");
     TypeOutput("/typed/but/not/taken.wav");
-    window->close();
-    EXPECT_FALSE(window->isVisible());
+    window_->close();
+    EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(Stored("Option", "CurrentLanguage"), "German");
     EXPECT_EQ(Stored("Option", "output_cut_file"), "/kept/by/member.wav");
 
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        window->SwitchLanguage(IDM_LANGUAGE_FIRST + 2);  // French
-        window->SetOutputFile("/changed.wav");
-        FindControl(window.get(), IDC_EDIT_OUTPUT_FILE)->setFocus();
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        window_->SwitchLanguage(IDM_LANGUAGE_FIRST + 2);  // French
+        window_->SetOutputFile("/changed.wav");
+        FindControl(window_.get(), IDC_EDIT_OUTPUT_FILE)->setFocus();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &press);
-        EXPECT_FALSE(window->isVisible());
+        QApplication::sendEvent(window_.get(), &press);
+        EXPECT_FALSE(window_->isVisible());
         EXPECT_EQ(Stored("Option", "CurrentLanguage"), "German");
         EXPECT_EQ(Stored("Option", "output_cut_file"), "/kept/by/member.wav");
     }
@@ -547,22 +550,22 @@ TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
 
 TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
     Button(IDC_BUTTON_HELP)->click();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QTest::keyClick(window.get(), Qt::Key_F1);
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_F1);
     Button(IDC_BUTTON_HOMEPAGE)->click();
     const QUrl help =
         QUrl::fromLocalFile(g_languageManager.GetProgramFolder() + "/help/Introduction.htm");
-    EXPECT_EQ(prompts.urls, (std::vector<QUrl>{help, help, QUrl(kHomepageUrl)}));
-    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(prompts_.urls, (std::vector<QUrl>{help, help, QUrl(kHomepageUrl)}));
+    EXPECT_TRUE(prompts_.messages.empty());
 
     // Without a browser the user learns where to go by hand.
-    prompts.browserStarts = false;
+    prompts_.browserStarts = false;
     Button(IDC_BUTTON_HELP)->click();
     Button(IDC_BUTTON_HOMEPAGE)->click();
-    ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_TRUE(prompts.messages[0].text.endsWith(help.toLocalFile()));
-    EXPECT_TRUE(prompts.messages[1].text.endsWith(kHomepageUrl));
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_TRUE(prompts_.messages[0].text.endsWith(help.toLocalFile()));
+    EXPECT_TRUE(prompts_.messages[1].text.endsWith(kHomepageUrl));
 
     QStringList about;
     QTimer::singleShot(0, [&] {
@@ -598,8 +601,8 @@ std::set<std::string> KeysListedInTheHelp(const QString& path) {
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const QString html = QString::fromUtf8(file.readAll());
     std::set<std::string> keys;
-    static const QRegularExpression row(QStringLiteral("<tr><td><code>(ID[A-Z_]+)</code></td>"));
-    for (const auto& match : row.globalMatch(html))
+    static const QRegularExpression kRow(QStringLiteral("<tr><td><code>(ID[A-Z_]+)</code></td>"));
+    for (const auto& match : kRow.globalMatch(html))
         keys.insert(match.captured(1).toStdString());
     return keys;
 }
@@ -616,21 +619,22 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
                 marked += QByteArray(row.key) + "=<" + row.key + ">\n";
         }
     }
-    const std::string folder = dir / "program";
+    const std::string folder = dir_ / "program";
     std::filesystem::create_directories(folder + "/language");
     std::ofstream(folder + "/language/DEU.ini") << marked.toStdString();
     QString language = "DEU";
     g_languageManager.Initialize(QString::fromStdString(folder), language);
-    window = std::make_unique<MainWindow>();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
 
-    QStringList shown = ShownTexts(window.get());
-    prompts.onMenu = [&](QMenu* popup) {
+    QStringList shown = ShownTexts(window_.get());
+    prompts_.onMenu = [&](QMenu* popup) {
         shown << Describe(popup);
         return nullptr;
     };
-    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, QPoint(2, window->height() - 2));
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                      QPoint(2, window_->height() - 2));
     QTimer::singleShot(0, [&] {
         if (QWidget* box = QApplication::activeModalWidget()) {
             shown << ShownTexts(box);
@@ -639,34 +643,34 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     });
     Button(IDC_BUTTON_ABOUT)->click();
     Open(Media("notes.txt"));
-    window->OnBrowse();
+    window_->OnBrowse();
     Open(Media("long.flac"));
     TypeOutput(Media("long.flac"));
     Button(IDC_BUTTON_CONVERT)->click();  // refused: the output is the media file
-    const std::string output = dir / "exists.wav";
+    const std::string output = dir_ / "exists.wav";
     std::ofstream(output) << "old";
     TypeOutput(output);
-    prompts.yesNoAnswers = {true};
+    prompts_.yesNoAnswers = {true};
     Button(IDC_BUTTON_CONVERT)->click();
-    shown << ShownTexts(window.get());  // the Convert button while it runs
-    window->close();                    // refused while converting
-    window->Conversion().RequestStop();
+    shown << ShownTexts(window_.get());  // the Convert button while it runs
+    window_->close();                    // refused while converting
+    window_->Conversion().RequestStop();
     ASSERT_TRUE(WaitForConversion());
-    window->SwitchLanguage(IDM_LANGUAGE_FIRST);
-    window->OnLanguageCommand(IDM_LANGUAGE_FIRST);
-    for (const auto& list : {prompts.messages, prompts.questions}) {
+    window_->SwitchLanguage(IDM_LANGUAGE_FIRST);
+    window_->OnLanguageCommand(IDM_LANGUAGE_FIRST);
+    for (const auto& list : {prompts_.messages, prompts_.questions}) {
         for (const auto& message : list)
             shown << message.text << message.caption;
     }
-    for (const QString& title : prompts.openTitles)
+    for (const QString& title : prompts_.openTitles)
         shown << title;
-    for (const QStringList& request : prompts.saveRequests)
+    for (const QStringList& request : prompts_.saveRequests)
         shown << request.value(0);
 
     std::set<std::string> seen;
-    static const QRegularExpression marker(QStringLiteral("<(ID[A-Z_]+)>"));
+    static const QRegularExpression kMarker(QStringLiteral("<(ID[A-Z_]+)>"));
     for (const QString& text : shown) {
-        for (const auto& match : marker.globalMatch(text))
+        for (const auto& match : kMarker.globalMatch(text))
             seen.insert(match.captured(1).toStdString());
     }
     EXPECT_EQ(KeysListedInTheHelp(helpPage), seen);
@@ -688,13 +692,13 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     // Without a player the marks change nothing.
     Button(IDC_BUTTON_START_TIME)->setEnabled(true);
     Button(IDC_BUTTON_START_TIME)->click();
-    EXPECT_EQ(window->StartMark(), 0);
+    EXPECT_EQ(window_->StartMark(), 0);
     EXPECT_EQ(Text(IDC_STATIC_START_TIME), "00:00:00");
 
     Open(Media("clip.mp4"));
-    ASSERT_NE(window->Preview(), nullptr);
-    ASSERT_TRUE(prompts.messages.empty());
-    PreviewWindow* preview = window->Preview();
+    ASSERT_NE(window_->Preview(), nullptr);
+    ASSERT_TRUE(prompts_.messages.empty());
+    PreviewWindow* preview = window_->Preview();
     PreviewEngine* player = &preview->Engine();
     Button(IDC_BUTTON_PLAY)->click();
     ASSERT_TRUE(WaitUntil([&] { return player->PolledPosition() > 2 * kSecond; }));
@@ -712,7 +716,7 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     EXPECT_EQ(Slider()->value(),
               static_cast<int>(double(current) / double(player->PolledLength()) * 600.0));
     Button(IDC_BUTTON_START_TIME)->click();
-    EXPECT_EQ(window->StartMark(), current);
+    EXPECT_EQ(window_->StartMark(), current);
     EXPECT_EQ(Text(IDC_STATIC_START_TIME),
               QString::fromStdString(FormatClockText(current / kSecond)));
 
@@ -730,38 +734,38 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     ASSERT_TRUE(WaitUntil([&] { return player->PolledPosition() > 5 * kSecond; }));
     EXPECT_NEAR(double(player->PolledPosition()), double(target), 0.05 * kSecond);
     Button(IDC_BUTTON_END_TIME)->click();
-    EXPECT_EQ(window->EndMark(), player->PolledPosition());
+    EXPECT_EQ(window_->EndMark(), player->PolledPosition());
 
     // While the slider is held the reports leave the window alone.
     *g_app.SliderHeldFlag() = true;
-    static_cast<QLabel*>(FindControl(window.get(), IDC_STATIC_MEDIA_INFO))->setText("held");
+    static_cast<QLabel*>(FindControl(window_.get(), IDC_STATIC_MEDIA_INFO))->setText("held");
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "held");
     *g_app.SliderHeldFlag() = false;
 
     // The marked range converts.
-    const std::string output = dir / "marked.wav";
+    const std::string output = dir_ / "marked.wav";
     TypeOutput(output);
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
-    const double seconds = double(window->EndMark() - window->StartMark()) / kSecond;
+    const double seconds = double(window_->EndMark() - window_->StartMark()) / kSecond;
     EXPECT_NEAR(wav.dataSize / double(wav.avgBytesPerSec), seconds, 0.06);
 
     // Closing the preview window closes the media file.
     preview->close();
-    ASSERT_TRUE(WaitUntil([&] { return window->Preview() == nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return window_->Preview() == nullptr; }));
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "");
-    EXPECT_TRUE(window->MediaFile().isEmpty());
+    EXPECT_TRUE(window_->MediaFile().isEmpty());
     EXPECT_EQ(Slider()->value(), 0);
 }
 
 TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     // A 440 Hz track marked for the hearing impaired, which FFmpeg passes over and the player
     // does not, and a 1000 Hz one; neither is marked default.
-    const std::string file = dir / "two tracks.mkv";
+    const std::string file = dir_ / "two tracks.mkv";
     test::Ffmpeg({"-f",
                   "lavfi",
                   "-i",
@@ -801,47 +805,47 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     ASSERT_EQ(tracks.size(), 2u);
 
     const auto convert = [&](const char* name) {
-        TypeOutput(dir / name);
+        TypeOutput(dir_ / name);
         Button(IDC_BUTTON_CONVERT)->click();
         EXPECT_TRUE(WaitForConversion());
-        return test::ReadWav(dir / name);
+        return test::ReadWav(dir_ / name);
     };
     Open(file);
-    ASSERT_NE(window->Preview(), nullptr);
+    ASSERT_NE(window_->Preview(), nullptr);
     // The preview starts on the track a conversion takes by default.
-    EXPECT_EQ(window->AudioStream(), defaultIndex);
-    EXPECT_EQ(window->Preview()->Engine().AudioStreamIndex(), defaultIndex);
+    EXPECT_EQ(window_->AudioStream(), defaultIndex);
+    EXPECT_EQ(window_->Preview()->Engine().AudioStreamIndex(), defaultIndex);
     const int other = defaultIndex == 1 ? 2 : 1;
     EXPECT_NEAR(test::ToneOf(convert("default.wav")), defaultIndex == 1 ? 440 : 1000, 20);
 
     // The track chosen in the preview's menu plays and is the one converted.
-    window->Preview()->PrepareContextMenu();
+    window_->Preview()->PrepareContextMenu();
     QAction* otherItem = nullptr;
-    for (QAction* item : window->Preview()->AudioTrackMenu()->actions()) {
+    for (QAction* item : window_->Preview()->AudioTrackMenu()->actions()) {
         if (item->data().toInt() == IDM_PREVIEW_AUDIO_TRACK_FIRST + other)
             otherItem = item;
     }
     ASSERT_NE(otherItem, nullptr);
     otherItem->trigger();
-    EXPECT_EQ(window->Preview()->Engine().AudioStreamIndex(), other);
-    EXPECT_EQ(window->AudioStream(), other);
+    EXPECT_EQ(window_->Preview()->Engine().AudioStreamIndex(), other);
+    EXPECT_EQ(window_->AudioStream(), other);
     const test::WavFile chosen = convert("chosen.wav");
     EXPECT_NEAR(test::ToneOf(chosen), other == 1 ? 440 : 1000, 20);
     EXPECT_EQ(chosen.sampleRate, other == 1 ? 44100u : 48000u);
 
     // Opening a file again starts over on its default track.
     Open(file);
-    EXPECT_EQ(window->AudioStream(), defaultIndex);
-    EXPECT_EQ(window->Preview()->Engine().AudioStreamIndex(), defaultIndex);
+    EXPECT_EQ(window_->AudioStream(), defaultIndex);
+    EXPECT_EQ(window_->Preview()->Engine().AudioStreamIndex(), defaultIndex);
 }
 
 // The marks take the player's position at the press: right after a seek, and while playing,
 // not the position of the last once-a-second report, which they leave alone.
 TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     Open(Media("clip.mp4"));
-    ASSERT_NE(window->Preview(), nullptr);
-    PreviewEngine* player = &window->Preview()->Engine();
-    QSignalSpy polled(window->Preview(), &PreviewWindow::positionPolled);
+    ASSERT_NE(window_->Preview(), nullptr);
+    PreviewEngine* player = &window_->Preview()->Engine();
+    QSignalSpy polled(window_->Preview(), &PreviewWindow::positionPolled);
     ASSERT_TRUE(polled.wait(5000));
 
     // A click on the slider's track seeks; End Time pressed at once takes the new place.
@@ -852,10 +856,10 @@ TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     const MediaTime reported = player->PolledPosition();
     ASSERT_GT(target - reported, kSecond);
     Button(IDC_BUTTON_END_TIME)->click();
-    EXPECT_NEAR(double(window->EndMark()), double(target), 0.05 * kSecond);
+    EXPECT_NEAR(double(window_->EndMark()), double(target), 0.05 * kSecond);
     EXPECT_EQ(player->PolledPosition(), reported);
     EXPECT_EQ(Text(IDC_STATIC_END_TIME),
-              QString::fromStdString(FormatClockText(window->EndMark() / kSecond)));
+              QString::fromStdString(FormatClockText(window_->EndMark() / kSecond)));
 
     // While playing, Start Time pressed well after a report is that much past it. The press
     // waits until the playback is past the last report by more than a frame: a sanitizer build
@@ -874,26 +878,27 @@ TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     ASSERT_GE(seen - before, kSecond / 20);
     Button(IDC_BUTTON_START_TIME)->click();
     const MediaTime after = player->LivePosition();
-    EXPECT_GE(window->StartMark(), seen);
-    EXPECT_LE(window->StartMark(), after);
+    EXPECT_GE(window_->StartMark(), seen);
+    EXPECT_LE(window_->StartMark(), after);
     EXPECT_EQ(player->PolledPosition(), before);
     EXPECT_EQ(Text(IDC_STATIC_START_TIME),
-              QString::fromStdString(FormatClockText(window->StartMark() / kSecond)));
+              QString::fromStdString(FormatClockText(window_->StartMark() / kSecond)));
 }
 
 TEST_F(MainWindowTest, AFileWithoutSoundPreviewsAndConvertSaysItHasNoAudio) {
     Open(Media("silent.mp4"));
-    EXPECT_TRUE(prompts.messages.empty());
-    ASSERT_NE(window->Preview(), nullptr);
-    EXPECT_TRUE(window->Preview()->isVisible());
+    EXPECT_TRUE(prompts_.messages.empty());
+    ASSERT_NE(window_->Preview(), nullptr);
+    EXPECT_TRUE(window_->Preview()->isVisible());
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "silent.mp4   00:00:00 / 00:00:06");
     EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:06");
 
-    TypeOutput(dir / "silent.wav");
+    TypeOutput(dir_ / "silent.wav");
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text.toStdString(), Media("silent.mp4") + " has no audio stream");
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text.toStdString(),
+              Media("silent.mp4") + " has no audio stream");
 }
 
 TEST(DisplayName, ShortFormsOfPaths) {

@@ -112,7 +112,7 @@ void WriteCutInFirstPacket(const std::string& source, const std::string& cut) {
 class CliTest : public testing::Test {
   protected:
     Outcome Convert(const std::vector<std::string>& args) {
-        return Finish(Start(args, outFile, errFile));
+        return Finish(Start(args, outFile_, errFile_));
     }
     Outcome Finish(pid_t pid) {
         Outcome run;
@@ -120,12 +120,12 @@ class CliTest : public testing::Test {
         if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
             run.status = WEXITSTATUS(status);
         }
-        run.out = ReadText(outFile);
-        run.err = ReadText(errFile);
+        run.out = ReadText(outFile_);
+        run.err = ReadText(errFile_);
         return run;
     }
-    test::TempDir dir;
-    std::string outFile = dir / "stdout.txt", errFile = dir / "stderr.txt";
+    test::TempDir dir_;
+    std::string outFile_ = dir_ / "stdout.txt", errFile_ = dir_ / "stderr.txt";
 };
 
 TEST_F(CliTest, HelpAndRanges) {
@@ -136,7 +136,7 @@ TEST_F(CliTest, HelpAndRanges) {
             "Usage: tarvex-convert [--start T] [--end T] [--track N] [--verbose] INPUT OUTPUT"),
         std::string::npos);
 
-    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=8:r=8000", "-c:a", "flac", dir / "in.flac"});
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=8:r=8000", "-c:a", "flac", dir_ / "in.flac"});
     struct Case {
         std::vector<std::string> range;
         std::uint32_t minBytes, maxBytes;  // 8000 Hz mono: 16000 bytes a second
@@ -151,12 +151,12 @@ TEST_F(CliTest, HelpAndRanges) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.range));
         auto args = c.range;
-        args.push_back(dir / "in.flac");
-        args.push_back(dir / "out.wav");
+        args.push_back(dir_ / "in.flac");
+        args.push_back(dir_ / "out.wav");
         const Outcome run = Convert(args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");  // no progress bar when standard error is not a terminal
-        const auto wav = test::ReadWav(dir / "out.wav");
+        const auto wav = test::ReadWav(dir_ / "out.wav");
         test::ExpectConsistentHeader(wav);
         EXPECT_GE(wav.dataSize, c.minBytes);
         EXPECT_LE(wav.dataSize, c.maxBytes);
@@ -165,13 +165,13 @@ TEST_F(CliTest, HelpAndRanges) {
 
 // On a terminal the progress bar is drawn on standard error and ends at 100 % when done.
 TEST_F(CliTest, ProgressBarOnATerminalEndsComplete) {
-    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=30:r=8000", "-c:a", "flac", dir / "in.flac"});
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=30:r=8000", "-c:a", "flac", dir_ / "in.flac"});
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string terminal = ptsname(master);
-    std::vector<std::string> argv = {TARVEX_CONVERT_EXE, dir / "in.flac", dir / "out.wav"};
+    std::vector<std::string> argv = {TARVEX_CONVERT_EXE, dir_ / "in.flac", dir_ / "out.wav"};
     std::vector<char*> raw;
     for (auto& a : argv)
         raw.push_back(a.data());
@@ -202,11 +202,11 @@ TEST_F(CliTest, ProgressBarOnATerminalEndsComplete) {
 }
 
 TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
-    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", dir / "in.wav"});
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", dir_ / "in.wav"});
     test::Ffmpeg(
-        {"-f", "lavfi", "-i", "testsrc2=s=64x48:d=1", "-c:v", "libx264", dir / "video.mp4"});
-    std::ofstream(dir / "text.txt") << "plain text\n";
-    const std::string in = dir / "in.wav", out = dir / "out.wav";
+        {"-f", "lavfi", "-i", "testsrc2=s=64x48:d=1", "-c:v", "libx264", dir_ / "video.mp4"});
+    std::ofstream(dir_ / "text.txt") << "plain text\n";
+    const std::string in = dir_ / "in.wav", out = dir_ / "out.wav";
     struct Case {
         std::vector<std::string> args;
         std::string says;
@@ -218,10 +218,11 @@ TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
         {{"--bogus", in, out}, "unknown option --bogus"},
         {{"--start", "soon", in, out}, "not a time: 'soon'"},
         {{"--end"}, "--end needs a time"},
-        {{dir / "missing.wav", out}, "No such file or directory"},
-        {{dir / "text.txt", out}, "as media"},
-        {{dir / "video.mp4", out}, "has no audio stream"},
-        {{in, dir / "no/such/folder/out.wav"}, "Can not open " + (dir / "no/such/folder/out.wav")},
+        {{dir_ / "missing.wav", out}, "No such file or directory"},
+        {{dir_ / "text.txt", out}, "as media"},
+        {{dir_ / "video.mp4", out}, "has no audio stream"},
+        {{in, dir_ / "no/such/folder/out.wav"},
+         "Can not open " + (dir_ / "no/such/folder/out.wav")},
         {{"--start", "5", "--end", "5", in, out}, "The Start Time is bigger than the End Time!"},
         {{"--start", "00:01:00", in, out}, "The Start Time is bigger than the End Time!"},
     };
@@ -238,14 +239,14 @@ TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
 // Converting onto the source would truncate it before a sample is read: every spelling of the
 // same file is refused, and the source stays byte for byte what it was.
 TEST_F(CliTest, OutputThatIsTheInputIsRefusedBySpellingLinkOrHardLink) {
-    std::filesystem::create_directory(dir / "sub");
-    const std::string input = dir / "talk.flac";
+    std::filesystem::create_directory(dir_ / "sub");
+    const std::string input = dir_ / "talk.flac";
     test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=2:r=8000", "-c:a", "flac", input});
-    std::filesystem::create_symlink(input, dir / "link.wav");
-    std::filesystem::create_hard_link(input, dir / "hard.wav");
+    std::filesystem::create_symlink(input, dir_ / "link.wav");
+    std::filesystem::create_hard_link(input, dir_ / "hard.wav");
     const auto original = test::ReadFileBytes(input);
     for (const std::string& output :
-         {input, dir / "sub/../talk.flac", dir / "link.wav", dir / "hard.wav"}) {
+         {input, dir_ / "sub/../talk.flac", dir_ / "link.wav", dir_ / "hard.wav"}) {
         SCOPED_TRACE(output);
         const Outcome run = Convert({input, output});
         EXPECT_EQ(run.status, 1);
@@ -254,25 +255,25 @@ TEST_F(CliTest, OutputThatIsTheInputIsRefusedBySpellingLinkOrHardLink) {
         EXPECT_EQ(test::ReadFileBytes(input), original);
     }
     // A different file beside it still converts.
-    EXPECT_EQ(Convert({input, dir / "other.wav"}).status, 0);
+    EXPECT_EQ(Convert({input, dir_ / "other.wav"}).status, 0);
 }
 
 TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
     // Three hours of silence: small to store, long enough to be still converting when stopped.
     test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
-                  dir / "long.flac"});
+                  dir_ / "long.flac"});
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
-        const std::string out = dir / "stopped.wav";
+        const std::string out = dir_ / "stopped.wav";
         std::filesystem::remove(out);
-        const pid_t pid = Start({dir / "long.flac", out}, outFile, errFile);
+        const pid_t pid = Start({dir_ / "long.flac", out}, outFile_, errFile_);
         ASSERT_GT(pid, 0);
         // Wait until audio is being written into the temporary file, then stop.
         const auto written = [&]() -> std::uintmax_t {
-            const auto temporary = TemporaryFiles(dir.path());
+            const auto temporary = TemporaryFiles(dir_.path());
             std::error_code missing;
             const auto size =
-                temporary.empty() ? 0 : std::filesystem::file_size(dir / temporary[0], missing);
+                temporary.empty() ? 0 : std::filesystem::file_size(dir_ / temporary[0], missing);
             return missing ? 0 : size;
         };
         for (int i = 0; i < 6000 && written() < 2'000'000; ++i) {
@@ -286,12 +287,12 @@ TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
         test::ExpectConsistentHeader(wav);
         EXPECT_GT(wav.dataSize, 0u);
         EXPECT_LT(wav.dataSize, 10800u * 16000) << "stopped before the end";
-        EXPECT_TRUE(TemporaryFiles(dir.path()).empty());
+        EXPECT_TRUE(TemporaryFiles(dir_.path()).empty());
     }
 }
 
 TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
-    const std::string input = dir / "two tracks.mkv";
+    const std::string input = dir_ / "two tracks.mkv";
     test::Ffmpeg({"-f",
                   "lavfi",
                   "-i",
@@ -328,10 +329,10 @@ TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
         {{}, 440, 44100}, {{"--track", "1"}, 440, 44100}, {{"--track", "2"}, 1000, 48000}};
     for (const Case& c : cases) {
         std::vector<std::string> args = c.track;
-        args.insert(args.end(), {input, dir / "out.wav"});
+        args.insert(args.end(), {input, dir_ / "out.wav"});
         const Outcome run = Convert(args);
         ASSERT_EQ(run.status, 0) << run.err;
-        const auto wav = test::ReadWav(dir / "out.wav");
+        const auto wav = test::ReadWav(dir_ / "out.wav");
         EXPECT_EQ(wav.sampleRate, c.rate);
         EXPECT_NEAR(test::ToneOf(wav), c.tone, 5);
     }
@@ -341,13 +342,13 @@ TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
         std::string message;
     };
     const Refusal refusals[] = {
-        {{"--track", "3", input, dir / "x.wav"},
+        {{"--track", "3", input, dir_ / "x.wav"},
          "tarvex-convert: " + input + " has no audio track 3 (it has 2; see --list-tracks)\n"},
-        {{"--track", "0", input, dir / "x.wav"},
+        {{"--track", "0", input, dir_ / "x.wav"},
          "tarvex-convert: not a track number: '0' (1 is the first audio track)\n"},
-        {{"--track", "two", input, dir / "x.wav"},
+        {{"--track", "two", input, dir_ / "x.wav"},
          "tarvex-convert: not a track number: 'two' (1 is the first audio track)\n"},
-        {{"--list-tracks", input, dir / "x.wav"},
+        {{"--list-tracks", input, dir_ / "x.wav"},
          "tarvex-convert: --list-tracks takes INPUT alone\n"},
         {{"--list-tracks", "--track", "1", input},
          "tarvex-convert: --list-tracks takes no other option\n"},
@@ -356,7 +357,7 @@ TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
         const Outcome run = Convert(r.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, r.message);
-        EXPECT_FALSE(std::filesystem::exists(dir / "x.wav"));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "x.wav"));
     }
 }
 
@@ -365,12 +366,12 @@ TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
 // and the output is either untouched or a finished WAV file.
 TEST_F(CliTest, StopsAtRandomEarlyMomentsExit130WithNoFileOrAFinishedOne) {
     test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
-                  dir / "long.flac"});
+                  dir_ / "long.flac"});
     // A video beside the sound makes probing slower: stops land in it too.
-    test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x48:d=1", "-i", dir / "long.flac", "-c:v",
-                  "libx264", "-c:a", "copy", dir / "long.mkv"});
-    std::filesystem::create_directories(dir / "out");
-    const std::string out = dir / "out/stopped.wav";
+    test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x48:d=1", "-i", dir_ / "long.flac", "-c:v",
+                  "libx264", "-c:a", "copy", dir_ / "long.mkv"});
+    std::filesystem::create_directories(dir_ / "out");
+    const std::string out = dir_ / "out/stopped.wav";
     const unsigned seed = std::random_device()();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -382,8 +383,8 @@ TEST_F(CliTest, StopsAtRandomEarlyMomentsExit130WithNoFileOrAFinishedOne) {
         if (oldOutput)
             std::ofstream(out) << "precious";
         const int signal = run % 2 == 0 ? SIGINT : SIGTERM;
-        const std::string input = dir / (run % 3 == 0 ? "long.mkv" : "long.flac");
-        const pid_t pid = Start({input, out}, outFile, errFile);
+        const std::string input = dir_ / (run % 3 == 0 ? "long.mkv" : "long.flac");
+        const pid_t pid = Start({input, out}, outFile_, errFile_);
         ASSERT_GT(pid, 0);
         // The moments count from the start of main, when either the handlers are there or the
         // input is being opened; before main the loader runs, which no program can guard.
@@ -397,7 +398,7 @@ TEST_F(CliTest, StopsAtRandomEarlyMomentsExit130WithNoFileOrAFinishedOne) {
         EXPECT_EQ(stopped.status, 130) << "ended by the signal itself when -1: " << stopped.err;
         EXPECT_EQ(std::count(stopped.err.begin(), stopped.err.end(), '\n'), 1) << stopped.err;
         EXPECT_NE(stopped.err.find("stopped"), std::string::npos) << stopped.err;
-        EXPECT_TRUE(TemporaryFiles(dir / "out").empty());
+        EXPECT_TRUE(TemporaryFiles(dir_ / "out").empty());
         if (!std::filesystem::exists(out) || ReadText(out) == "precious") {
             EXPECT_EQ(std::filesystem::exists(out), oldOutput);
             EXPECT_NE(stopped.err.find("was not written"), std::string::npos) << stopped.err;
@@ -417,29 +418,29 @@ TEST_F(CliTest, StopsAtRandomEarlyMomentsExit130WithNoFileOrAFinishedOne) {
 // Each way a run can fail leaves the old output as it was, and nothing beside it, with one line
 // that says why.
 TEST_F(CliTest, EachFailureKeepsTheOldOutputAndSaysWhyInOneLine) {
-    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=2", dir / "in.flac"});
-    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=5", "-c:a", "wmav2", dir / "whole.wma"});
-    WriteCutInFirstPacket(dir / "whole.wma", dir / "cut.wma");
-    test::WriteSilentWav(dir / "65-channels.wav", 65, 8000, 8000);
-    test::WriteSilentWav(dir / "fast.wav", 2, 1'073'741'825, 8000);
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=2", dir_ / "in.flac"});
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=5", "-c:a", "wmav2", dir_ / "whole.wma"});
+    WriteCutInFirstPacket(dir_ / "whole.wma", dir_ / "cut.wma");
+    test::WriteSilentWav(dir_ / "65-channels.wav", 65, 8000, 8000);
+    test::WriteSilentWav(dir_ / "fast.wav", 2, 1'073'741'825, 8000);
     test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "600", "-c:a", "flac",
-                  dir / "ten-minutes.flac"});
-    std::filesystem::create_directories(dir / "out");
-    const std::string out = dir / "out/kept.wav";
+                  dir_ / "ten-minutes.flac"});
+    std::filesystem::create_directories(dir_ / "out");
+    const std::string out = dir_ / "out/kept.wav";
     struct Case {
         std::string input;
         std::string says;
         rlim_t fileSizeLimit = RLIM_INFINITY;
     };
     const Case cases[] = {
-        {dir / "missing.flac", "No such file or directory"},
-        {dir / "cut.wma", "Can not decode the audio of " + (dir / "cut.wma") + ": wmav2: "},
-        {dir / "65-channels.wav",
+        {dir_ / "missing.flac", "No such file or directory"},
+        {dir_ / "cut.wma", "Can not decode the audio of " + (dir_ / "cut.wma") + ": wmav2: "},
+        {dir_ / "65-channels.wav",
          "65 channels at 8000 Hz cannot be converted to 16-bit PCM (SWR: "},
-        {dir / "fast.wav", "The audio of " + (dir / "fast.wav") +
-                               " cannot be written as WAV: 1073741825 Hz, 2 channels of 16 bits "
-                               "make 4294967300 bytes a second, more than a WAV header can state"},
-        {dir / "ten-minutes.flac", "Can not write " + out, 3'000'000},  // the disk fills up
+        {dir_ / "fast.wav", "The audio of " + (dir_ / "fast.wav") +
+                                " cannot be written as WAV: 1073741825 Hz, 2 channels of 16 bits "
+                                "make 4294967300 bytes a second, more than a WAV header can state"},
+        {dir_ / "ten-minutes.flac", "Can not write " + out, 3'000'000},  // the disk fills up
     };
     std::signal(SIGXFSZ, SIG_IGN);  // the child inherits it: a write past the limit fails
     for (const auto& c : cases) {
@@ -450,7 +451,7 @@ TEST_F(CliTest, EachFailureKeepsTheOldOutputAndSaysWhyInOneLine) {
         rlimit limit = old;
         limit.rlim_cur = c.fileSizeLimit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const pid_t pid = Start({c.input, out}, outFile, errFile);
+        const pid_t pid = Start({c.input, out}, outFile_, errFile_);
         setrlimit(RLIMIT_FSIZE, &old);
         const Outcome run = Finish(pid);
 
@@ -458,12 +459,12 @@ TEST_F(CliTest, EachFailureKeepsTheOldOutputAndSaysWhyInOneLine) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(ReadText(out), "precious");
-        EXPECT_EQ(test::FolderEntries(dir / "out"), std::vector<std::string>{"kept.wav"});
+        EXPECT_EQ(test::FolderEntries(dir_ / "out"), std::vector<std::string>{"kept.wav"});
     }
     std::signal(SIGXFSZ, SIG_DFL);
 
     // FFmpeg's own lines appear on request.
-    const Outcome verbose = Convert({"--verbose", dir / "cut.wma", out});
+    const Outcome verbose = Convert({"--verbose", dir_ / "cut.wma", out});
     EXPECT_EQ(verbose.status, 1);
     EXPECT_NE(verbose.err.find("[wmav2 @ "), std::string::npos) << verbose.err;
 }
@@ -474,14 +475,14 @@ TEST_F(CliTest, EachFailureKeepsTheOldOutputAndSaysWhyInOneLine) {
 // ordinary user for this, since the administrator may create files anywhere.
 TEST_F(CliTest, OutputInAFolderClosedToNewFilesIsWrittenInPlace) {
     test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "600", "-c:a", "flac",
-                  dir / "in.flac"});
+                  dir_ / "in.flac"});
     const bool administrator = geteuid() == 0;
     constexpr uid_t kNobody = 65534;
     // Copied beside the input: the build folder may lie where that user cannot reach it.
-    const std::string program = dir / "tarvex-convert";
+    const std::string program = dir_ / "tarvex-convert";
     std::filesystem::copy_file(TARVEX_CONVERT_EXE, program);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);  // reach the files
-    const auto folder = dir / "closed";
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);  // reach the files
+    const auto folder = dir_ / "closed";
     std::filesystem::create_directories(folder);
     const std::string out = folder + "/kept.wav";
 
@@ -503,20 +504,20 @@ TEST_F(CliTest, OutputInAFolderClosedToNewFilesIsWrittenInPlace) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int err = open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             dup2(err, 2);
             const rlimit fileSize{limit, limit};
             setrlimit(RLIMIT_FSIZE, &fileSize);
             if (administrator && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
                 _exit(99);
-            execl(program.c_str(), program.c_str(), (dir / "in.flac").c_str(), out.c_str(),
+            execl(program.c_str(), program.c_str(), (dir_ / "in.flac").c_str(), out.c_str(),
                   static_cast<char*>(nullptr));
             _exit(98);
         }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status));
-        const std::string err = ReadText(errFile);
+        const std::string err = ReadText(errFile_);
 
         struct stat after {};
         ASSERT_EQ(stat(out.c_str(), &after), 0);

@@ -92,19 +92,19 @@ class ExtractLoopTest : public testing::Test {
     // Runs the loop and keeps the line the user would read about it, if any.
     ConversionResult Extract(AudioSource& source, const ConversionRequest& request,
                              const ExtractionLimits& limits = {}) {
-        const ConversionOutcome outcome = ExtractAudio(source, request, stop, observer, limits);
-        message = ConversionMessage(outcome, request);
+        const ConversionOutcome outcome = ExtractAudio(source, request, stop_, observer_, limits);
+        message_ = ConversionMessage(outcome, request);
         return outcome.result;
     }
     ConversionResult Extract(AudioSource& source, MediaTime start, MediaTime end,
                              const ExtractionLimits& limits = {}) {
-        return Extract(source, {"in.media", start, end, output}, limits);
+        return Extract(source, {"in.media", start, end, output_}, limits);
     }
-    test::TempDir dir;
-    std::string output = dir / "out.wav";
-    std::atomic<bool> stop{false};
-    RecordingObserver observer;
-    std::string message;
+    test::TempDir dir_;
+    std::string output_ = dir_ / "out.wav";
+    std::atomic<bool> stop_{false};
+    RecordingObserver observer_;
+    std::string message_;
 };
 
 TEST_F(ExtractLoopTest, BudgetCutsTheLastBufferAndProgressNeverReaches1000) {
@@ -112,11 +112,11 @@ TEST_F(ExtractLoopTest, BudgetCutsTheLastBufferAndProgressNeverReaches1000) {
     ASSERT_EQ(Extract(source, 5 * kUnitsPerSecond, 6 * kUnitsPerSecond), ConversionResult::Done);
 
     EXPECT_EQ(source.seekedTo, 5 * kUnitsPerSecond);
-    const auto wav = ReadWav(output);
+    const auto wav = ReadWav(output_);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 16000u);  // three whole buffers and 1000 bytes of the fourth
-    EXPECT_EQ(observer.progress, (std::vector<int>{312, 625, 937}));
-    EXPECT_EQ(message, "");
+    EXPECT_EQ(observer_.progress, (std::vector<int>{312, 625, 937}));
+    EXPECT_EQ(message_, "");
     for (std::size_t i = 0; i < wav.data.size(); ++i)
         ASSERT_EQ(wav.data[i], i % 256);
 }
@@ -144,7 +144,7 @@ TEST_F(ExtractLoopTest, DataEndsAtTheLastWholeFrameOfTheBudget) {
         SCOPED_TRACE(c.name);
         ScriptedSource source(c.format, 1'000'000);
         ASSERT_EQ(Extract(source, c.start, c.end), ConversionResult::Done);
-        const auto wav = ReadWav(output);
+        const auto wav = ReadWav(output_);
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.dataSize, c.expectedData);
         EXPECT_EQ(wav.avgBytesPerSec, c.format.byteRate);
@@ -155,15 +155,15 @@ TEST_F(ExtractLoopTest, DataEndsAtTheLastWholeFrameOfTheBudget) {
 
 TEST_F(ExtractLoopTest, StopRequestFinishesTheBufferInHandAndLeavesValidFile) {
     ScriptedSource source(Pcm(2, 44100, 16), 10'000'000);
-    observer.stop = &stop;
-    observer.stopAfterProgress = true;
+    observer_.stop = &stop_;
+    observer_.stopAfterProgress = true;
     ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond), ConversionResult::Stopped);
 
-    const auto wav = ReadWav(output);
+    const auto wav = ReadWav(output_);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 2 * 5000u);  // stop seen after the second buffer
     EXPECT_EQ(wav.channels, 2);
-    EXPECT_EQ(observer.progress.size(), 1u);
+    EXPECT_EQ(observer_.progress.size(), 1u);
 }
 
 TEST_F(ExtractLoopTest, EndOfStreamFinishesHeaderWithTheStreamsFormat) {
@@ -182,10 +182,10 @@ TEST_F(ExtractLoopTest, EndOfStreamFinishesHeaderWithTheStreamsFormat) {
         SCOPED_TRACE(c.name);
         ScriptedSource source(c.format, c.bytes);
         ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond), ConversionResult::Done);
-        const auto wav = ReadWav(output);
+        const auto wav = ReadWav(output_);
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.dataSize, c.expectedData);
-        EXPECT_EQ(std::filesystem::file_size(output), 44 + c.expectedData);
+        EXPECT_EQ(std::filesystem::file_size(output_), 44 + c.expectedData);
         EXPECT_EQ(wav.formatTag, kWaveFormatPcm);
         EXPECT_EQ(wav.channels, c.format.channels);
         EXPECT_EQ(wav.sampleRate, c.format.sampleRate);
@@ -199,10 +199,10 @@ TEST_F(ExtractLoopTest, SizeLimitStopsAtLastWholeFrameAndReportsIt) {
     ScriptedSource source(Pcm(2, 44100, 16), 1'000'000);
     ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond, {12'345}),
               ConversionResult::SizeLimitReached);
-    const auto wav = ReadWav(output);
+    const auto wav = ReadWav(output_);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 12'344u);
-    EXPECT_EQ(message.rfind(output + " reached the largest size", 0), 0u) << message;
+    EXPECT_EQ(message_.rfind(output_ + " reached the largest size", 0), 0u) << message_;
     EXPECT_FALSE(IsFailure(ConversionResult::SizeLimitReached));
 }
 
@@ -214,8 +214,8 @@ TEST_F(ExtractLoopTest, OutputFailuresAreReported) {
         std::string message;
     };
     const Case cases[] = {
-        {"folder does not exist", dir / "missing/out.wav", ConversionResult::CannotCreateOutput,
-         "Can not open " + (dir / "missing/out.wav")},
+        {"folder does not exist", dir_ / "missing/out.wav", ConversionResult::CannotCreateOutput,
+         "Can not open " + (dir_ / "missing/out.wav")},
         {"device is full", "/dev/full", ConversionResult::CannotWriteOutput,
          "Can not write /dev/full"},
     };
@@ -223,9 +223,9 @@ TEST_F(ExtractLoopTest, OutputFailuresAreReported) {
         SCOPED_TRACE(c.name);
         ScriptedSource source(Pcm(2, 44100, 16), 100'000);
         EXPECT_EQ(Extract(source, {"in", 0, 10 * kUnitsPerSecond, c.path}), c.result);
-        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(message_, c.message);
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
 }
 
 // A full disk, a decoder failure, a format the header cannot hold and a stop before the start:
@@ -251,9 +251,9 @@ TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
     // The writer's buffer holds 1 MB: the first disk fills in an append, the second at the finish.
     const Case cases[] = {
         {"disk full while appending", scripted(Pcm(1, 8000, 16), 10'000'000), 1'500'000, false,
-         ConversionResult::CannotWriteOutput, "Can not write " + output},
+         ConversionResult::CannotWriteOutput, "Can not write " + output_},
         {"disk full at the finish", scripted(Pcm(1, 8000, 16), 12'000), 10'000, false,
-         ConversionResult::CannotWriteOutput, "Can not write " + output},
+         ConversionResult::CannotWriteOutput, "Can not write " + output_},
         {"decoder fails after some audio", [] { return std::make_unique<FailingSource>(20'000); },
          RLIM_INFINITY, false, ConversionResult::DecodeFailed,
          "Can not decode the audio of in.media: decoder: damaged frame"},
@@ -270,8 +270,8 @@ TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(output) << "precious";
-        stop.store(c.stopAtStart);
+        std::ofstream(output_) << "precious";
+        stop_.store(c.stopAtStart);
         const auto source = c.source();
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
@@ -283,16 +283,16 @@ TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
 
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(IsFailure(result), !c.stopAtStart);
-        EXPECT_EQ(message, c.message);
-        EXPECT_EQ(ReadText(output), "precious");
-        EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"out.wav"});
+        EXPECT_EQ(message_, c.message);
+        EXPECT_EQ(ReadText(output_), "precious");
+        EXPECT_EQ(test::FolderEntries(dir_.path()), std::vector<std::string>{"out.wav"});
     }
 }
 
 TEST_F(ExtractLoopTest, LargestByteRateTheHeaderCanStateIsWritten) {
     ScriptedSource source(Pcm(2, 1'073'741'823, 16), 12'000);  // 4294967292 bytes a second
     ASSERT_EQ(Extract(source, 0, kUnitsPerSecond), ConversionResult::Done);
-    const auto wav = ReadWav(output);
+    const auto wav = ReadWav(output_);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.avgBytesPerSec, 4'294'967'292u);
     EXPECT_EQ(wav.dataSize, 12'000u);
@@ -301,7 +301,7 @@ TEST_F(ExtractLoopTest, LargestByteRateTheHeaderCanStateIsWritten) {
 // The finished file takes the output's place: through a symbolic link into the file it names,
 // with the old file's permissions, and without anything left beside it.
 TEST_F(ExtractLoopTest, FinishedFileReplacesTheOutput) {
-    std::filesystem::create_directories(dir / "music");
+    std::filesystem::create_directories(dir_ / "music");
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -316,22 +316,22 @@ TEST_F(ExtractLoopTest, FinishedFileReplacesTheOutput) {
     const perms created = perms::owner_read | perms::owner_write | perms::group_read |
                           perms::others_read;  // 0666 less the umask of 022 set below
     const Case cases[] = {
-        {"new file", [] {}, dir / "new.wav", dir / "new.wav", created},
+        {"new file", [] {}, dir_ / "new.wav", dir_ / "new.wav", created},
         {"existing file keeps its mode",
          [&] {
-             std::ofstream(dir / "old.wav") << "precious";
-             std::filesystem::permissions(dir / "old.wav", perms::owner_read | perms::owner_write);
+             std::ofstream(dir_ / "old.wav") << "precious";
+             std::filesystem::permissions(dir_ / "old.wav", perms::owner_read | perms::owner_write);
          },
-         dir / "old.wav", dir / "old.wav", perms::owner_read | perms::owner_write},
+         dir_ / "old.wav", dir_ / "old.wav", perms::owner_read | perms::owner_write},
         {"relative link to an existing file",
          [&] {
-             std::ofstream(dir / "music/song.wav") << "precious";
-             std::filesystem::create_symlink("music/song.wav", dir / "link.wav");
+             std::ofstream(dir_ / "music/song.wav") << "precious";
+             std::filesystem::create_symlink("music/song.wav", dir_ / "link.wav");
          },
-         dir / "link.wav", dir / "music/song.wav", created},
+         dir_ / "link.wav", dir_ / "music/song.wav", created},
         {"link to a file not there yet",
-         [&] { std::filesystem::create_symlink(dir / "music/later.wav", dir / "dangling.wav"); },
-         dir / "dangling.wav", dir / "music/later.wav", created},
+         [&] { std::filesystem::create_symlink(dir_ / "music/later.wav", dir_ / "dangling.wav"); },
+         dir_ / "dangling.wav", dir_ / "music/later.wav", created},
     };
     const mode_t oldMask = umask(022);
     for (const auto& c : cases) {
@@ -339,7 +339,7 @@ TEST_F(ExtractLoopTest, FinishedFileReplacesTheOutput) {
         c.prepare();
         ScriptedSource source(Pcm(1, 8000, 16), 12'000);
         ASSERT_EQ(Extract(source, {"in", 0, kUnitsPerSecond, c.output}), ConversionResult::Done);
-        EXPECT_EQ(message, "");
+        EXPECT_EQ(message_, "");
         const auto wav = ReadWav(c.written);
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.dataSize, 12'000u);
@@ -351,9 +351,9 @@ TEST_F(ExtractLoopTest, FinishedFileReplacesTheOutput) {
     umask(oldMask);
     // Nothing but the outputs, the links and the folder.
     EXPECT_EQ(
-        test::FolderEntries(dir.path()),
+        test::FolderEntries(dir_.path()),
         (std::vector<std::string>{"dangling.wav", "link.wav", "music", "new.wav", "old.wav"}));
-    EXPECT_EQ(test::FolderEntries(dir / "music"),
+    EXPECT_EQ(test::FolderEntries(dir_ / "music"),
               (std::vector<std::string>{"later.wav", "song.wav"}));
 }
 

@@ -62,16 +62,16 @@ class MediaTest : public testing::Test {
         const ConversionOutcome opened = OpenAudioStream(input, stream);
         if (opened.result != ConversionResult::Done)
             return opened.result;
-        format = stream->GetFormat();
-        return ExtractAudio(*stream, {input, start, end, outputPath}, stop, observer).result;
+        format_ = stream->GetFormat();
+        return ExtractAudio(*stream, {input, start, end, outputPath}, stop_, observer_).result;
     }
 
     static test::TempDir* media_;
-    test::TempDir dir;
-    std::string output = dir / "out.wav";
-    std::atomic<bool> stop{false};
-    QuietObserver observer;
-    PcmFormat format;
+    test::TempDir dir_;
+    std::string output_ = dir_ / "out.wav";
+    std::atomic<bool> stop_{false};
+    QuietObserver observer_;
+    PcmFormat format_;
 };
 test::TempDir* MediaTest::media_ = nullptr;
 
@@ -98,8 +98,8 @@ TEST_F(MediaTest, LosslessStartIsSampleExact) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " from " + std::to_string(c.start));
-        ASSERT_EQ(Convert(Media(c.file), c.start, c.end, output), ConversionResult::Done);
-        const auto wav = test::ReadWav(output);
+        ASSERT_EQ(Convert(Media(c.file), c.start, c.end, output_), ConversionResult::Done);
+        const auto wav = test::ReadWav(output_);
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.channels, c.channels);
         EXPECT_EQ(wav.sampleRate, c.rate);
@@ -157,8 +157,8 @@ TEST_F(MediaTest, LossyFormatsKeepFormatLengthAndPosition) {
     const MediaTime start = 23'000'000, end = 41'000'000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_EQ(Convert(Media(c.file), start, end, output), ConversionResult::Done);
-        const auto wav = test::ReadWav(output);
+        ASSERT_EQ(Convert(Media(c.file), start, end, output_), ConversionResult::Done);
+        const auto wav = test::ReadWav(output_);
         test::ExpectConsistentHeader(wav);
         EXPECT_EQ(wav.channels, c.channels);
         EXPECT_EQ(wav.sampleRate, c.rate);
@@ -197,9 +197,9 @@ TEST_F(MediaTest, SeekingBackInAStreamWithMillisecondTimesStaysExact) {
 }
 
 TEST_F(MediaTest, StartAfterTheEndGivesEmptyFileInTheStreamsFormat) {
-    ASSERT_EQ(Convert(Media("mono48k.flac"), 100 * kSecond, 200 * kSecond, output),
+    ASSERT_EQ(Convert(Media("mono48k.flac"), 100 * kSecond, 200 * kSecond, output_),
               ConversionResult::Done);
-    const auto wav = test::ReadWav(output);
+    const auto wav = test::ReadWav(output_);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 0u);
     EXPECT_EQ(wav.riffSize, 36u);
@@ -212,13 +212,13 @@ TEST_F(MediaTest, StopAfterFirstBufferLeavesValidFileOfTwoBuffers) {
         std::atomic<bool>* stop;
         void SetProgress(int) override { stop->store(true); }
     } stopper;
-    stopper.stop = &stop;
+    stopper.stop = &stop_;
     std::unique_ptr<AudioSource> stream;
     ASSERT_EQ(OpenAudioStream(Media("video.mp4"), stream).result, ConversionResult::Done);
     ASSERT_EQ(
-        ExtractAudio(*stream, {"video.mp4", kSecond, 5 * kSecond, output}, stop, stopper).result,
+        ExtractAudio(*stream, {"video.mp4", kSecond, 5 * kSecond, output_}, stop_, stopper).result,
         ConversionResult::Stopped);
-    const auto wav = test::ReadWav(output);
+    const auto wav = test::ReadWav(output_);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 10000u);
 }
@@ -226,17 +226,17 @@ TEST_F(MediaTest, StopAfterFirstBufferLeavesValidFileOfTwoBuffers) {
 TEST_F(MediaTest, InputsThatCannotBeConvertedAreRefusedWithAClearReason) {
     // A file cut in the middle still converts what it holds.
     const auto whole = test::ReadFileBytes(Media("lossy.mp3"));
-    std::ofstream(dir / "cut.mp3", std::ios::binary)
+    std::ofstream(dir_ / "cut.mp3", std::ios::binary)
         .write(reinterpret_cast<const char*>(whole.data()), whole.size() / 2);
-    ASSERT_EQ(Convert(dir / "cut.mp3", 0, 60 * kSecond, output), ConversionResult::Done);
-    const auto wav = test::ReadWav(output);
+    ASSERT_EQ(Convert(dir_ / "cut.mp3", 0, 60 * kSecond, output_), ConversionResult::Done);
+    const auto wav = test::ReadWav(output_);
     test::ExpectConsistentHeader(wav);
     EXPECT_GT(wav.dataSize, 2u * 44100 * 2);
     EXPECT_LT(wav.dataSize, 4u * 44100 * 4);
 
     // A container cut before its index does not open at all.
     const auto video = test::ReadFileBytes(Media("video.mp4"));
-    std::ofstream(dir / "cut.mp4", std::ios::binary)
+    std::ofstream(dir_ / "cut.mp4", std::ios::binary)
         .write(reinterpret_cast<const char*>(video.data()), video.size() / 3);
 
     struct Case {
@@ -245,8 +245,9 @@ TEST_F(MediaTest, InputsThatCannotBeConvertedAreRefusedWithAClearReason) {
     };
     const Case cases[] = {
         {Media("notes.txt"), "Can not open " + Media("notes.txt") + " as media: "},
-        {dir / "cut.mp4", "Can not open " + (dir / "cut.mp4") + " as media: "},
-        {dir / "missing.mp3", "Can not open " + (dir / "missing.mp3") + " as media: No such file"},
+        {dir_ / "cut.mp4", "Can not open " + (dir_ / "cut.mp4") + " as media: "},
+        {dir_ / "missing.mp3",
+         "Can not open " + (dir_ / "missing.mp3") + " as media: No such file"},
         {Media("silent-video.mp4"), Media("silent-video.mp4") + " has no audio stream"},
     };
     for (const auto& c : cases) {
@@ -276,7 +277,7 @@ TEST_F(MediaTest, DurationProbe) {
         {Media("piped.mka"), 1, 6.0},
         {Media("piped-video.mkv"), 1, 2.0},
         {Media("notes.txt"), 0, 0},
-        {dir / "missing.wav", 0, 0},
+        {dir_ / "missing.wav", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -289,14 +290,14 @@ TEST_F(MediaTest, DurationProbe) {
 }
 
 TEST_F(MediaTest, PathsWithSpacesColonsNonAsciiAndBeyond300Characters) {
-    std::filesystem::path deep = dir.path();
+    std::filesystem::path deep = dir_.path();
     while (deep.string().size() < 320)
         deep /= "a folder with a rather long name";
     std::filesystem::create_directories(deep);
-    std::filesystem::create_directories(dir / "Müsik ünd 音楽");
+    std::filesystem::create_directories(dir_ / "Müsik ünd 音楽");
     const std::string names[] = {
-        dir / "with spaces and 'quotes'.flac",
-        dir / "Müsik ünd 音楽/Lied: Ärger.flac",  // a colon must not read as a protocol
+        dir_ / "with spaces and 'quotes'.flac",
+        dir_ / "Müsik ünd 音楽/Lied: Ärger.flac",  // a colon must not read as a protocol
         (deep / "deep.flac").string(),
     };
     for (const auto& name : names) {

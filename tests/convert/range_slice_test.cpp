@@ -90,9 +90,9 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
         EXPECT_EQ(OpenAudioStream(input, stream).result, ConversionResult::Done);
         if (!stream)
             return {};
-        format = stream->GetFormat();
-        const std::string output = dir / "range.wav";
-        EXPECT_EQ(ExtractAudio(*stream, {input, start, end, output}, stop, observer).result,
+        format_ = stream->GetFormat();
+        const std::string output = dir_ / "range.wav";
+        EXPECT_EQ(ExtractAudio(*stream, {input, start, end, output}, stop_, observer_).result,
                   ConversionResult::Done);
         const auto wav = test::ReadWav(output);
         test::ExpectConsistentHeader(wav);
@@ -102,10 +102,10 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
     }
 
     static test::TempDir* media_;
-    test::TempDir dir;
-    std::atomic<bool> stop{false};
-    QuietObserver observer;
-    PcmFormat format;
+    test::TempDir dir_;
+    std::atomic<bool> stop_{false};
+    QuietObserver observer_;
+    PcmFormat format_;
 };
 test::TempDir* RangeSliceTest::media_ = nullptr;
 
@@ -123,8 +123,8 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
     const Row& row = GetParam();
     const std::string input = Make(row);
     const std::vector<std::int16_t> whole = Convert(input, 0, 3600 * kSecond);
-    const std::size_t channels = format.channels;
-    const std::uint32_t rate = format.sampleRate;
+    const std::size_t channels = format_.channels;
+    const std::uint32_t rate = format_.sampleRate;
     ASSERT_GT(channels, 0u);
     const std::size_t wholeFrames = whole.size() / channels;
 
@@ -158,8 +158,9 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
         const auto first = static_cast<std::size_t>(start * rate / kSecond);
         const std::size_t frames = std::min<std::size_t>(
             wholeFrames - first,
-            BudgetInWholeFrames(ComputeByteBudget(start, end, format.byteRate), format.blockAlign) /
-                format.blockAlign);
+            BudgetInWholeFrames(ComputeByteBudget(start, end, format_.byteRate),
+                                format_.blockAlign) /
+                format_.blockAlign);
         ASSERT_EQ(part.size(), frames * channels) << "the range ends at the end mark";
         const std::int16_t* slice = whole.data() + first * channels;
         if (!row.noisyAfterSeek) {

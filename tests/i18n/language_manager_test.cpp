@@ -31,8 +31,8 @@ const char kChinese[] =
 TEST(ConstructedLanguageTest, LooksUpTheBuiltInEnglishTexts) {
     const LanguageManager manager;
     EXPECT_EQ(manager.GetCurrentLanguage(), "english");
-    EXPECT_EQ(manager.GetString(122), "Please restart the program");
-    EXPECT_EQ(manager.GetString(105), "Error");
+    EXPECT_EQ(manager.GetString(IDS_MESSAGE_RESTART_PROGRAM), "Please restart the program");
+    EXPECT_EQ(manager.GetString(IDS_MESSAGE_ERROR), "Error");
     EXPECT_EQ(manager.GetString(101), "&About Tarvex");
     EXPECT_EQ(manager.GetString(4000), "");
     EXPECT_EQ(manager.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Stop");
@@ -165,9 +165,10 @@ TEST_F(LanguageFolderTest, TextsGoToTheirIdentifiersWithFallbacks) {
     }
     EXPECT_EQ(manager_.GetMenuText(kLanguagePopupKey), "Sprache");
     EXPECT_EQ(manager_.GetMenuText(IDM_POPUPMENU_FONT), "");
-    EXPECT_EQ(manager_.GetString(118), "ist schon vorhanden.\nErsetzen?");
-    EXPECT_EQ(manager_.GetString(102), "German");  // the string 102, not the dialog 102
-    EXPECT_EQ(manager_.GetString(105), "Error");   // empty in the file
+    EXPECT_EQ(manager_.GetString(IDS_MESSAGE_FILE_EXIST), "ist schon vorhanden.\nErsetzen?");
+    EXPECT_EQ(manager_.GetString(IDS_LANGUAGE_IN_ENGLISH),
+              "German");  // the string 102, not the dialog 102
+    EXPECT_EQ(manager_.GetString(IDS_MESSAGE_ERROR), "Error");  // empty in the file
     EXPECT_EQ(manager_.GetString(101), "&About Tarvex");
     EXPECT_EQ(manager_.GetString(4000), "");
     EXPECT_EQ(manager_.GetDialogText(IDC_BUTTON_HELP),

@@ -67,7 +67,7 @@ TEST_P(ShippedLanguageTest, TranslatesEveryKeyAndMatchesALocale) {
     }
     EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_CONVERT), QString::fromUtf8(c.convert));
     EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), QString::fromUtf8(c.stop));
-    EXPECT_EQ(manager_.GetString(118).contains(u'\n'), c.twoLineQuestion);
+    EXPECT_EQ(manager_.GetString(IDS_MESSAGE_FILE_EXIST).contains(u'\n'), c.twoLineQuestion);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -71,8 +71,8 @@ PreviewMedia MakeMedia(const QTemporaryDir& dir) {
 
 const PreviewMedia& Media() {
     static QTemporaryDir dir;
-    static const PreviewMedia media = MakeMedia(dir);
-    return media;
+    static const PreviewMedia kMedia = MakeMedia(dir);
+    return kMedia;
 }
 
 TestHostWindow::TestHostWindow() {
