@@ -16,7 +16,7 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "app/about_dlg.h"
+#include "app/about_dialog.h"
 #include "app/app_icon.h"
 #include "app/build_settings.h"
 #include "app/converter_app.h"
