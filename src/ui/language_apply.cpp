@@ -1,3 +1,5 @@
+#include "ui/language_apply.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -6,8 +8,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-
-#include "ui/language_apply.h"
 
 #include "i18n/language_manager.h"
 #include "ui/dialog_templates.h"
