@@ -24,8 +24,10 @@ build() {
     cmake --build "$folder" -j"$jobs"
 }
 
+# -noreset: by default Xvfb starts over whenever its last client leaves, and a test program that
+# connects in that moment can find no display (seen once in a CI run).
 run_tests() {
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         ctest --test-dir "$1" --output-on-failure --timeout 600 -j"$jobs" "${@:2}"
 }
 
