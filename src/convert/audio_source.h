@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "convert/pcm_format.h"
@@ -31,6 +32,10 @@ class AudioSource {
     // Fills `buffer` with up to `capacity` bytes of whole sample frames: Data with `*filled` > 0,
     // End when nothing is left, or Failed.
     virtual ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) = 0;
+
+    // The media position where the stream says its audio ends, when it states a length of its
+    // own that can be trusted (not one estimated from a bit rate); none otherwise.
+    virtual std::optional<MediaTime> StatedEnd() const { return std::nullopt; }
 
     // After a failed Read: what went wrong, in words for the user; empty when nothing is known.
     virtual std::string FailureCause() const { return {}; }

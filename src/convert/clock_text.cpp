@@ -42,6 +42,17 @@ std::optional<MediaTime> ParseSecondsField(std::string_view text, bool allowFrac
 
 }  // namespace
 
+std::string PreciseClockText(MediaTime time) {
+    if (time < 0)
+        time = 0;
+    char fraction[9];
+    std::snprintf(fraction, sizeof fraction, ".%07" PRId64, time % kUnitsPerSecond);
+    std::string digits = fraction;
+    while (digits.size() > 4 && digits.back() == '0')
+        digits.pop_back();
+    return FormatClockText(time / kUnitsPerSecond) + digits;
+}
+
 std::string FormatClockText(std::int64_t seconds) {
     char text[64];
     std::snprintf(text, sizeof text, "%02" PRId64 ":%02d:%02d", seconds / 3600,

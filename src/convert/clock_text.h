@@ -13,6 +13,10 @@ namespace tarvex {
 // "HH:MM:SS" of a count of whole seconds; hours take more digits when needed (100:00:00).
 std::string FormatClockText(std::int64_t seconds);
 
+// "HH:MM:SS.fff" of a media time, with as many decimals as the 100 ns units need (at least three),
+// as ParseTimeArgument reads it back exactly.
+std::string PreciseClockText(MediaTime time);
+
 // Whole seconds of a media time, truncated toward zero.
 inline std::int64_t WholeSeconds(MediaTime time) {
     return time / kUnitsPerSecond;

@@ -1,6 +1,9 @@
 #include "convert/conversion.h"
 
+#include <cstdio>
 #include <memory>
+
+#include "convert/clock_text.h"
 
 #include "convert/extract_audio.h"
 #include "convert/media_framework.h"
@@ -13,25 +16,52 @@ bool IsFailure(ConversionResult result) {
         case ConversionResult::Stopped:
         case ConversionResult::StoppedBeforeOutput:
         case ConversionResult::SizeLimitReached:
+        case ConversionResult::SourceEndedEarly:
             return false;
         default:
             return true;
     }
 }
 
+std::string PrintableName(const std::string& name) {
+    std::string shown;
+    shown.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string ConversionMessage(const ConversionOutcome& outcome, const ConversionRequest& request) {
-    const std::string& input = request.input;
-    const std::string& output = request.output;
+    const std::string input = PrintableName(request.input);
+    const std::string output = PrintableName(request.output);
     const std::string& cause = outcome.cause;
+    const std::string reason = cause.empty() ? std::string() : "\n" + cause;
     switch (outcome.result) {
         case ConversionResult::Done:
         case ConversionResult::Stopped:
         case ConversionResult::StoppedBeforeOutput:
             return {};
         case ConversionResult::SizeLimitReached:
-            return output +
-                   " reached the largest size a WAV file can hold (4 GB); the audio after that "
-                   "point was not written.";
+            return output + " reached the largest size a WAV file can hold (4 GB) at " +
+                   PreciseClockText(outcome.reached) +
+                   " of the source; the audio after that point was not written.";
+        case ConversionResult::SourceEndedEarly:
+            return "The audio of " + input + " ended at " + PreciseClockText(outcome.reached) +
+                   ", before its stated length; " + output + " holds the audio up to there.";
         case ConversionResult::CannotOpenInput:
             return "Can not open " + input + " as media: " + cause;
         case ConversionResult::NoAudioStream:
@@ -48,9 +78,12 @@ std::string ConversionMessage(const ConversionOutcome& outcome, const Conversion
         case ConversionResult::OutputIsInput:
             return output + " is the open media file itself. Choose another output file.";
         case ConversionResult::CannotCreateOutput:
-            return "Can not open " + output;
+            return "Can not open " + output + reason;
         case ConversionResult::CannotWriteOutput:
-            return "Can not write " + output;
+            return "Can not write " + output + reason +
+                   (outcome.keptFile.empty()
+                        ? ""
+                        : ". The finished file is kept as " + PrintableName(outcome.keptFile));
         case ConversionResult::DurationUnknown:
             return "The duration of " + input + " is unknown";
         case ConversionResult::EmptyRange:

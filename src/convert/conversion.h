@@ -7,6 +7,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "convert/pcm_format.h"
 
@@ -19,8 +20,12 @@ enum class ConversionResult {
     Stopped,
     // Stopped before the output was made: nothing was written.
     StoppedBeforeOutput,
-    // The file was finished at the largest data size a WAV header can declare.
+    // The file was finished at the largest data size a WAV header can declare; `reached` is the
+    // source's time where its audio ends.
     SizeLimitReached,
+    // The source's audio ended before its stated length and before the end mark, at `reached`
+    // (a file cut short, or truncated while it was read); the output holds what there was.
+    SourceEndedEarly,
     CannotOpenInput,
     NoAudioStream,
     NoSuchAudioTrack,
@@ -32,16 +37,32 @@ enum class ConversionResult {
     DecodeFailed,
     // The output is the input itself; nothing was opened for writing.
     OutputIsInput,
+    // The output could not be opened; `cause` gives the system's reason. The old output stays.
     CannotCreateOutput,
+    // Writing or finishing the output failed; `cause` gives the system's reason. The old output
+    // stays; where the finished file could not take its place and could not be removed either,
+    // `keptFile` names where it is.
     CannotWriteOutput,
     DurationUnknown,
     EmptyRange,
 };
 
 struct ConversionOutcome {
+    // Spelled out so that an outcome can be given by its first fields alone.
+    ConversionOutcome(ConversionResult result = ConversionResult::Done, std::string cause = {},
+                      MediaTime reached = 0, std::string keptFile = {})
+        : result(result),
+          cause(std::move(cause)),
+          reached(reached),
+          keptFile(std::move(keptFile)) {}
+
     ConversionResult result = ConversionResult::Done;
     // What FFmpeg or the system said beyond the result, in words for the user; may be empty.
     std::string cause;
+    // SizeLimitReached, SourceEndedEarly: the time of the source where the output's audio ends.
+    MediaTime reached = 0;
+    // CannotWriteOutput: a finished file left beside the output, or empty.
+    std::string keptFile;
 };
 
 // The inputs of one conversion, copied from the front end when it starts.
@@ -51,6 +72,9 @@ struct ConversionRequest {
     // None: the duration of the input, probed when the run begins.
     std::optional<MediaTime> end;
     std::string output;
+    // With a descriptor (standard output), the output is written to it, and `output` only names
+    // it in messages.
+    int outputDescriptor = -1;
     // The audio stream converted: its index in the file, or -1 for the best one.
     int audioStream = -1;
 };
@@ -63,12 +87,18 @@ class ConversionObserver {
     virtual void SetProgress(int permille) = 0;
 };
 
-// True for the results that are failures; a size limit reached is a warning, a stop neither.
+// True for the results that are failures; a size limit reached or a source that ended early is a
+// warning, a stop neither.
 bool IsFailure(ConversionResult result);
 
-// The one line for the user about an outcome, naming the files of the request; empty for Done
-// and the two stops, which the front ends word themselves.
+// The message for the user about an outcome, naming the files of the request; empty for Done and
+// the two stops, which the front ends word themselves. Its first line is the program's text; a
+// second line, when there is one, the system's reason (as "No space left on device"). Control
+// characters in the file names are shown escaped (\n, \x1b), so the lines are the message's own.
 std::string ConversionMessage(const ConversionOutcome& outcome, const ConversionRequest& request);
+
+// A file name for a message: control characters escaped as \n, \t, \r or \xHH.
+std::string PrintableName(const std::string& name);
 
 // Done when the range runs forward, EmptyRange when the start is not before the end.
 ConversionResult CheckRange(MediaTime start, MediaTime end);

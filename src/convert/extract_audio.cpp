@@ -25,7 +25,7 @@ std::int64_t ComputeByteBudget(MediaTime start, MediaTime end, std::uint32_t avg
     return static_cast<std::int64_t>(budget);
 }
 
-int ComputePermille(std::uint32_t count, std::int64_t budget) {
+int ComputePermille(std::uint64_t count, std::int64_t budget) {
     const double permille = static_cast<double>(count) / static_cast<double>(budget) * 1000.0;
     return permille >= 1000.0 ? 1000 : static_cast<int>(permille);
 }
@@ -43,6 +43,24 @@ std::size_t BufferCapacity(std::uint16_t blockAlign) {
     return kExtractBufferSize - kExtractBufferSize % blockAlign;
 }
 
+namespace {
+
+// How far short of its stated length a source may end without a word: encoders and containers
+// disagree by some packets about where the audio ends.
+constexpr MediaTime kEarlyEndTolerance = kUnitsPerSecond / 2;
+
+// The media time `bytes` of audio after `start` reach, truncated to 100 ns.
+MediaTime TimeAfter(MediaTime start, std::uint64_t bytes, std::uint32_t byteRate) {
+    if (byteRate == 0)
+        return start;
+    const auto seconds = bytes / byteRate;
+    const auto rest = bytes % byteRate;
+    return start + static_cast<MediaTime>(seconds) * kUnitsPerSecond +
+           static_cast<MediaTime>(rest * kUnitsPerSecond / byteRate);
+}
+
+}  // namespace
+
 ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& request,
                                const std::atomic<bool>& stop, ConversionObserver& observer,
                                const ExtractionLimits& limits) {
@@ -50,7 +68,7 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     const std::string& output = request.output;
     const MediaTime end = request.end.value_or(request.start);
 
-    if (IsSameFile(request.input, output))
+    if (request.outputDescriptor < 0 && IsSameFile(request.input, output))
         return {ConversionResult::OutputIsInput, {}};
 
     if (auto problem = WavFormatProblem(format.channels, format.sampleRate, format.bitsPerSample)) {
@@ -64,25 +82,48 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     std::array<std::uint8_t, kExtractBufferSize> buffer;
     const std::size_t capacity = BufferCapacity(format.blockAlign);
     const std::size_t frameBytes = format.blockAlign == 0 ? 1 : format.blockAlign;
-
-    const ConversionOutcome cannotWrite{ConversionResult::CannotWriteOutput, {}};
-    WavWriter writer(output);
-    if (!writer.Create())
-        return {ConversionResult::CannotCreateOutput, {}};
-    if (!writer.WriteHeader())
-        return cannotWrite;
-
-    stream.Seek(request.start);  // a failed seek decodes from where the stream is instead
     const std::int64_t budget = ComputeByteBudget(request.start, end, format.byteRate);
     const std::uint64_t budgetFrames = BudgetInWholeFrames(budget, format.blockAlign);
 
+    WavWriter writer(output, request.outputDescriptor);
+    const auto cannotWrite = [&writer, &stop] {
+        // A stop ends a wait for a reader of a pipe that reads no more.
+        if (writer.streams() && stop.load())
+            return ConversionOutcome{ConversionResult::Stopped, {}};
+        return ConversionOutcome{ConversionResult::CannotWriteOutput, writer.FailureReason(), 0,
+                                 writer.keptFile()};
+    };
+    if (!writer.Create(&stop)) {
+        if (stop.load())
+            return {ConversionResult::StoppedBeforeOutput, {}};
+        return {ConversionResult::CannotCreateOutput, writer.FailureReason()};
+    }
+    // A stream's header is written once: with the range's size, which the audio is then made to
+    // fill, or marked unknown where that size is beyond what the header can state.
+    std::uint64_t maxDataBytes = limits.maxDataBytes;
+    std::optional<std::uint32_t> declared;
+    if (writer.streams()) {
+        if (budgetFrames <= limits.maxDataBytes)
+            declared = static_cast<std::uint32_t>(budgetFrames);
+        else
+            maxDataBytes = UINT64_MAX;
+        if (!writer.WriteStreamHeader(format, declared))
+            return cannotWrite();
+    } else if (!writer.WriteHeader()) {
+        return cannotWrite();
+    }
+
+    stream.Seek(request.start);  // a failed seek decodes from where the stream is instead
+
     bool limitReached = false;
     bool readFailed = false;
+    bool streamEnded = false;
     for (;;) {
         std::size_t filled = 0;
         const ReadResult read = stream.Read(buffer.data(), capacity, &filled);
         if (read != ReadResult::Data) {
             readFailed = read == ReadResult::Failed;
+            streamEnded = read == ReadResult::End;
             break;
         }
         // The buffer that reaches the budget is cut there, so the data ends at the end mark.
@@ -90,12 +131,12 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
         if (budgetReached)
             filled = static_cast<std::size_t>(
                 budgetFrames - std::min<std::uint64_t>(budgetFrames, writer.count()));
-        if (writer.count() + filled > limits.maxDataBytes) {
-            filled = (limits.maxDataBytes - writer.count()) / frameBytes * frameBytes;
+        if (writer.count() + filled > maxDataBytes) {
+            filled = (maxDataBytes - writer.count()) / frameBytes * frameBytes;
             limitReached = true;
         }
         if (!writer.Append(buffer.data(), filled))
-            return cannotWrite;
+            return cannotWrite();
         if (limitReached || budgetReached)
             break;
         if (stop.load())
@@ -103,16 +144,34 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
         observer.SetProgress(ComputePermille(writer.count(), budget));
     }
 
+    const MediaTime reached = TimeAfter(request.start, writer.count(), format.byteRate);
+    // Where the audio stops short of the end mark, a stream is filled up with silence to the size
+    // its header states.
+    if (streamEnded && declared && writer.count() < *declared) {
+        buffer.fill(format.bitsPerSample == 8 ? 0x80 : 0);
+        while (writer.count() < *declared) {
+            const auto n = std::min<std::uint64_t>(capacity, *declared - writer.count());
+            if (!writer.Append(buffer.data(), n))
+                return cannotWrite();
+        }
+    }
+
     if (readFailed && !writer.writesInPlace()) {
         writer.Close();  // a failed conversion never replaces the old output
     } else if (!writer.Finish(format)) {
-        return cannotWrite;
+        return cannotWrite();
     }
     if (limitReached)
-        return {ConversionResult::SizeLimitReached, {}};
+        return {ConversionResult::SizeLimitReached, {}, reached};
     if (readFailed)
         return {ConversionResult::DecodeFailed, stream.FailureCause()};
-    return {stop.load() ? ConversionResult::Stopped : ConversionResult::Done, {}};
+    if (stop.load())
+        return {ConversionResult::Stopped, {}};
+    if (const auto stated = stream.StatedEnd();
+        streamEnded && stated && reached + kEarlyEndTolerance < std::min(end, *stated)) {
+        return {ConversionResult::SourceEndedEarly, {}, reached};
+    }
+    return {ConversionResult::Done, {}};
 }
 
 }  // namespace tarvex

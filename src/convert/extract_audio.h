@@ -24,7 +24,7 @@ struct ExtractionLimits {
 std::int64_t ComputeByteBudget(MediaTime start, MediaTime end, std::uint32_t avgBytesPerSec);
 
 // count / budget in permille, truncated toward zero, at most 1000. budget must be positive.
-int ComputePermille(std::uint32_t count, std::int64_t budget);
+int ComputePermille(std::uint64_t count, std::int64_t budget);
 
 // The bytes of the whole sample frames within the budget: where the data of a range ends.
 std::uint64_t BudgetInWholeFrames(std::int64_t budget, std::uint16_t blockAlign);
@@ -35,7 +35,9 @@ std::size_t BufferCapacity(std::uint16_t blockAlign);
 // Runs one extraction of `request`, whose end must be set. `stop` is read after every buffer;
 // once set, the loop stops. The output is replaced only by a finished file: at the end of the
 // range or the stream, at a stop, or at the size limit. Done or Stopped (the stop was set when
-// the file was finished), or what went wrong.
+// the file was finished), SourceEndedEarly, or what went wrong. An output that cannot be gone
+// back in (a pipe) gets its header once, with the range's size, and silence after audio that
+// ends before the end mark, so that the header holds.
 ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& request,
                                const std::atomic<bool>& stop, ConversionObserver& observer,
                                const ExtractionLimits& limits = {});

@@ -139,6 +139,7 @@ class FfmpegAudioStream final : public AudioSource {
     bool Seek(MediaTime position) override { return SeekTo(position) >= 0; }
     ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override;
     std::string FailureCause() const override { return cause_; }
+    std::optional<MediaTime> StatedEnd() const override;
 
   private:
     int SeekTo(MediaTime position);
@@ -617,6 +618,22 @@ void FfmpegAudioStream::DropPendingBefore(std::int64_t sample) {
     pendingFirst_ += skip;
 }
 }  // namespace
+
+std::optional<MediaTime> FfmpegAudioStream::StatedEnd() const {
+    // A length estimated from the bit rate (MP3 without a header that counts its frames) is
+    // no promise.
+    const AVFormatContext* fc = formatContext_.get();
+    if (fc == nullptr || streamIndex_ < 0 ||
+        fc->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        return std::nullopt;
+    }
+    const AVStream* stream = fc->streams[streamIndex_];
+    if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0)
+        return std::nullopt;
+    const std::int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    return av_rescale_q(first + stream->duration - (originKnown_ ? originPts_ : first), timeBase_,
+                        kMediaTimeBase);
+}
 
 ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,
                                   int streamIndex, const std::atomic<bool>* stop) {

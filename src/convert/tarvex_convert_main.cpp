@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,12 +15,15 @@
 #include "convert/conversion.h"
 #include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
+#include "convert/output_file.h"
 
 namespace {
 
 using namespace tarvex;
 
 constexpr int kExitFailure = 1;
+constexpr int kExitSizeLimit = 2;
+constexpr int kExitSourceEndedEarly = 3;
 constexpr int kExitStopped = 130;
 
 // Set from the signal handler, so it must be lock-free. Opening, probing and converting all watch
@@ -33,12 +37,38 @@ void OnStopSignal(int signal) {
     g_stopRequested.store(true);
 }
 
+// The actions a fault signal had before ours, to end the process as they would have.
+struct sigaction g_faultActions[NSIG];
+
+// A fault (or a kill that names one) ends the process at once: the temporary file goes with it,
+// and the signal then takes its former course (a core dump, a sanitizer's report).
+void OnFaultSignal(int signal) {
+    RemoveUnfinishedFiles();
+    sigaction(signal, &g_faultActions[signal], nullptr);
+    raise(signal);
+}
+
+// Every signal that would end the process stops the conversion like the Stop button instead, so
+// that the file is finished or no file is left (only SIGKILL cannot be caught). A write to a
+// closed pipe fails with EPIPE instead of killing, and a write past the file size limit with
+// EFBIG: both are reported as failures.
 void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                             SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT}) {
+        sigaction(signal, &stop, nullptr);
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        sigaction(signal, &stop, nullptr);
+    struct sigaction fault {};
+    fault.sa_handler = OnFaultSignal;
+    sigemptyset(&fault.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        sigaction(signal, &fault, &g_faultActions[signal]);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool StopRequested() {
@@ -54,6 +84,8 @@ constexpr const char* kUsage =
     "100 ns). The range defaults to the whole file; it ends exactly at the end mark.\n"
     "OUTPUT is replaced only by a finished file. Ctrl+C stops the conversion and leaves a valid\n"
     "WAV file of what was converted, or no new file when it comes before the conversion began.\n"
+    "OUTPUT - is standard output; it, a pipe or a FIFO gets a stream whose header states the\n"
+    "range's size, with silence after audio that ends early (sizes unknown beyond 4 GB).\n"
     "\n"
     "  --start T      start mark (default 0)\n"
     "  --end T        end mark (default: the duration of INPUT)\n"
@@ -63,17 +95,34 @@ constexpr const char* kUsage =
     "  --verbose      show FFmpeg's own messages\n"
     "  --help         show this text\n"
     "\n"
-    "Exit status: 0 done, 1 failed, 130 stopped.\n";
+    "Exit status: 0 done; 1 failed, OUTPUT as it was; 2 OUTPUT reached the 4 GB limit of WAV\n"
+    "and holds the audio up to the time named (continue from there with --start); 3 INPUT ended\n"
+    "before its stated length, OUTPUT holds what there was; 130 stopped.\n";
+
+// One line on standard error: the lines of a message (its text, the system's reason) joined.
+void Say(std::string message) {
+    for (std::size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n'))
+        message.replace(at, 1, ": ");
+    std::fprintf(stderr, "tarvex-convert: %s\n", message.c_str());
+}
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "tarvex-convert: %s\n", message.c_str());
+    Say(message);
     return kExitFailure;
 }
 
 // A stop before the conversion made its file.
 int StoppedBeforeOutput(const std::string& output) {
-    std::fprintf(stderr, "tarvex-convert: stopped; %s was not written\n", output.c_str());
+    Say("stopped; " + PrintableName(output) + " was not written");
     return kExitStopped;
+}
+
+// Standard output must have taken all that was printed: a full disk or a closed pipe is a failure.
+int FinishStandardOutput(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return Fail(std::string("Can not write to standard output\n") + std::strerror(errno));
+    }
+    return status;
 }
 
 // Draws progress as a bar that redraws only when it moves.
@@ -131,7 +180,7 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
                 return word + " needs a time";
             const auto time = ParseTimeArgument(argv[++i]);
             if (!time)
-                return "not a time: '" + std::string(argv[i]) +
+                return "not a time: '" + PrintableName(argv[i]) +
                        "' (use seconds or [HH:]MM:SS[.fff])";
             (word == "--start" ? args.start : args.end) = *time;
             continue;
@@ -143,7 +192,8 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
             const bool digits = !number.empty() && number.size() <= 6 &&
                                 number.find_first_not_of("0123456789") == std::string::npos;
             if (!digits || std::stoi(number) < 1)
-                return "not a track number: '" + number + "' (1 is the first audio track)";
+                return "not a track number: '" + PrintableName(number) +
+                       "' (1 is the first audio track)";
             args.track = std::stoi(number);
             continue;
         }
@@ -160,7 +210,7 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
             continue;
         }
         if (!optionsEnded && word.size() > 1 && word[0] == '-')
-            return "unknown option " + word;
+            return "unknown option " + PrintableName(word);
         if (positional == 0)
             args.input = word;
         if (positional == 1)
@@ -201,13 +251,17 @@ int main(int argc, char** argv) {
         return Fail(*error);
     if (help) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return FinishStandardOutput(0);
     }
     RouteFfmpegLog(args.verbose);
 
     ConversionRequest request;
     request.input = args.input;
     request.output = args.output;
+    if (args.output == "-") {
+        request.output = "standard output";
+        request.outputDescriptor = STDOUT_FILENO;
+    }
     request.start = args.start.value_or(0);
     request.end = args.end;
     if (args.listTracks || args.track) {
@@ -220,10 +274,11 @@ int main(int argc, char** argv) {
         if (tracks.empty())
             return Fail(ConversionMessage({ConversionResult::NoAudioStream, {}}, request));
         if (args.listTracks)
-            return ListTracks(tracks, defaultIndex);
+            return FinishStandardOutput(ListTracks(tracks, defaultIndex));
         if (static_cast<std::size_t>(*args.track) > tracks.size()) {
-            return Fail(args.input + " has no audio track " + std::to_string(*args.track) +
-                        " (it has " + std::to_string(tracks.size()) + "; see --list-tracks)");
+            return Fail(PrintableName(args.input) + " has no audio track " +
+                        std::to_string(*args.track) + " (it has " + std::to_string(tracks.size()) +
+                        "; see --list-tracks)");
         }
         request.audioStream = tracks[*args.track - 1].streamIndex;
     }
@@ -235,7 +290,7 @@ int main(int argc, char** argv) {
         observer.SetProgress(1000);
     observer.EndBar();
     if (outcome.result == ConversionResult::StoppedBeforeOutput)
-        return StoppedBeforeOutput(args.output);
+        return StoppedBeforeOutput(request.output);
     if (const std::string message = ConversionMessage(outcome, request); !message.empty()) {
         // Without an end mark the user can give one.
         Fail(outcome.result == ConversionResult::DurationUnknown ? message + "; give --end"
@@ -243,10 +298,16 @@ int main(int argc, char** argv) {
     }
     if (IsFailure(outcome.result))
         return kExitFailure;
-    if (StopRequested()) {
-        std::fprintf(stderr, "tarvex-convert: stopped; %s holds the audio converted so far\n",
-                     args.output.c_str());
+    if (StopRequested() || outcome.result == ConversionResult::Stopped) {
+        Say("stopped; " + PrintableName(request.output) + " holds the audio converted so far");
         return kExitStopped;
     }
-    return outcome.result == ConversionResult::SizeLimitReached ? kExitFailure : 0;
+    switch (outcome.result) {
+        case ConversionResult::SizeLimitReached:
+            return kExitSizeLimit;
+        case ConversionResult::SourceEndedEarly:
+            return kExitSourceEndedEarly;
+        default:
+            return 0;
+    }
 }

@@ -1,15 +1,21 @@
 #include "convert/wav_writer.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <limits>
 #include <utility>
 
 namespace tarvex {
 namespace {
 
-// Output goes through a larger stdio buffer than the default so that the many small appends of
-// the extraction loop reach the disk in few system calls.
+// Bytes gathered before a write to the file.
 constexpr std::size_t kFileBufferSize = 1 << 20;
 
 void PutLe16(std::uint8_t* p, std::uint16_t v) {
@@ -21,6 +27,34 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
+
+// Keeps a write to a pipe whose reader has gone from killing the process with SIGPIPE: the write
+// fails with EPIPE instead, whatever the program does with the signal.
+class SigpipeBlocked {
+  public:
+    SigpipeBlocked() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~SigpipeBlocked() {
+        if (!wasPending_) {
+            const timespec now{};
+            sigtimedwait(&pipe_, nullptr, &now);  // the one our write raised, if any
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeBlocked(const SigpipeBlocked&) = delete;
+    SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+
+  private:
+    sigset_t pipe_{};
+    sigset_t old_{};
+    bool wasPending_ = false;
+};
 
 }  // namespace
 
@@ -65,71 +99,145 @@ std::optional<std::string> WavFormatProblem(std::uint64_t channels, std::uint64_
     return std::nullopt;
 }
 
-WavWriter::WavWriter(std::string path) : path_(std::move(path)), output_(path_) {}
+WavWriter::WavWriter(std::string path, int descriptor)
+    : path_(std::move(path)), descriptor_(descriptor), output_(path_) {}
 
 WavWriter::~WavWriter() {
     Close();
 }
 
-bool WavWriter::Create() {
+bool WavWriter::Failed() {
+    error_ = errno;
+    return false;
+}
+
+std::string WavWriter::FailureReason() const {
+    return error_ == 0 ? std::string() : std::string(std::strerror(error_));
+}
+
+bool WavWriter::Create(const std::atomic<bool>* stop) {
     Close();
-    const int fd = output_.Open();
-    if (fd < 0)
-        return false;
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        close(fd);
-        output_.Discard();
-        return false;
-    }
-    // The C library ignores the size unless it is given the buffer too.
-    if (!buffer_)
-        buffer_ = std::make_unique<char[]>(kFileBufferSize);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, kFileBufferSize);
+    stop_ = stop;
+    error_ = 0;
+    fd_ = descriptor_ >= 0 ? fcntl(descriptor_, F_DUPFD_CLOEXEC, 0) : output_.Open(stop);
+    if (fd_ < 0)
+        return Failed();
+    // A pipe cannot seek; a file opened for appending would take the header's patches at its end.
+    base_ = lseek(fd_, 0, SEEK_CUR);
+    streams_ = base_ < 0 || (fcntl(fd_, F_GETFL) & O_APPEND) != 0;
+    buffer_.reserve(kFileBufferSize);
     count_ = 0;
     return true;
 }
 
 bool WavWriter::WriteHeader() {
-    return file_ != nullptr &&
-           std::fwrite(kWavHeaderTemplate.data(), kWavHeaderTemplate.size(), 1, file_) == 1;
+    return WriteAll(kWavHeaderTemplate.data(), kWavHeaderTemplate.size());
+}
+
+bool WavWriter::WriteStreamHeader(const PcmFormat& format, std::optional<std::uint32_t> dataBytes) {
+    auto header = kWavHeaderTemplate;
+    constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
+    PutLe32(&header[4], dataBytes ? *dataBytes + 36 : kUnknownSize);
+    PutLe32(&header[40], dataBytes.value_or(kUnknownSize));
+    const auto formatBytes = FormatChunkBytes(format);
+    std::copy(formatBytes.begin(), formatBytes.end(), header.begin() + 20);
+    return WriteAll(header.data(), header.size());
 }
 
 bool WavWriter::Append(const std::uint8_t* data, std::size_t n) {
-    if (file_ == nullptr)
+    if (!WriteAll(data, n))
         return false;
-    if (n != 0 && std::fwrite(data, 1, n, file_) != n)
-        return false;
-    count_ += static_cast<std::uint32_t>(n);
+    count_ += n;
     return true;
 }
 
-bool WavWriter::WriteAt(long offset, const void* data, std::size_t size) {
-    return std::fseek(file_, offset, SEEK_SET) == 0 && std::fwrite(data, size, 1, file_) == 1;
+// Through the buffer, so that the many small appends of the extraction loop reach the disk in few
+// system calls.
+bool WavWriter::WriteAll(const std::uint8_t* data, std::size_t size) {
+    if (fd_ < 0)
+        return false;
+    if (buffer_.size() + size > kFileBufferSize && !Flush())
+        return false;
+    buffer_.insert(buffer_.end(), data, data + size);
+    return true;
+}
+
+bool WavWriter::Flush() {
+    std::optional<SigpipeBlocked> noSigpipe;
+    if (streams_)
+        noSigpipe.emplace();
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        std::size_t chunk = buffer_.size() - done;
+        if (streams_) {
+            // Waits for the reader in steps, so that a stop ends a wait on a reader that has
+            // stopped reading; PIPE_BUF bytes fit once the pipe takes any.
+            pollfd ready{fd_, POLLOUT, 0};
+            const int polled = poll(&ready, 1, 100);
+            if (polled < 0 && errno != EINTR)
+                return Failed();
+            if (polled <= 0) {
+                if (stop_ != nullptr && stop_->load()) {
+                    errno = EINTR;
+                    return Failed();
+                }
+                continue;
+            }
+            chunk = std::min<std::size_t>(chunk, PIPE_BUF);
+        }
+        const ssize_t written = write(fd_, buffer_.data() + done, chunk);
+        if (written < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return Failed();
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    buffer_.clear();
+    return true;
+}
+
+bool WavWriter::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+    const ssize_t written = pwrite(fd_, data, size, static_cast<off_t>(base_ + offset));
+    if (written < 0)
+        return Failed();
+    if (static_cast<std::size_t>(written) != size) {
+        errno = ENOSPC;
+        return Failed();
+    }
+    return true;
 }
 
 bool WavWriter::Finish(const PcmFormat& format) {
-    if (file_ == nullptr)
+    if (fd_ < 0)
         return false;
-    std::uint8_t dataSize[4];
-    std::uint8_t riffSize[4];
-    PutLe32(dataSize, count_);
-    PutLe32(riffSize, count_ + 36);
-    const auto formatBytes = FormatChunkBytes(format);
-    bool ok = WriteAt(40, dataSize, sizeof dataSize) && WriteAt(4, riffSize, sizeof riffSize) &&
-              WriteAt(20, formatBytes.data(), formatBytes.size());
-    // Buffered bytes only reach the disk here, so a full disk can first show at the close.
-    ok = (std::fclose(std::exchange(file_, nullptr)) == 0) && ok;
+    bool ok = Flush();
+    if (ok && !streams_) {
+        const auto size = static_cast<std::uint32_t>(count_);
+        std::uint8_t dataSize[4];
+        std::uint8_t riffSize[4];
+        PutLe32(dataSize, size);
+        PutLe32(riffSize, size + 36);
+        const auto formatBytes = FormatChunkBytes(format);
+        ok = WriteAt(40, dataSize, sizeof dataSize) && WriteAt(4, riffSize, sizeof riffSize) &&
+             WriteAt(20, formatBytes.data(), formatBytes.size());
+    }
+    // A network file system may report a failed write only at the close.
+    if (close(std::exchange(fd_, -1)) != 0 && ok && errno != EINTR)
+        ok = Failed();
     if (!ok) {
         output_.Discard();
         return false;
     }
-    return output_.Commit();
+    if (!output_.Commit())
+        return Failed();
+    return true;
 }
 
 void WavWriter::Close() {
-    if (file_ != nullptr)
-        std::fclose(std::exchange(file_, nullptr));
+    buffer_.clear();
+    if (fd_ >= 0)
+        close(std::exchange(fd_, -1));
     output_.Discard();
 }
 

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/output_file.h"
 #include "convert/pcm_format.h"
@@ -31,21 +31,31 @@ std::optional<std::string> WavFormatProblem(std::uint64_t channels, std::uint64_
 
 class WavWriter {
   public:
-    explicit WavWriter(std::string path);
+    // Writes the output at `path`, or with `descriptor` >= 0 to that open descriptor (standard
+    // output), which `path` then only names in messages.
+    explicit WavWriter(std::string path, int descriptor = -1);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
     // Opens the file to write: a temporary file beside the output, or the output itself where
-    // none can be made there. False when neither can be opened for writing.
-    bool Create();
+    // none can be made there. False when neither can be opened for writing; a wait for the reader
+    // of a FIFO, and every later wait of a write to a pipe, gives up once `stop` is set.
+    bool Create(const std::atomic<bool>* stop = nullptr);
+    // True when the output cannot be gone back in (a pipe, a FIFO, a file opened for appending):
+    // its header is written once, by WriteStreamHeader, with the sizes known in advance.
+    bool streams() const { return streams_; }
     // Writes the template header at offset 0.
     bool WriteHeader();
+    // The header of a stream: the format and `dataBytes`, or with none the sizes marked unknown
+    // (0xFFFFFFFF) as streaming WAV writers do.
+    bool WriteStreamHeader(const PcmFormat& format, std::optional<std::uint32_t> dataBytes);
     // Appends n audio bytes; true only when all of them were written. The byte count grows by n.
     bool Append(const std::uint8_t* data, std::size_t n);
-    // Patches the data size, the RIFF size and the format, closes the file and puts it in the
-    // output's place. False when any of these steps fails: the temporary file is then removed
-    // and the old output stays; written in place, the writes before the failing one stay.
+    // Patches the data size, the RIFF size and the format (not in a stream), closes the file and
+    // puts it in the output's place. False when any of these steps fails: the temporary file is
+    // then removed and the old output stays; written in place, the writes before the failing one
+    // stay.
     bool Finish(const PcmFormat& format);
     // Closes the file without finishing it: a temporary file is removed, the output keeps what
     // it held; a file written in place keeps what was written.
@@ -53,17 +63,29 @@ class WavWriter {
     // True when the output itself is written, because no temporary file could replace it.
     bool writesInPlace() const { return !output_.replacesOutput(); }
 
-    std::uint32_t count() const { return count_; }
+    std::uint64_t count() const { return count_; }
     const std::string& path() const { return path_; }
+    // The system's words for the last failure, e.g. "No space left on device"; empty if none.
+    std::string FailureReason() const;
+    // The finished file that could not take the output's place nor be removed; else empty.
+    const std::string& keptFile() const { return output_.keptFile(); }
 
   private:
-    bool WriteAt(long offset, const void* data, std::size_t size);
+    bool Flush();
+    bool WriteAll(const std::uint8_t* data, std::size_t size);
+    bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+    bool Failed();
 
     std::string path_;
+    int descriptor_;
     ReplacingFile output_;
-    std::unique_ptr<char[]> buffer_;  // outlives file_, which writes through it
-    std::FILE* file_ = nullptr;
-    std::uint32_t count_ = 0;
+    const std::atomic<bool>* stop_ = nullptr;
+    int fd_ = -1;
+    bool streams_ = false;
+    std::int64_t base_ = 0;  // where the file begins in a descriptor given with content before it
+    std::vector<std::uint8_t> buffer_;
+    std::uint64_t count_ = 0;
+    int error_ = 0;
 };
 
 }  // namespace tarvex
