@@ -83,8 +83,7 @@ void ConversionController::OnWorkerDone(const ConversionRequest& request,
     if (worker_.joinable())
         worker_.join();
     if (const std::string text = ConversionMessage(outcome, request); !text.empty()) {
-        emit messageRaised(QString::fromStdString(text),
-                           outcome.result == ConversionResult::SizeLimitReached);
+        emit messageRaised(QString::fromStdString(text), !IsFailure(outcome.result));
     }
     SetState(State::Idle);
     emit finished(outcome.result);

@@ -39,7 +39,8 @@ class ConversionController : public QObject {
   signals:
     void stateChanged(tarvex::ConversionController::State state);
     void progressChanged(int permille);
-    // What went wrong, or the warning of a file cut at the size limit, as one line for the user.
+    // What went wrong, or the warning of a file cut at the size limit or of a source that ended
+    // early, for the user: the program's text, and on a second line the system's reason if any.
     void messageRaised(const QString& text, bool warning);
     // The worker has finished and the controller is idle again.
     void finished(tarvex::ConversionResult result);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -60,14 +62,15 @@ std::string ReadText(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-// True once the process catches both stop signals.
+// True once the process catches the stop signals.
 bool CatchesStopSignals(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("SigCgt:", 0) == 0) {
             const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-            const unsigned long long wanted = 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1);
+            const unsigned long long wanted =
+                1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1) | 1ull << (SIGHUP - 1);
             return (caught & wanted) == wanted;
         }
     }
@@ -262,7 +265,7 @@ TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
     // Three hours of silence: small to store, long enough to be still converting when stopped.
     test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
                   dir_ / "long.flac"});
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
         SCOPED_TRACE(strsignal(signal));
         const std::string out = dir_ / "stopped.wav";
         std::filesystem::remove(out);
@@ -382,7 +385,7 @@ TEST_F(CliTest, StopsAtRandomEarlyMomentsExit130WithNoFileOrAFinishedOne) {
         std::filesystem::remove(out);
         if (oldOutput)
             std::ofstream(out) << "precious";
-        const int signal = run % 2 == 0 ? SIGINT : SIGTERM;
+        const int signal = std::array{SIGINT, SIGTERM, SIGHUP}[(run / 2) % 3];
         const std::string input = dir_ / (run % 3 == 0 ? "long.mkv" : "long.flac");
         const pid_t pid = Start({input, out}, outFile_, errFile_);
         ASSERT_GT(pid, 0);
@@ -427,40 +430,78 @@ TEST_F(CliTest, EachFailureKeepsTheOldOutputAndSaysWhyInOneLine) {
                   dir_ / "ten-minutes.flac"});
     std::filesystem::create_directories(dir_ / "out");
     const std::string out = dir_ / "out/kept.wav";
+    // An output path of 4090 bytes, valid though a temporary name beside it would be too long.
+    std::string longFolder = dir_ / "long";
+    while (longFolder.size() + 1 + 200 + 1 + 8 < 4090)
+        longFolder += "/" + std::string(200, 'd');
+    longFolder += "/" + std::string(4090 - longFolder.size() - 1 - 1 - 8, 'e');
+    std::filesystem::create_directories(longFolder);
+    const std::string longOut = longFolder + "/kept.wav";
+    ASSERT_EQ(longOut.size(), 4090u);
     struct Case {
         std::string input;
         std::string says;
         rlim_t fileSizeLimit = RLIM_INFINITY;
+        std::string output;  // empty: `out`
     };
-    const Case cases[] = {
-        {dir_ / "missing.flac", "No such file or directory"},
-        {dir_ / "cut.wma", "Can not decode the audio of " + (dir_ / "cut.wma") + ": wmav2: "},
+    std::vector<Case> cases = {
+        {dir_ / "missing.flac", "No such file or directory", RLIM_INFINITY, {}},
+        {dir_ / "cut.wma",
+         "Can not decode the audio of " + (dir_ / "cut.wma") + ": wmav2: ",
+         RLIM_INFINITY,
+         {}},
         {dir_ / "65-channels.wav",
-         "65 channels at 8000 Hz cannot be converted to 16-bit PCM (SWR: "},
-        {dir_ / "fast.wav", "The audio of " + (dir_ / "fast.wav") +
-                                " cannot be written as WAV: 1073741825 Hz, 2 channels of 16 bits "
-                                "make 4294967300 bytes a second, more than a WAV header can state"},
-        {dir_ / "ten-minutes.flac", "Can not write " + out, 3'000'000},  // the disk fills up
+         "65 channels at 8000 Hz cannot be converted to 16-bit PCM (SWR: ",
+         RLIM_INFINITY,
+         {}},
+        {dir_ / "fast.wav",
+         "The audio of " + (dir_ / "fast.wav") +
+             " cannot be written as WAV: 1073741825 Hz, 2 channels of 16 bits "
+             "make 4294967300 bytes a second, more than a WAV header can state",
+         RLIM_INFINITY,
+         {}},
+        // The disk fills up.
+        {dir_ / "ten-minutes.flac", "Can not write " + out + ": File too large", 3'000'000, {}},
+        {dir_ / "ten-minutes.flac", "Can not write " + longOut + ": File too large", 3'000'000,
+         longOut},
     };
+    // A disk with no free inode, where the test may mount one.
+    const std::string noInodes = dir_ / "no-inodes";
+    std::filesystem::create_directories(noInodes);
+    const bool mounted = mount("tmpfs", noInodes.c_str(), "tmpfs", 0, "size=1m,nr_inodes=2") == 0;
+    if (mounted) {
+        cases.push_back({dir_ / "in.flac",
+                         "Can not open " + noInodes + "/kept.wav: No space left on device",
+                         RLIM_INFINITY, noInodes + "/kept.wav"});
+    } else {
+        std::printf("no tmpfs could be mounted: the row without free inodes is left out\n");
+    }
     std::signal(SIGXFSZ, SIG_IGN);  // the child inherits it: a write past the limit fails
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.input);
-        std::ofstream(out) << "precious";
+        const std::string output = c.output.empty() ? out : c.output;
+        SCOPED_TRACE(c.input + " to " + output.substr(0, 100));
+        std::ofstream(output) << "precious";
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
         rlimit limit = old;
         limit.rlim_cur = c.fileSizeLimit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const pid_t pid = Start({c.input, out}, outFile_, errFile_);
+        const pid_t pid = Start({c.input, output}, outFile_, errFile_);
         setrlimit(RLIMIT_FSIZE, &old);
         const Outcome run = Finish(pid);
 
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_EQ(ReadText(out), "precious");
-        EXPECT_EQ(test::FolderEntries(dir_ / "out"), std::vector<std::string>{"kept.wav"});
+        EXPECT_EQ(ReadText(output), "precious");
+        EXPECT_EQ(test::FolderEntries(std::filesystem::path(output).parent_path()),
+                  std::vector<std::string>{"kept.wav"});
     }
+    // With room, the long path converts like any other.
+    EXPECT_EQ(Convert({dir_ / "in.flac", longOut}).status, 0);
+    test::ExpectConsistentHeader(test::ReadWav(longOut));
+    if (mounted)
+        umount2(noInodes.c_str(), MNT_DETACH);
     std::signal(SIGXFSZ, SIG_DFL);
 
     // FFmpeg's own lines appear on request.
@@ -539,6 +580,201 @@ TEST_F(CliTest, OutputInAFolderClosedToNewFilesIsWrittenInPlace) {
     }
     std::signal(SIGXFSZ, SIG_DFL);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+}
+
+// The header of a stream, as a reader gets it.
+struct StreamHeader {
+    std::uint32_t riffSize = 0, sampleRate = 0, dataSize = 0;
+};
+StreamHeader HeaderOf(const std::vector<std::uint8_t>& bytes) {
+    const auto le32 = [&](std::size_t at) {
+        return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+               std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+    };
+    return bytes.size() < 44 ? StreamHeader{} : StreamHeader{le32(4), le32(24), le32(40)};
+}
+
+// "-" is standard output and a FIFO is written as a stream: one header with the range's size,
+// then the audio, and success is success. The open of a FIFO with no reader yet waits for one,
+// and a stop ends the wait.
+TEST_F(CliTest, StreamsToStandardOutputAndToAFifo) {
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=3:r=8000", "-c:a", "flac", dir_ / "in.flac"});
+    const std::string fifo = dir_ / "fifo.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& output : {std::string("-"), fifo}) {
+        SCOPED_TRACE(output);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::vector<char*> raw;
+        std::vector<std::string> argv = {TARVEX_CONVERT_EXE, "--start", "0.5", dir_ / "in.flac",
+                                         output};
+        for (auto& a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        // The FIFO's reader comes a moment after the writer began to wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(output == fifo ? 300 : 0));
+        const int from = output == fifo ? open(fifo.c_str(), O_RDONLY) : ends[0];
+        std::vector<std::uint8_t> received;
+        std::uint8_t chunk[4096];
+        for (ssize_t n; (n = read(from, chunk, sizeof chunk)) > 0;)
+            received.insert(received.end(), chunk, chunk + n);
+        close(ends[0]);
+        if (from != ends[0])
+            close(from);
+        const Outcome run = Finish(pid);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const StreamHeader header = HeaderOf(received);
+        EXPECT_EQ(header.dataSize, 2u * 2500 * 8) << "2.5 s of 16-bit 8 kHz mono";
+        EXPECT_EQ(header.riffSize, header.dataSize + 36);
+        EXPECT_EQ(header.sampleRate, 8000u);
+        EXPECT_EQ(received.size(), 44 + header.dataSize);
+    }
+
+    // No reader comes: Ctrl+C ends the wait like any stop before the conversion began.
+    const pid_t pid = Start({dir_ / "in.flac", fifo}, outFile_, errFile_);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGINT);
+    const Outcome stopped = Finish(pid);
+    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    EXPECT_EQ(stopped.err, "tarvex-convert: stopped; " + fifo + " was not written\n");
+}
+
+// What the command prints must arrive: a full disk under standard output is a failure, and a
+// closed standard error does not kill the command with SIGPIPE.
+TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailureNeverASignal) {
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", dir_ / "in.flac"});
+    const auto run = [&](const std::vector<std::string>& args, const char* out, bool closedErr) {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        close(ends[0]);  // nobody reads standard error
+        std::vector<std::string> argv = {TARVEX_CONVERT_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (auto& a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY, 0);
+        if (closedErr)
+            posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    };
+    EXPECT_EQ(run({"--list-tracks", dir_ / "in.flac"}, "/dev/full", false), 1);
+    EXPECT_EQ(ReadText(errFile_),
+              "tarvex-convert: Can not write to standard output: No space left on device\n");
+    EXPECT_EQ(run({"--help"}, "/dev/full", false), 1);
+    EXPECT_EQ(run({dir_ / "in.flac", "-"}, "/dev/full", false), 1);
+    EXPECT_EQ(ReadText(errFile_),
+              "tarvex-convert: Can not write standard output: No space left on device\n");
+    EXPECT_EQ(run({dir_ / "missing.flac", dir_ / "out.wav"}, "/dev/null", true), 1);
+}
+
+// A fault ends the command at once, as it would without a handler, but takes the temporary file
+// with it.
+TEST_F(CliTest, FaultSignalRemovesTheTemporaryFile) {
+    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
+                  dir_ / "long.flac"});
+    std::filesystem::create_directories(dir_ / "out");
+    const pid_t pid = Start({dir_ / "long.flac", dir_ / "out/x.wav"}, outFile_, errFile_);
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 6000 && TemporaryFiles(dir_ / "out").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(TemporaryFiles(dir_ / "out").empty());
+    kill(pid, SIGSEGV);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
+    EXPECT_EQ(test::FolderEntries(dir_ / "out"), std::vector<std::string>{});
+}
+
+// A source that ends before its stated length (here cut while it is read) leaves a valid file of
+// what there was, and says so with an exit status of its own.
+TEST_F(CliTest, SourceCutWhileReadSaysItEndedEarlyWithStatus3) {
+    test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=r=8000:a=0.1", "-t", "1800", "-c:a", "flac",
+                  dir_ / "long.flac"});
+    const std::string out = dir_ / "out.wav";
+    const pid_t pid = Start({dir_ / "long.flac", out}, outFile_, errFile_);
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 6000 && TemporaryFiles(dir_.path()).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(truncate((dir_ / "long.flac").c_str(), 2'000'000), 0);
+    const Outcome run = Finish(pid);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("ended at "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(", before its stated length; " + out + " holds the audio up to there"),
+              std::string::npos)
+        << run.err;
+    const auto wav = test::ReadWav(out);
+    test::ExpectConsistentHeader(wav);
+    EXPECT_LT(wav.dataSize, 1800u * 16000);
+}
+
+// A folder made read-only during a conversion: the finished file cannot take the output's place
+// nor be removed, and the message says where it is. Run as an ordinary user, whom the folder's
+// mode binds.
+TEST_F(CliTest, FinishedFileThatCannotReplaceTheOutputIsNamed) {
+    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "3600", "-c:a", "flac",
+                  dir_ / "in.flac"});
+    constexpr uid_t kNobody = 65534;
+    const bool administrator = geteuid() == 0;
+    const std::string program = dir_ / "tarvex-convert";
+    std::filesystem::copy_file(TARVEX_CONVERT_EXE, program);
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
+    const auto folder = dir_ / "music";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    const std::string out = folder + "/song.wav";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int err = open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(err, 2);
+        if (administrator && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(99);
+        execl(program.c_str(), program.c_str(), (dir_ / "in.flac").c_str(), out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    for (int i = 0; i < 6000 && TemporaryFiles(folder).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all |
+                                             std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string err = ReadText(errFile_);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << err;
+    const auto kept = TemporaryFiles(folder);
+    ASSERT_EQ(kept.size(), 1u) << err;
+    EXPECT_EQ(err, "tarvex-convert: Can not write " + out +
+                       ": Permission denied. The finished file is kept as " + folder + "/" +
+                       kept[0] + "\n");
+    const auto wav = test::ReadWav(folder + "/" + kept[0]);
+    test::ExpectConsistentHeader(wav);
+    EXPECT_EQ(wav.dataSize, 3600u * 16000);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 // the header after every way the loop can end.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <numeric>
+#include <thread>
 
 #include "convert/extract_audio.h"
 #include "convert/wav_writer.h"
@@ -203,6 +204,9 @@ TEST_F(ExtractLoopTest, SizeLimitStopsAtLastWholeFrameAndReportsIt) {
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.dataSize, 12'344u);
     EXPECT_EQ(message_.rfind(output_ + " reached the largest size", 0), 0u) << message_;
+    // Where to continue from: 12344 bytes of 176400 a second.
+    EXPECT_NE(message_.find("(4 GB) at 00:00:00.0699773 of the source"), std::string::npos)
+        << message_;
     EXPECT_FALSE(IsFailure(ConversionResult::SizeLimitReached));
 }
 
@@ -215,9 +219,12 @@ TEST_F(ExtractLoopTest, OutputFailuresAreReported) {
     };
     const Case cases[] = {
         {"folder does not exist", dir_ / "missing/out.wav", ConversionResult::CannotCreateOutput,
-         "Can not open " + (dir_ / "missing/out.wav")},
+         "Can not open " + (dir_ / "missing/out.wav") + "\nNo such file or directory"},
         {"device is full", "/dev/full", ConversionResult::CannotWriteOutput,
-         "Can not write /dev/full"},
+         "Can not write /dev/full\nNo space left on device"},
+        {"control characters in the name are shown escaped", dir_ / "new\nline\x1b/out.wav",
+         ConversionResult::CannotCreateOutput,
+         "Can not open " + (dir_ / "new\\nline\\x1b/out.wav") + "\nNo such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,9 +258,9 @@ TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
     // The writer's buffer holds 1 MB: the first disk fills in an append, the second at the finish.
     const Case cases[] = {
         {"disk full while appending", scripted(Pcm(1, 8000, 16), 10'000'000), 1'500'000, false,
-         ConversionResult::CannotWriteOutput, "Can not write " + output_},
+         ConversionResult::CannotWriteOutput, "Can not write " + output_ + "\nFile too large"},
         {"disk full at the finish", scripted(Pcm(1, 8000, 16), 12'000), 10'000, false,
-         ConversionResult::CannotWriteOutput, "Can not write " + output_},
+         ConversionResult::CannotWriteOutput, "Can not write " + output_ + "\nFile too large"},
         {"decoder fails after some audio", [] { return std::make_unique<FailingSource>(20'000); },
          RLIM_INFINITY, false, ConversionResult::DecodeFailed,
          "Can not decode the audio of in.media: decoder: damaged frame"},
@@ -355,6 +362,98 @@ TEST_F(ExtractLoopTest, FinishedFileReplacesTheOutput) {
         (std::vector<std::string>{"dangling.wav", "link.wav", "music", "new.wav", "old.wav"}));
     EXPECT_EQ(test::FolderEntries(dir_ / "music"),
               (std::vector<std::string>{"later.wav", "song.wav"}));
+}
+
+// Another user must never read the new audio through the temporary file: it is the user's alone
+// while it is written, whatever the old output's mode, and gets that mode only when finished.
+TEST_F(ExtractLoopTest, TemporaryFileIsPrivateUntilFinished) {
+    // Looks at the temporary files beside the output at every read.
+    class WatchingSource final : public AudioSource {
+      public:
+        WatchingSource(std::filesystem::path folder) : folder_(std::move(folder)) {}
+        PcmFormat GetFormat() const override { return inner_.GetFormat(); }
+        bool Seek(MediaTime position) override { return inner_.Seek(position); }
+        ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override {
+            for (const auto& name : test::FolderEntries(folder_)) {
+                struct stat file {};
+                if (name.ends_with(".part") && stat((folder_ / name).c_str(), &file) == 0)
+                    modes.push_back(file.st_mode & 07777);
+            }
+            return inner_.Read(buffer, capacity, filled);
+        }
+        std::vector<mode_t> modes;
+
+      private:
+        std::filesystem::path folder_;
+        ScriptedSource inner_{Pcm(1, 8000, 16), 50'000};
+    };
+    const mode_t oldMask = umask(0);
+    for (const mode_t oldMode : {0600, 0644, 0664}) {
+        SCOPED_TRACE(oldMode);
+        std::ofstream(output_) << "precious";
+        ASSERT_EQ(chmod(output_.c_str(), oldMode), 0);
+        WatchingSource source(dir_.path());
+        ASSERT_EQ(Extract(source, 0, 10 * kUnitsPerSecond), ConversionResult::Done);
+        ASSERT_GE(source.modes.size(), 10u);
+        for (const mode_t mode : source.modes)
+            ASSERT_EQ(mode, 0600u);
+        struct stat finished {};
+        ASSERT_EQ(stat(output_.c_str(), &finished), 0);
+        EXPECT_EQ(finished.st_mode & 07777, oldMode);
+    }
+    umask(oldMask);
+}
+
+// A pipe cannot be gone back in: the header is written once, with the range's size when the
+// header can state it (silence makes up for audio that ends early), else with the sizes unknown.
+TEST_F(ExtractLoopTest, PipeGetsOneHeaderWithTheRangesSizeOrSizesUnknown) {
+    struct Case {
+        const char* name;
+        std::uint64_t sourceBytes;
+        ExtractionLimits limits;
+        std::uint32_t headerSize;  // data size in the header
+        std::uint64_t audioBytes;  // of the source's pattern
+        std::uint64_t totalBytes;  // after the header
+    };
+    const Case cases[] = {
+        {"the range in full", 100'000, {}, 32'000, 32'000, 32'000},
+        {"audio ends early: silence to the stated size", 10'000, {}, 32'000, 10'000, 32'000},
+        {"beyond the limit: unknown sizes, nothing cut",
+         100'000,
+         {20'000},
+         0xFFFFFFFF,
+         32'000,
+         32'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::vector<std::uint8_t> received;
+        std::thread reader([&] {
+            std::uint8_t chunk[4096];
+            for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;)
+                received.insert(received.end(), chunk, chunk + n);
+        });
+        ScriptedSource source(Pcm(1, 8000, 16), c.sourceBytes);  // 16000 bytes a second
+        ConversionRequest request{"in", 0, 2 * kUnitsPerSecond, "pipe"};
+        request.outputDescriptor = ends[1];
+        const ConversionResult result = Extract(source, request, c.limits);
+        close(ends[1]);
+        reader.join();
+        close(ends[0]);
+        EXPECT_EQ(result, ConversionResult::Done) << message_;
+        ASSERT_EQ(received.size(), 44 + c.totalBytes);
+        const auto le32 = [&](std::size_t at) {
+            return std::uint32_t(received[at]) | std::uint32_t(received[at + 1]) << 8 |
+                   std::uint32_t(received[at + 2]) << 16 | std::uint32_t(received[at + 3]) << 24;
+        };
+        EXPECT_EQ(le32(40), c.headerSize);
+        EXPECT_EQ(le32(4), c.headerSize == 0xFFFFFFFF ? 0xFFFFFFFF : c.headerSize + 36);
+        EXPECT_EQ(le32(24), 8000u);  // the stream's format, not the template's
+        for (std::size_t i = 0; i < c.totalBytes; ++i)
+            ASSERT_EQ(received[44 + i], i < c.audioBytes ? i % 256 : 0) << i;
+    }
 }
 
 TEST(ExtractArithmetic, ByteBudget) {

@@ -224,11 +224,12 @@ TEST_F(MediaTest, StopAfterFirstBufferLeavesValidFileOfTwoBuffers) {
 }
 
 TEST_F(MediaTest, InputsThatCannotBeConvertedAreRefusedWithAClearReason) {
-    // A file cut in the middle still converts what it holds.
+    // A file cut in the middle still converts what it holds, and says that it ended early.
     const auto whole = test::ReadFileBytes(Media("lossy.mp3"));
     std::ofstream(dir_ / "cut.mp3", std::ios::binary)
         .write(reinterpret_cast<const char*>(whole.data()), whole.size() / 2);
-    ASSERT_EQ(Convert(dir_ / "cut.mp3", 0, 60 * kSecond, output_), ConversionResult::Done);
+    ASSERT_EQ(Convert(dir_ / "cut.mp3", 0, 60 * kSecond, output_),
+              ConversionResult::SourceEndedEarly);
     const auto wav = test::ReadWav(output_);
     test::ExpectConsistentHeader(wav);
     EXPECT_GT(wav.dataSize, 2u * 44100 * 2);
