@@ -1,13 +1,26 @@
 #include "settings/settings_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QtDebug>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace tarvex {
 
@@ -113,14 +126,176 @@ QString EnterSection(QSettings& settings, const QString& section, const QString&
     return Spellings().Enter(settings, section, key);
 }
 
+// Which content of the settings file was read: another one shows here.
+struct ContentVersion {
+    qint64 device = -1;
+    qint64 inode = -1;
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    bool operator==(const ContentVersion&) const = default;
+};
+
+// The settings file as read: its bytes, or why it was not read.
+struct FileContent {
+    QByteArray bytes;
+    ContentVersion version;  // size -1 when there is no file
+    QString problem;         // empty when the file was read or is not there
+};
+
+// Larger than any settings file the program writes by far; a file this size is not one of its
+// own, and reading it would cost seconds and memory at every start.
+constexpr qint64 kMaxFileSize = 1 << 20;
+
+// The settings file's bytes, read without ever blocking: a FIFO, a folder, a device or a file
+// larger than kMaxFileSize is not read, and `problem` says why.
+FileContent ReadSafely(const QString& path) {
+    FileContent content;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            content.problem = QStringLiteral("%1 cannot be read (%2)")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return content;  // missing: the defaults, and the file is made at the first write
+    }
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+        content.problem = QStringLiteral("%1 is not a regular file").arg(path);
+    } else if (file.st_size > kMaxFileSize) {
+        content.problem = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxFileSize);
+    } else {
+        content.version = {
+            static_cast<qint64>(file.st_dev), static_cast<qint64>(file.st_ino),
+            static_cast<qint64>(file.st_size),
+            static_cast<qint64>(file.st_mtim.tv_sec) * 1'000'000'000 + file.st_mtim.tv_nsec};
+        content.bytes.resize(static_cast<qsizetype>(file.st_size));
+        qsizetype done = 0;
+        while (done < content.bytes.size()) {
+            const ssize_t n = read(fd, content.bytes.data() + done,
+                                   static_cast<std::size_t>(content.bytes.size() - done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            done += n;
+        }
+        content.bytes.truncate(done);
+    }
+    close(fd);
+    return content;
+}
+
+// Says once per process why the settings file is not used.
+void WarnOnce(const QString& problem) {
+    static std::mutex mutex;
+    static QStringList said;
+    const std::lock_guard lock(mutex);
+    if (said.contains(problem)) {
+        return;
+    }
+    said.append(problem);
+    qWarning().noquote() << problem + QStringLiteral(
+                                          ": the settings are the defaults, and the file is left "
+                                          "as it is");
+}
+
+// QSettings reads and writes a private copy of the settings file, never the file itself: its own
+// reading would hang on a FIFO and its lock file wait forever for a lock that is a folder. A new
+// copy is made when the file changes; every store object of the program shares them.
+class SnapshotFolder {
+  public:
+    QString CopyOf(const QString& path, const FileContent& content) {
+        const std::lock_guard lock(mutex_);
+        if (!folder_.isValid()) {
+            return {};
+        }
+        if (path == path_ && content.version == version_ && content.version.size >= 0 &&
+            QFile::exists(copy_)) {
+            return copy_;
+        }
+        const QString copy = folder_.filePath(QStringLiteral("settings-%1.ini").arg(++copies_));
+        QFile file(copy);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content.bytes) != content.bytes.size()) {
+            return {};
+        }
+        file.close();
+        if (!copy_.isEmpty()) {
+            QFile::remove(copy_);
+        }
+        path_ = path;
+        version_ = content.version;
+        copy_ = copy;
+        return copy;
+    }
+
+  private:
+    std::mutex mutex_;
+    QTemporaryDir folder_;
+    QString path_;
+    ContentVersion version_;
+    QString copy_;
+    int copies_ = 0;
+};
+
+SnapshotFolder& Snapshots() {
+    static SnapshotFolder folder;
+    return folder;
+}
+
+// Puts the copy's bytes in the settings file's place in one step: a reader sees the old file or
+// the new one, never a part.
+bool ReplaceFile(const QString& path, const QString& copy) {
+    QFile source(copy);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return false;
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// An exclusive lock on the settings folder between copies of the program, taken without ever
+// waiting long: after half a second the write goes ahead without it.
+class FolderLock {
+  public:
+    explicit FolderLock(const QString& folder)
+        : fd_(open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        for (int attempt = 0; fd_ >= 0 && attempt < 25; ++attempt) {
+            if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            close(fd_);  // releases the lock
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_;
+};
+
 }  // namespace
 
 SettingsStore::SettingsStore() : application_(ExecutableBaseName()) {}
 
 QString SettingsStore::ReadString(const QString& section, const QString& key,
                                   const QString& defaultText) const {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application_);
-    const QVariant value = settings.value(EnterSection(settings, section, key));
+    const std::unique_ptr<QSettings> settings = OpenSnapshot();
+    if (!settings) {
+        return defaultText;
+    }
+    const QVariant value = settings->value(EnterSection(*settings, section, key));
     if (!value.isValid()) {
         return defaultText;
     }
@@ -132,8 +307,11 @@ QString SettingsStore::ReadString(const QString& section, const QString& key,
 }
 
 int SettingsStore::ReadInt(const QString& section, const QString& key, int defaultValue) const {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application_);
-    const QVariant value = settings.value(EnterSection(settings, section, key));
+    const std::unique_ptr<QSettings> settings = OpenSnapshot();
+    if (!settings) {
+        return defaultValue;
+    }
+    const QVariant value = settings->value(EnterSection(*settings, section, key));
     if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int) {
         return defaultValue;
     }
@@ -152,20 +330,53 @@ bool SettingsStore::WriteInt(const QString& section, const QString& key, int val
 }
 
 bool SettingsStore::WriteValue(const QString& section, const QString& key, const QVariant& value) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application_);
-    const QString spelling = EnterSection(settings, section, key);
-    settings.setValue(spelling, value);
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
+    // Another copy of the program may be writing; its turn is short, and none is waited for long.
+    const FolderLock lock(QFileInfo(FileName()).absolutePath());
+    const std::unique_ptr<QSettings> settings = OpenSnapshot();
+    if (!settings) {
+        return false;  // a file that could not be read is never overwritten
+    }
+    const QString spelling = EnterSection(*settings, section, key);
+    const QVariant stored = settings->value(spelling);
+    // Nothing changed, nothing written: a file edited by hand stays exactly as it is.
+    if (stored.isValid() && stored.typeId() != QMetaType::QStringList &&
+        stored.toString() == value.toString()) {
+        return true;
+    }
+    settings->setValue(spelling, value);
+    settings->sync();
+    if (settings->status() != QSettings::NoError) {
         return false;
     }
-    Spellings().Wrote(settings, spelling);
-    return true;
+    Spellings().Wrote(*settings, spelling);
+    return ReplaceFile(FileName(), settings->fileName());
 }
 
 QString SettingsStore::FileName() const {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application_)
-        .fileName();
+    // Where QSettings puts the file, asked of a name that has none: a QSettings on the file itself
+    // would read it at once, and hang on a FIFO.
+    const QFileInfo probe(QSettings(QSettings::IniFormat, QSettings::UserScope, kOrganization,
+                                    QStringLiteral(".no-such-settings-file"))
+                              .fileName());
+    return probe.dir().filePath(application_ + QStringLiteral(".ini"));
+}
+
+QString SettingsStore::Problem() const {
+    return ReadSafely(FileName()).problem;
+}
+
+std::unique_ptr<QSettings> SettingsStore::OpenSnapshot() const {
+    const QString path = FileName();
+    const FileContent content = ReadSafely(path);
+    if (!content.problem.isEmpty()) {
+        WarnOnce(content.problem);
+        return nullptr;
+    }
+    const QString copy = Snapshots().CopyOf(path, content);
+    if (copy.isEmpty()) {
+        return nullptr;
+    }
+    return std::make_unique<QSettings>(copy, QSettings::IniFormat);
 }
 
 QString ExecutableBaseName() {

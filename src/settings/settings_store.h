@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
+
+class QSettings;
 
 namespace tarvex {
 
@@ -22,6 +25,10 @@ class SettingsStore {
     // base name.
     SettingsStore();
 
+    // The settings file is read only when it is a regular file of at most 1 MB; otherwise every
+    // value is its default, nothing is written to it, and Problem() says why. A value is written
+    // only when it differs from the stored one, so a file edited by hand stays as it is.
+
     // The stored text, or `defaultText` when the section or the value is missing.
     QString ReadString(const QString& section, const QString& key,
                        const QString& defaultText) const;
@@ -30,15 +37,20 @@ class SettingsStore {
     int ReadInt(const QString& section, const QString& key, int defaultValue) const;
 
     // Store a value at once, creating the section when needed. False when it could not be
-    // written.
+    // written, or the file could not be read.
     bool WriteString(const QString& section, const QString& key, const QString& text);
     bool WriteInt(const QString& section, const QString& key, int value);
 
     // The path of the file behind the store.
     QString FileName() const;
 
+    // Why the settings file is not used (a FIFO, a folder, too large), or empty.
+    QString Problem() const;
+
   private:
     bool WriteValue(const QString& section, const QString& key, const QVariant& value);
+    // The settings as the file holds them now, or none when it cannot be read.
+    std::unique_ptr<QSettings> OpenSnapshot() const;
 
     QString application_;
 };

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+
 #include <climits>
+#include <functional>
 #include <ostream>
 
 namespace tarvex {
@@ -154,6 +158,94 @@ TEST_F(SettingsStoreTest, WriteFailureIsReported) {
     EXPECT_FALSE(store_.WriteString("Option", "CurrentLanguage", "German"));
     EXPECT_FALSE(store_.WriteInt("English", "lfHeight", -12));
     EXPECT_EQ(store_.ReadString("Option", "CurrentLanguage", "english"), "english");
+}
+
+// A settings file that is not a regular file of sane size is never read, so nothing hangs or
+// fills the memory; every value is its default, and the file is left as it is.
+TEST_F(SettingsStoreTest, FileThatIsNoSettingsFileIsLeftAloneAndGivesTheDefaults) {
+    const QByteArray path = QFile::encodeName(store_.FileName());
+    const QByteArray oversize = "[Option]\nCurrentLanguage=German\n" + QByteArray(2 << 20, '#');
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.constData(), 0600), 0); }, "is not a regular file"},
+        {"a link to a FIFO",
+         [&] {
+             const QByteArray fifo = path + ".fifo";
+             ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+             ASSERT_EQ(symlink(fifo.constData(), path.constData()), 0);
+         },
+         "is not a regular file"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(store_.FileName())); },
+         "is not a regular file"},
+        {"larger than 1 MB", [&] { WriteFile(oversize); }, "is larger than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root_.path()).removeRecursively();
+        QDir().mkpath(root_.filePath(QStringLiteral("Orvanel")));
+        c.make();
+        EXPECT_EQ(store_.ReadString(kOptionSection, kCurrentLanguageKey, kDefaultLanguage),
+                  "english");
+        EXPECT_EQ(store_.ReadInt("English", "lfHeight", -11), -11);
+        EXPECT_FALSE(store_.WriteString(kOptionSection, kCurrentLanguageKey, "French"));
+        EXPECT_TRUE(store_.Problem().contains(QString::fromLatin1(c.problem)))
+            << store_.Problem().toStdString();
+        struct stat after {};
+        ASSERT_EQ(stat(path.constData(), &after), 0);
+        if (S_ISREG(after.st_mode)) {
+            QFile file(store_.FileName());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), oversize);
+        } else {
+            EXPECT_TRUE(S_ISFIFO(after.st_mode) || S_ISDIR(after.st_mode));
+        }
+    }
+}
+
+// The lock file is none of the store's business: a folder or a FIFO in its place costs nothing.
+TEST_F(SettingsStoreTest, LockThatIsAFolderOrAFifoDoesNotHoldUpAWrite) {
+    const QString lock = store_.FileName() + QStringLiteral(".lock");
+    QDir().mkpath(root_.filePath(QStringLiteral("Orvanel")));
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "folder" : "FIFO");
+        QDir(lock).removeRecursively();
+        QFile::remove(lock);
+        if (folder) {
+            ASSERT_TRUE(QDir().mkpath(lock));
+        } else {
+            ASSERT_EQ(mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        }
+        const QString language = folder ? QStringLiteral("German") : QStringLiteral("French");
+        EXPECT_TRUE(store_.WriteString(kOptionSection, kCurrentLanguageKey, language));
+        EXPECT_EQ(SettingsStore().ReadString(kOptionSection, kCurrentLanguageKey, "english"),
+                  language);
+    }
+}
+
+// A hand edit the store cannot read as meant (a stray quote folds the next section into the
+// value) survives a start and a close that change nothing: values are written only when they
+// differ from the stored ones.
+TEST_F(SettingsStoreTest, HandEditIsKeptByteForByteWhenNothingChanges) {
+    const QByteArray edited =
+        "; kept by hand\n[Option]\nCurrentLanguage=German\noutput_cut_file=\"/music/a.wav\n\n"
+        "[German]\nlfHeight=-15\nlfFaceName=DejaVu Sans\n";
+    WriteFile(edited);
+    // What the window reads at its start and writes back when it closes.
+    const QString language = store_.ReadString(kOptionSection, kCurrentLanguageKey, "english");
+    const QString output = store_.ReadString(kOptionSection, kOutputFileKey, "/x.wav");
+    store_.ReadInt(language, "lfHeight", -11);
+    EXPECT_TRUE(store_.WriteString(kOptionSection, kCurrentLanguageKey, language));
+    EXPECT_TRUE(store_.WriteString(kOptionSection, kOutputFileKey, output));
+    QFile file(store_.FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), edited);
+    // A value that does change is written.
+    EXPECT_TRUE(store_.WriteString(kOptionSection, kCurrentLanguageKey, "French"));
+    EXPECT_EQ(SettingsStore().ReadString(kOptionSection, kCurrentLanguageKey, "english"), "French");
 }
 
 TEST(DefaultOutputFileTest, LiesInTheMusicFolder) {
