@@ -1,9 +1,13 @@
 #include "app/language_menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStyle>
 #include <QWidget>
+#include <algorithm>
 
 #include "i18n/language_manager.h"
 #include "ui/dialog_builder.h"
@@ -11,6 +15,22 @@
 #include "ui/language_apply.h"
 
 namespace tarvex {
+namespace {
+
+// A menu taller than the screen scrolls instead of opening more columns: a folder of many
+// language files would otherwise cover the screen with them.
+class ScrollingMenuStyle final : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
 
 std::unique_ptr<QMenu> BuildLanguageMenu() {
     std::unique_ptr<QMenu> menu = BuildMenu(LanguagePopupMenuTemplate());
@@ -32,8 +52,14 @@ bool FillLanguageMenu(QMenu* menu) {
     if (languages == nullptr)
         return false;
     languages->removeAction(languages->actions().value(0));
+    auto* style = new ScrollingMenuStyle(QApplication::style()->name());
+    style->setParent(languages);
+    languages->setStyle(style);
     const QString current = g_languageManager.GetCurrentLanguage();
-    for (int i = 0; i < g_languageManager.GetLanguageCount(); ++i) {
+    // Only the languages that have a command are listed: an item past the last would do nothing.
+    const int listed =
+        std::min(g_languageManager.GetLanguageCount(), IDM_LANGUAGE_LAST - IDM_LANGUAGE_FIRST + 1);
+    for (int i = 0; i < listed; ++i) {
         const QString name = g_languageManager.GetLanguageName(i);
         QAction* item = languages->addAction(name);
         item->setData(IDM_LANGUAGE_FIRST + i);

@@ -18,9 +18,10 @@ std::unique_ptr<QMenu> BuildLanguageMenu();
 // The popup inside a menu built from the template; null when there is none.
 QMenu* LanguagePopup(QMenu* menu);
 
-// Replaces the template's placeholder in the Language submenu by one item per catalogue entry,
-// the current language alone carrying a mark, and puts the language's texts on the menu. False
-// when the menu has no Language submenu.
+// Replaces the template's placeholder in the Language submenu by one item per catalogue entry
+// (the first 1,000, which have commands), the current language alone carrying a mark, and puts
+// the language's texts on the menu. The submenu scrolls where it is taller than the screen.
+// False when the menu has no Language submenu.
 bool FillLanguageMenu(QMenu* menu);
 
 // The catalogue index a command of the language list stands for; nothing for other commands.

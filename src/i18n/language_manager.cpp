@@ -1,5 +1,8 @@
 #include "i18n/language_manager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +27,13 @@ namespace {
 constexpr char kEnglish[] = "english";
 constexpr char kLanguageFolder[] = "/language/";
 constexpr char kIniSuffix[] = ".ini";
+
+// A regular file, through any symbolic links: folders, FIFOs, devices and broken links or loops
+// are no language files, and opening a FIFO would wait for a writer that never comes.
+bool IsRegularFile(const QString& path) {
+    struct stat file {};
+    return stat(QFile::encodeName(path).constData(), &file) == 0 && S_ISREG(file.st_mode);
+}
 
 QString FindText(const std::vector<TextEntry>& texts, std::uint32_t id) {
     const auto found = std::find_if(texts.begin(), texts.end(),
@@ -61,8 +71,11 @@ QString LanguageManager::ProgramFolderFor(const QString& executablePath) {
         return executableFolder;
     }
     const QString parentFolder = executableFolder.left(slash);
-    QFile english(parentFolder + QLatin1String(kLanguageFolder) + QStringLiteral("English.ini"));
-    return english.open(QIODevice::ReadOnly) ? parentFolder : executableFolder;
+    const QByteArray english = QFile::encodeName(parentFolder + QLatin1String(kLanguageFolder) +
+                                                 QStringLiteral("English.ini"));
+    return IsRegularFile(QFile::decodeName(english)) && access(english.constData(), R_OK) == 0
+               ? parentFolder
+               : executableFolder;
 }
 
 bool LanguageManager::Initialize(const QString& programFolder, QString& languageName) {
@@ -83,7 +96,8 @@ bool LanguageManager::ScanLanguages() {
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         // A file named only ".ini" would give a language without a name.
-        if (!entry.endsWith(QLatin1String(kIniSuffix), Qt::CaseInsensitive) || entry.size() <= 4) {
+        if (!entry.endsWith(QLatin1String(kIniSuffix), Qt::CaseInsensitive) || entry.size() <= 4 ||
+            !IsRegularFile(folder.filePath(entry))) {
             continue;
         }
         // Name.ini and Name.INI are one language, read from Name.ini when both exist.

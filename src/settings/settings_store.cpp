@@ -231,6 +231,12 @@ class SnapshotFolder {
         return copy;
     }
 
+    // The copy was written to: the next read copies the file afresh, whatever became of the write.
+    void Forget() {
+        const std::lock_guard lock(mutex_);
+        version_ = {};
+    }
+
   private:
     std::mutex mutex_;
     QTemporaryDir folder_;
@@ -345,6 +351,7 @@ bool SettingsStore::WriteValue(const QString& section, const QString& key, const
     }
     settings->setValue(spelling, value);
     settings->sync();
+    Snapshots().Forget();
     if (settings->status() != QSettings::NoError) {
         return false;
     }

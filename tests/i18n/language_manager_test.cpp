@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +61,7 @@ TEST_F(LanguageFolderTest, LoadsNothingWithoutACatalogue) {
     EXPECT_FALSE(manager_.Initialize(root_.filePath("nowhere"), missingFolder));
 }
 
-TEST_F(LanguageFolderTest, CatalogueIsInByteOrderAndTakesEveryIniEntry) {
+TEST_F(LanguageFolderTest, CatalogueIsInByteOrderAndTakesEveryIniFile) {
     for (const char* name : {"deutsch.ini", "Zulu.ini", "English.ini", "chinese.ini", "x.ini/",
                              "Fran\xC3\xA7"
                              "ais.ini",
@@ -75,9 +77,9 @@ TEST_F(LanguageFolderTest, CatalogueIsInByteOrderAndTakesEveryIniEntry) {
     EXPECT_EQ(names, QStringList({"English",
                                   QString::fromUtf8("Fran\xC3\xA7"
                                                     "ais"),
-                                  "Upper", "Zulu", "chinese", "deutsch", "x"}));
+                                  "Upper", "Zulu", "chinese", "deutsch"}));
     EXPECT_EQ(manager_.GetLanguageName(-1), "");
-    EXPECT_EQ(manager_.GetLanguageName(7), "");
+    EXPECT_EQ(manager_.GetLanguageName(6), "");
 }
 
 TEST_F(LanguageFolderTest, SuffixInAnyCaseIsOneLanguageReadFromItsFile) {
@@ -310,12 +312,32 @@ TEST_F(LanguageFolderTest, UnmatchedNameStillLoadsAndKeepsThePreviousLocale) {
     EXPECT_EQ(messages_.size(), 2u);
 }
 
-TEST_F(LanguageFolderTest, FolderNamedLikeALanguageLoadsAsAMissingFile) {
-    WriteLanguageFile(QStringLiteral("x.ini/"));
-    EXPECT_EQ(Start(QStringLiteral("X")), "X");
+// Only regular files (or links to them) are languages: a FIFO named English.ini would hang the
+// start in the open that tests the folder, and a folder or a link loop is no file to read.
+TEST_F(LanguageFolderTest, EntriesThatAreNoFilesAreNoLanguagesAndAreNeverOpened) {
+    WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
+    const QString folder = ProgramFolder() + QStringLiteral("/language/");
+    const auto path = [&](const char* name) { return QFile::encodeName(folder + name); };
+    ASSERT_EQ(mkfifo(path("English.ini").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("Folder.ini")));
+    ASSERT_EQ(symlink("Folder.ini", path("LinkToFolder.ini").constData()), 0);
+    ASSERT_EQ(symlink("Loop.ini", path("Loop.ini").constData()), 0);
+    ASSERT_EQ(symlink("Missing.ini", path("Broken.ini").constData()), 0);
+    ASSERT_EQ(symlink("German.ini", path("Deutsch.ini").constData()), 0);
+
+    EXPECT_EQ(Start(QStringLiteral("German")), "German");
+    QStringList names;
+    for (int i = 0; i < manager_.GetLanguageCount(); ++i) {
+        names << manager_.GetLanguageName(i);
+    }
+    EXPECT_EQ(names, QStringList({"Deutsch", "German"}));
+    EXPECT_EQ(manager_.GetDialogText(IDC_BUTTON_STOP), "Anhalten");
+    // A stored name that is a FIFO loads the built-in texts.
+    EXPECT_EQ(Start(QStringLiteral("English")), "english");
     EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), "Stop");
-    EXPECT_EQ(manager_.GetDialogText(IDC_BUTTON_STOP), "");
-    EXPECT_EQ(messages_.size(), 1u);  // x names no locale
+    // Nor does the program folder's test open it.
+    EXPECT_EQ(LanguageManager::ProgramFolderFor(ProgramFolder() + QStringLiteral("/bin/tarvex")),
+              ProgramFolder() + QStringLiteral("/bin"));
 }
 
 // A file far larger than any language file is not read: the window comes up in English at
