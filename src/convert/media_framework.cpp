@@ -12,6 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
 
@@ -76,6 +77,16 @@ int IsStopRequested(void* stop) {
 // a protocol, and the white list keeps a playlist inside the file from reaching the network or
 // other protocols.
 int OpenInput(const std::string& path, FormatContextPtr& out, const std::atomic<bool>* stop) {
+    // FFmpeg allocates what a header declares: a 94-byte WAV file whose LIST chunk claims a
+    // gigabyte of text took 934 MB and seconds. No audio packet or frame, video frame of a film,
+    // probe buffer or index comes near this size; FFmpeg fails the larger blocks (ENOMEM) and
+    // then goes on without what they held, or reports the file as damaged.
+    static const bool limited = [] {
+        constexpr std::size_t kMaxFfmpegBlock = std::size_t{256} << 20;
+        av_max_alloc(kMaxFfmpegBlock);
+        return true;
+    }();
+    (void)limited;
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr)
         return AVERROR(ENOMEM);

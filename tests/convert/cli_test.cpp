@@ -582,6 +582,29 @@ TEST_F(CliTest, OutputInAFolderClosedToNewFilesIsWrittenInPlace) {
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 }
 
+// A tiny file whose header declares a huge chunk cannot make FFmpeg take the memory it declares:
+// it is refused as the damaged file it is.
+TEST_F(CliTest, HeaderThatDeclaresAGigabyteTakesNoGigabyte) {
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    const std::string format = "fmt " + le32(16) + std::string("\1\0\1\0", 4) + le32(8000) +
+                               le32(16000) + std::string("\2\0\20\0", 4);
+    const std::string list = "LIST" + le32(0x40000000) + "INFOINAM" + le32(0x38000000) + "abcd";
+    const std::string body = "WAVE" + format + list + "data" + le32(8) + std::string(8, '\0');
+    std::ofstream(dir_ / "crafted.wav", std::ios::binary)
+        << "RIFF" + le32(static_cast<std::uint32_t>(body.size()) + 0x40000000) + body;
+
+    const pid_t pid = Start({dir_ / "crafted.wav", dir_ / "out.wav"}, outFile_, errFile_);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << ReadText(errFile_);
+    EXPECT_LT(usage.ru_maxrss, 300'000) << "kilobytes at the peak";
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.wav"));
+}
+
 // The header of a stream, as a reader gets it.
 struct StreamHeader {
     std::uint32_t riffSize = 0, sampleRate = 0, dataSize = 0;
