@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ExtractAudio(*stream, {input, start, start + 5 * kUnitsPerSecond, output}, stop, observer,
                      limits)
             .result;
-    if (result == ConversionResult::Done || result == ConversionResult::SizeLimitReached)
+    if (result == ConversionResult::Done || result == ConversionResult::SizeLimitReached ||
+        result == ConversionResult::SourceEndedEarly)
         CheckFinishedWav(output);
     else
         Check(!std::filesystem::exists(output));  // a failure never leaves an output
