@@ -9,6 +9,7 @@ Usage: test_program.py TARVEX_EXECUTABLE [unittest arguments]
 """
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -211,6 +212,43 @@ class ProgramTest(unittest.TestCase):
         self.x.keys("Escape")
         self.assertEqual(self.program.wait(10), 0)
         self.assertFalse(os.path.exists(settings))
+
+    def test_hostile_settings_files_neither_hang_nor_lose_hand_edits(self):
+        folder = os.path.join(self.home, ".config", "Orvanel")
+        settings = os.path.join(folder, "tarvex.ini")
+        self.x.close(self.main[0])
+        self.assertEqual(self.program.wait(10), 0)
+        stray_quote = (b"[Option]\nCurrentLanguage=english\noutput_cut_file=\"/music/a.wav\n\n"
+                       b"[english]\nlfHeight=-15\n")
+        oversize = b"[Option]\nCurrentLanguage=German\n" + b"#" * (2 << 20)
+
+        def write(data):
+            with open(settings, "wb") as f:
+                f.write(data)
+        rows = [
+            ("stray quote", lambda: write(stray_quote), stray_quote),
+            ("FIFO", lambda: os.mkfifo(settings), None),
+            ("lock is a folder", lambda: os.makedirs(settings + ".lock"), b"written"),
+            ("lock is a FIFO", lambda: os.mkfifo(settings + ".lock"), b"written"),
+            ("oversize", lambda: write(oversize), oversize),
+        ]
+        for name, make, expected in rows:
+            with self.subTest(name):
+                shutil.rmtree(folder, ignore_errors=True)
+                os.makedirs(folder)
+                make()
+                self.start()
+                self.x.close(self.main[0])
+                self.assertEqual(self.program.wait(10), 0)
+                if expected is None:
+                    self.assertTrue(stat.S_ISFIFO(os.stat(settings).st_mode))
+                elif expected == b"written":
+                    with open(settings, "rb") as f:
+                        self.assertIn(b"CurrentLanguage=english", f.read())
+                else:
+                    with open(settings, "rb") as f:
+                        self.assertEqual(f.read(), expected)
+        self.start()
 
     def test_preview_menu_full_screen_and_escape(self):
         self.open_media(self.clip)
