@@ -154,8 +154,12 @@ int ReplacingFile::Open(const std::atomic<bool>* stop) {
     // What the name leads to, links followed by the system: a FIFO or a device behind a link
     // (/dev/stdout) is written where it is.
     struct stat named {};
-    if (stat(output_.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
-        return OpenInPlace(stop);
+    if (stat(output_.c_str(), &named) == 0) {
+        if (!S_ISREG(named.st_mode))
+            return OpenInPlace(stop);
+    } else if (errno != ENOENT) {
+        return -1;  // a link loop, a folder that may not be searched: nothing to write
+    }
 
     target_ = FollowLinks(output_);
     const fs::path target(target_);
