@@ -10,15 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtDebug>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -81,22 +81,11 @@ class SpellingIndex {
         return ExistingSpelling(keys->value(key.toCaseFolded()), key);
     }
 
-    // After a write of this program through `settings`, now in the group of `section`: the
-    // new spellings join the lists, and the file as written becomes the one they describe.
-    void Wrote(QSettings& settings, const QString& key) {
+    // After a write of this program: the lists are made afresh at the next look-up, even when
+    // the file's size and time do not tell the change.
+    void Forget() {
         const std::lock_guard lock(mutex_);
-        const QString section = settings.group();
-        QStringList& sections = sections_[section.toCaseFolded()];
-        if (!sections.contains(section)) {
-            sections.append(section);
-        }
-        QHash<QString, QStringList>& keys = keys_[section];
-        if (!keys[key.toCaseFolded()].contains(key)) {
-            keys[key.toCaseFolded()].append(key);
-        }
-        if (version_.path == settings.fileName()) {
-            version_ = VersionOf(settings.fileName());
-        }
+        version_ = {};
     }
 
   private:
@@ -126,20 +115,12 @@ QString EnterSection(QSettings& settings, const QString& section, const QString&
     return Spellings().Enter(settings, section, key);
 }
 
-// Which content of the settings file was read: another one shows here.
-struct ContentVersion {
-    qint64 device = -1;
-    qint64 inode = -1;
-    qint64 size = -1;
-    qint64 modifiedNs = -1;
-    bool operator==(const ContentVersion&) const = default;
-};
-
 // The settings file as read: its bytes, or why it was not read.
 struct FileContent {
     QByteArray bytes;
-    ContentVersion version;  // size -1 when there is no file
-    QString problem;         // empty when the file was read or is not there
+    bool exists = false;
+    mode_t mode = 0;
+    QString problem;  // empty when the file was read or is not there
 };
 
 // Larger than any settings file the program writes by far; a file this size is not one of its
@@ -165,10 +146,8 @@ FileContent ReadSafely(const QString& path) {
     } else if (file.st_size > kMaxFileSize) {
         content.problem = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxFileSize);
     } else {
-        content.version = {
-            static_cast<qint64>(file.st_dev), static_cast<qint64>(file.st_ino),
-            static_cast<qint64>(file.st_size),
-            static_cast<qint64>(file.st_mtim.tv_sec) * 1'000'000'000 + file.st_mtim.tv_nsec};
+        content.exists = true;
+        content.mode = file.st_mode & 07777;
         content.bytes.resize(static_cast<qsizetype>(file.st_size));
         qsizetype done = 0;
         while (done < content.bytes.size()) {
@@ -202,68 +181,40 @@ void WarnOnce(const QString& problem) {
                                           "as it is");
 }
 
-// QSettings reads and writes a private copy of the settings file, never the file itself: its own
-// reading would hang on a FIFO and its lock file wait forever for a lock that is a folder. A new
-// copy is made when the file changes; every store object of the program shares them.
-class SnapshotFolder {
-  public:
-    QString CopyOf(const QString& path, const FileContent& content) {
-        const std::lock_guard lock(mutex_);
-        if (!folder_.isValid()) {
-            return {};
-        }
-        if (path == path_ && content.version == version_ && content.version.size >= 0 &&
-            QFile::exists(copy_)) {
-            return copy_;
-        }
-        const QString copy = folder_.filePath(QStringLiteral("settings-%1.ini").arg(++copies_));
-        QFile file(copy);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content.bytes) != content.bytes.size()) {
-            return {};
-        }
-        file.close();
-        if (!copy_.isEmpty()) {
-            QFile::remove(copy_);
-        }
-        path_ = path;
-        version_ = content.version;
-        copy_ = copy;
-        return copy;
-    }
-
-    // The copy was written to: the next read copies the file afresh, whatever became of the write.
-    void Forget() {
-        const std::lock_guard lock(mutex_);
-        version_ = {};
-    }
-
-  private:
-    std::mutex mutex_;
-    QTemporaryDir folder_;
-    QString path_;
-    ContentVersion version_;
-    QString copy_;
-    int copies_ = 0;
-};
-
-SnapshotFolder& Snapshots() {
-    static SnapshotFolder folder;
-    return folder;
-}
-
-// Puts the copy's bytes in the settings file's place in one step: a reader sees the old file or
-// the new one, never a part.
-bool ReplaceFile(const QString& path, const QString& copy) {
-    QFile source(copy);
-    if (!source.open(QIODevice::ReadOnly)) {
+// A change is made to a copy of the file beside it, which then takes the file's place in one
+// step: a reader sees the old file or the new one, never a part. QSettings never writes the file
+// itself, so its lock file (which it waits for forever, a folder or a FIFO included) is never
+// the file's. Returns false when the copy could not be made, changed or put in place.
+bool WriteThroughCopy(const QString& path, const FileContent& content, const QVariant& value,
+                      const std::function<QString(QSettings&)>& enter) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
         return false;
     }
-    const QByteArray bytes = source.readAll();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    QTemporaryFile copy(folder + QStringLiteral("/.") + QFileInfo(path).fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!copy.open() || copy.write(content.bytes) != content.bytes.size() || !copy.flush()) {
         return false;
     }
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    copy.close();
+    {
+        QSettings settings(copy.fileName(), QSettings::IniFormat);
+        const QString spelling = enter(settings);
+        settings.setValue(spelling, value);
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            return false;
+        }
+    }
+    const QByteArray from = QFile::encodeName(copy.fileName());
+    if (content.exists) {
+        chmod(from.constData(), content.mode);
+    }
+    if (rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
+        return false;
+    }
+    copy.setAutoRemove(false);
+    return true;
 }
 
 // An exclusive lock on the settings folder between copies of the program, taken without ever
@@ -336,27 +287,28 @@ bool SettingsStore::WriteInt(const QString& section, const QString& key, int val
 }
 
 bool SettingsStore::WriteValue(const QString& section, const QString& key, const QVariant& value) {
+    const QString path = FileName();
     // Another copy of the program may be writing; its turn is short, and none is waited for long.
-    const FolderLock lock(QFileInfo(FileName()).absolutePath());
-    const std::unique_ptr<QSettings> settings = OpenSnapshot();
-    if (!settings) {
+    const FolderLock lock(QFileInfo(path).absolutePath());
+    const FileContent content = ReadSafely(path);
+    if (!content.problem.isEmpty()) {
+        WarnOnce(content.problem);
         return false;  // a file that could not be read is never overwritten
     }
-    const QString spelling = EnterSection(*settings, section, key);
-    const QVariant stored = settings->value(spelling);
-    // Nothing changed, nothing written: a file edited by hand stays exactly as it is.
-    if (stored.isValid() && stored.typeId() != QMetaType::QStringList &&
-        stored.toString() == value.toString()) {
-        return true;
+    {
+        QSettings stored(path, QSettings::IniFormat);
+        const QVariant old = stored.value(EnterSection(stored, section, key));
+        // Nothing changed, nothing written: a file edited by hand stays exactly as it is.
+        if (old.isValid() && old.typeId() != QMetaType::QStringList &&
+            old.toString() == value.toString()) {
+            return true;
+        }
     }
-    settings->setValue(spelling, value);
-    settings->sync();
-    Snapshots().Forget();
-    if (settings->status() != QSettings::NoError) {
-        return false;
-    }
-    Spellings().Wrote(*settings, spelling);
-    return ReplaceFile(FileName(), settings->fileName());
+    const bool written = WriteThroughCopy(path, content, value, [&](QSettings& settings) {
+        return EnterSection(settings, section, key);
+    });
+    Spellings().Forget();
+    return written;
 }
 
 QString SettingsStore::FileName() const {
@@ -379,11 +331,8 @@ std::unique_ptr<QSettings> SettingsStore::OpenSnapshot() const {
         WarnOnce(content.problem);
         return nullptr;
     }
-    const QString copy = Snapshots().CopyOf(path, content);
-    if (copy.isEmpty()) {
-        return nullptr;
-    }
-    return std::make_unique<QSettings>(copy, QSettings::IniFormat);
+    // A regular file of sane size: QSettings may read it (a read takes no lock).
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 QString ExecutableBaseName() {
