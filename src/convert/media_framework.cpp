@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "convert/ffmpeg_log.h"
@@ -144,6 +145,9 @@ class FfmpegAudioStream final : public AudioSource {
     int SeekTo(MediaTime position);
     int OpenDecoder();
     int RestartFromTheBeginning();
+    int SeekByGrid(MediaTime position);
+    bool PlaceByGrid();
+    std::int64_t GridSamples(const AVStream& stream);
     int Produce();
     int ReceiveFromDecoder();
     int FeedDecoder();
@@ -181,6 +185,22 @@ class FfmpegAudioStream final : public AudioSource {
     // time read after a seek cannot name the sample it stands for: a mark is reached by decoding
     // on from the start, counting the samples, instead of by a seek.
     bool coarseTimes_ = false;
+    // Where the codec's frames all hold a multiple of gridSamples_ samples and a time is off by
+    // less than half of that, a packet time names its exact first sample: the nearest point of the
+    // grid through a frame placed by counting from the start (gridAnchorTime_ in stream time, at
+    // gridAnchorSample_). A coarse-timed stream is then reached by a seek too. 0: no grid.
+    std::int64_t gridSamples_ = 0;
+    std::int64_t gridTolerance_ = 0;  // samples
+    bool gridAnchorKnown_ = false;
+    std::int64_t gridAnchorTime_ = 0;
+    std::int64_t gridAnchorSample_ = 0;
+    static constexpr std::int64_t kStepOfTheAnchor = -1;
+    // Frames decoded since the decode from the start began; the second one anchors the grid.
+    std::int64_t framesFromTheStart_ = 0;
+    // The frames after a seek are being placed by the grid; a frame that disagrees with it sends
+    // the decode back to the start for good.
+    bool placeByGrid_ = false;
+    bool gridFailed_ = false;
 
     // Converted samples not yet handed out, the first of them at media position pendingFirst_.
     std::vector<std::uint8_t> pending_;
@@ -267,6 +287,8 @@ int FfmpegAudioStream::Open(const std::string& path, int streamIndex, const std:
     format_.byteRate = format_.sampleRate * format_.blockAlign;
 
     coarseTimes_ = static_cast<std::int64_t>(timeBase_.num) * rate > timeBase_.den;
+    if (coarseTimes_)
+        gridSamples_ = GridSamples(*stream);
     if (stream->codecpar->seek_preroll > 0) {
         preroll_ = std::max(
             preroll_,
@@ -327,11 +349,16 @@ int FfmpegAudioStream::SeekTo(MediaTime position) {
     // Close ahead, or the times cannot place a sample: decode on to the mark, dropping the samples
     // before it.
     if (positionKnown_ && firstWantedSample_ >= readFrom &&
-        (coarseTimes_ || firstWantedSample_ - readFrom <= prerollSamples)) {
+        ((coarseTimes_ && (gridSamples_ == 0 || gridFailed_)) ||
+         firstWantedSample_ - readFrom <= prerollSamples)) {
         DropPendingBefore(firstWantedSample_);
         outputStarted_ = pendingSize_ > 0;
         return 0;
     }
+    if (coarseTimes_ && gridSamples_ != 0 && !gridFailed_)
+        return SeekByGrid(position);
+    fprintf(stderr, "coarse %d step %lld failed %d\n", coarseTimes_, (long long)gridSamples_,
+            gridFailed_);
     if (coarseTimes_)
         return RestartFromTheBeginning();
 
@@ -366,10 +393,123 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
     pendingSize_ = 0;
     positionKnown_ = false;
     placeByTime_ = false;
+    placeByGrid_ = false;
     fromTheStart_ = true;
+    framesFromTheStart_ = 0;
     inputEnded_ = false;
     resamplerDrained_ = false;
     return 0;
+}
+
+// The grid step of a codec whose every frame holds a multiple of it, when the stream's times are
+// fine enough to pick one grid point: each of two times is off by up to one tick.
+std::int64_t FfmpegAudioStream::GridSamples(const AVStream& stream) {
+    const AVCodecParameters& parameters = *stream.codecpar;
+    std::int64_t step = 0;
+    switch (parameters.codec_id) {
+        case AV_CODEC_ID_OPUS:  // frames of 2.5 to 60 ms, all multiples of 2.5 ms
+            step = format_.sampleRate / 400;
+            break;
+        case AV_CODEC_ID_AAC:
+        case AV_CODEC_ID_AC3:
+        case AV_CODEC_ID_EAC3:
+        case AV_CODEC_ID_MP1:
+        case AV_CODEC_ID_MP2:
+        case AV_CODEC_ID_MP3:
+        case AV_CODEC_ID_DTS:
+        case AV_CODEC_ID_WMAV1:
+        case AV_CODEC_ID_WMAV2:
+            // Not always stated by the container: then the anchor frame's length.
+            step = parameters.frame_size > 0 ? parameters.frame_size : kStepOfTheAnchor;
+            break;
+        case AV_CODEC_ID_FLAC:
+            // A fixed block size: the stream information's smallest and largest block agree.
+            if (parameters.extradata_size >= 4 &&
+                std::memcmp(parameters.extradata, parameters.extradata + 2, 2) == 0) {
+                step = (parameters.extradata[0] << 8) | parameters.extradata[1];
+            }
+            break;
+        default:
+            break;
+    }
+    if (step == 0 || parameters.sample_rate != static_cast<int>(format_.sampleRate))
+        return 0;
+    // Each of the two times is off by less than a tick in samples; a tick of whole samples
+    // (AVI counts frames or bytes) is exact.
+    const std::int64_t perTick = std::int64_t{timeBase_.num} * format_.sampleRate;
+    gridTolerance_ =
+        perTick % timeBase_.den == 0
+            ? 0
+            : av_rescale_rnd(timeBase_.num, format_.sampleRate, timeBase_.den, AV_ROUND_UP);
+    return step == kStepOfTheAnchor || gridTolerance_ < step / 2 ? step : 0;
+}
+
+// Seeks to before the mark; the frames from there are placed by the grid until the mark.
+int FfmpegAudioStream::SeekByGrid(MediaTime position) {
+    // The anchor is the second frame of the decode from the start (the first may be cut short),
+    // decoded here when only the first one was, and kept whole for the moment.
+    if (!gridAnchorKnown_ && framesFromTheStart_ == 1 && !placeByTime_) {
+        const std::int64_t wanted = firstWantedSample_;
+        firstWantedSample_ = 0;
+        outputStarted_ = true;
+        const int result = Produce();
+        firstWantedSample_ = wanted;
+        outputStarted_ = false;
+        silenceFrames_ = 0;
+        if (result < 0)
+            return result;
+    }
+    fprintf(stderr, "grid seek step %lld anchor %d\n", (long long)gridSamples_, gridAnchorKnown_);
+    if (!gridAnchorKnown_ || gridSamples_ <= 0) {
+        gridFailed_ = true;
+        return RestartFromTheBeginning();
+    }
+    const MediaTime from = std::max<MediaTime>(position - preroll_, 0);
+    // Seek by the file's default stream: Matroska indexes only the pictures of a film, and a seek
+    // by a stream without an index reads the file up to the mark.
+    const std::int64_t target = av_rescale_q(originPts_, timeBase_, kAvTimeBase) +
+                                av_rescale_q(from, kMediaTimeBase, kAvTimeBase);
+    const int result = avformat_seek_file(formatContext_.get(), -1, INT64_MIN, target, target, 0);
+    if (result < 0)
+        return RestartFromTheBeginning();
+    avcodec_flush_buffers(decoder_.get());
+    resampler_.reset();
+    pendingSize_ = 0;
+    positionKnown_ = false;
+    placeByTime_ = true;
+    placeByGrid_ = true;
+    fromTheStart_ = false;
+    inputEnded_ = false;
+    resamplerDrained_ = false;
+    return 0;
+}
+
+// Sets nextSample_ to the grid point of the frame in hand. False when the frame's time is off the
+// grid, or the grid disagrees with the samples counted since the frame before.
+bool FfmpegAudioStream::PlaceByGrid() {
+    const std::int64_t time = frame_->pkt_dts;
+    if (time == AV_NOPTS_VALUE)
+        return false;
+    // Distance from the anchor in samples, as the fraction num / den.
+    const std::int64_t ticks = time - gridAnchorTime_;
+    const std::int64_t perTick = std::int64_t{timeBase_.num} * format_.sampleRate;
+    if (std::llabs(ticks) > std::numeric_limits<std::int64_t>::max() / 4 / perTick)
+        return false;
+    const std::int64_t num = ticks * perTick;
+    const std::int64_t den = timeBase_.den;
+    const std::int64_t steps = av_rescale_rnd(num, 1, den * gridSamples_, AV_ROUND_NEAR_INF);
+    // Off the grid point by more than the rounding of the two times: not a frame of the grid.
+    if (std::llabs(num - steps * gridSamples_ * den) > gridTolerance_ * den)
+        return false;
+    const std::int64_t sample = gridAnchorSample_ + steps * gridSamples_;
+    if (positionKnown_ && sample != nextSample_)
+        return false;
+    // A seek that landed after the mark cannot give its first samples.
+    if (!positionKnown_ && sample > firstWantedSample_)
+        return false;
+    nextSample_ = sample;
+    positionKnown_ = true;
+    return true;
 }
 
 ReadResult FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity,
@@ -555,7 +695,24 @@ void FfmpegAudioStream::PlaceFrame() {
 }
 
 int FfmpegAudioStream::ConvertFrame() {
-    PlaceFrame();
+    if (placeByGrid_ && placeByTime_ && !PlaceByGrid()) {
+        gridFailed_ = true;
+        fprintf(stderr, "grid failed at dts %lld\n", (long long)frame_->pkt_dts);
+        return RestartFromTheBeginning();
+    }
+    if (!placeByGrid_ || !placeByTime_)
+        PlaceFrame();
+    if (!placeByGrid_ && !placeByTime_ && ++framesFromTheStart_ == 2 && !gridAnchorKnown_ &&
+        frame_->pkt_dts != AV_NOPTS_VALUE) {
+        if (gridSamples_ == kStepOfTheAnchor) {
+            gridSamples_ = frame_->nb_samples;
+            if (gridTolerance_ >= gridSamples_ / 2)
+                gridSamples_ = 0;
+        }
+        gridAnchorKnown_ = true;
+        gridAnchorTime_ = frame_->pkt_dts;
+        gridAnchorSample_ = nextSample_;
+    }
     int result = PrepareResampler(*frame_);
     if (result < 0) {
         cause_ = std::to_string(frame_->ch_layout.nb_channels) + " channels at " +
