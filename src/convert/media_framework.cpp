@@ -357,8 +357,6 @@ int FfmpegAudioStream::SeekTo(MediaTime position) {
     }
     if (coarseTimes_ && gridSamples_ != 0 && !gridFailed_)
         return SeekByGrid(position);
-    fprintf(stderr, "coarse %d step %lld failed %d\n", coarseTimes_, (long long)gridSamples_,
-            gridFailed_);
     if (coarseTimes_)
         return RestartFromTheBeginning();
 
@@ -459,7 +457,6 @@ int FfmpegAudioStream::SeekByGrid(MediaTime position) {
         if (result < 0)
             return result;
     }
-    fprintf(stderr, "grid seek step %lld anchor %d\n", (long long)gridSamples_, gridAnchorKnown_);
     if (!gridAnchorKnown_ || gridSamples_ <= 0) {
         gridFailed_ = true;
         return RestartFromTheBeginning();
@@ -697,7 +694,6 @@ void FfmpegAudioStream::PlaceFrame() {
 int FfmpegAudioStream::ConvertFrame() {
     if (placeByGrid_ && placeByTime_ && !PlaceByGrid()) {
         gridFailed_ = true;
-        fprintf(stderr, "grid failed at dts %lld\n", (long long)frame_->pkt_dts);
         return RestartFromTheBeginning();
     }
     if (!placeByGrid_ || !placeByTime_)
