@@ -797,26 +797,25 @@ ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<Audio
     }
 }
 
-ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
-                                  int& defaultStreamIndex) {
+namespace {
+
+std::string Tag(const AVStream& stream, const char* key) {
+    const AVDictionaryEntry* entry = av_dict_get(stream.metadata, key, nullptr, 0);
+    return entry != nullptr ? std::string(entry->value) : std::string();
+}
+
+void ReadAudioTracks(AVFormatContext& fc, std::vector<AudioTrackInfo>& tracks,
+                     int& defaultStreamIndex) {
     tracks.clear();
-    defaultStreamIndex = -1;
-    FormatContextPtr context;
-    if (const int result = OpenInput(path, context, nullptr); result < 0)
-        return {ConversionResult::CannotOpenInput, ErrorText(result)};
-    const auto tag = [](const AVStream* stream, const char* key) {
-        const AVDictionaryEntry* entry = av_dict_get(stream->metadata, key, nullptr, 0);
-        return entry != nullptr ? std::string(entry->value) : std::string();
-    };
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream* stream = context->streams[i];
+    for (unsigned i = 0; i < fc.nb_streams; ++i) {
+        const AVStream* stream = fc.streams[i];
         const AVCodecParameters* parameters = stream->codecpar;
         if (parameters->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
         AudioTrackInfo track;
         track.streamIndex = static_cast<int>(i);
-        track.language = tag(stream, "language");
-        track.title = tag(stream, "title");
+        track.language = Tag(*stream, "language");
+        track.title = Tag(*stream, "title");
         track.codec = avcodec_get_name(parameters->codec_id);
         track.channels = parameters->ch_layout.nb_channels;
         track.sampleRate = parameters->sample_rate;
@@ -824,8 +823,33 @@ ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrac
     }
     // The same choice as OpenAudioStream's default.
     const AVCodec* codec = nullptr;
-    const int best = av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    const int best = av_find_best_stream(&fc, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     defaultStreamIndex = best >= 0 ? best : -1;
+}
+
+std::optional<MediaTime> ReadDuration(AVFormatContext& fc);
+
+}  // namespace
+
+ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
+                                  int& defaultStreamIndex) {
+    tracks.clear();
+    defaultStreamIndex = -1;
+    FormatContextPtr context;
+    if (const int result = OpenInput(path, context, nullptr); result < 0)
+        return {ConversionResult::CannotOpenInput, ErrorText(result)};
+    ReadAudioTracks(*context, tracks, defaultStreamIndex);
+    return {};
+}
+
+ConversionOutcome ProbeMedia(const std::string& path, MediaProbe& probe,
+                             const std::atomic<bool>* stop) {
+    probe = {};
+    FormatContextPtr context;
+    if (const int result = OpenInput(path, context, stop); result < 0)
+        return {ConversionResult::CannotOpenInput, ErrorText(result)};
+    ReadAudioTracks(*context, probe.tracks, probe.defaultStreamIndex);
+    probe.duration = ReadDuration(*context);
     return {};
 }
 
@@ -862,6 +886,27 @@ std::int64_t DurationFromPackets(AVFormatContext& fc) {
     return last - first;
 }
 
+std::optional<MediaTime> ReadDuration(AVFormatContext& fc) {
+    std::int64_t longest = fc.duration;  // AV_TIME_BASE units
+    bool hasMedia = false;
+    for (unsigned i = 0; i < fc.nb_streams; ++i) {
+        const AVStream* stream = fc.streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        hasMedia = true;
+        if (fc.duration == AV_NOPTS_VALUE && stream->duration != AV_NOPTS_VALUE) {
+            longest =
+                std::max(longest, av_rescale_q(stream->duration, stream->time_base, kAvTimeBase));
+        }
+    }
+    if (hasMedia && longest == AV_NOPTS_VALUE)
+        longest = DurationFromPackets(fc);
+    if (!hasMedia || longest == AV_NOPTS_VALUE || longest <= 0)
+        return std::nullopt;
+    return av_rescale_q(longest, kAvTimeBase, kMediaTimeBase);
+}
+
 }  // namespace
 
 std::optional<MediaTime> ProbeMediaDuration(const std::string& path,
@@ -869,24 +914,7 @@ std::optional<MediaTime> ProbeMediaDuration(const std::string& path,
     FormatContextPtr context;
     if (OpenInput(path, context, stop) < 0)
         return std::nullopt;
-    std::int64_t longest = context->duration;  // AV_TIME_BASE units
-    bool hasMedia = false;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream* stream = context->streams[i];
-        const AVMediaType type = stream->codecpar->codec_type;
-        if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
-            continue;
-        hasMedia = true;
-        if (context->duration == AV_NOPTS_VALUE && stream->duration != AV_NOPTS_VALUE) {
-            longest =
-                std::max(longest, av_rescale_q(stream->duration, stream->time_base, kAvTimeBase));
-        }
-    }
-    if (hasMedia && longest == AV_NOPTS_VALUE)
-        longest = DurationFromPackets(*context);
-    if (!hasMedia || longest == AV_NOPTS_VALUE || longest <= 0)
-        return std::nullopt;
-    return av_rescale_q(longest, kAvTimeBase, kMediaTimeBase);
+    return ReadDuration(*context);
 }
 
 }  // namespace tarvex
