@@ -5,7 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "convert/ffmpeg_input.h"
 #include "convert/ffmpeg_log.h"
+#include "convert/sample_index.h"
 #include "convert/wav_writer.h"
 
 extern "C" {
@@ -19,26 +21,18 @@ extern "C" {
 namespace tarvex {
 namespace {
 
-struct FormatContextCloser {
-    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
-};
 struct CodecContextFreer {
     void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
 };
 struct ResamplerFreer {
     void operator()(SwrContext* p) const { swr_free(&p); }
 };
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct FrameFreer {
     void operator()(AVFrame* p) const { av_frame_free(&p); }
 };
 
-using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
 constexpr AVRational kMediaTimeBase{1, static_cast<int>(kUnitsPerSecond)};
@@ -65,38 +59,6 @@ std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
-}
-
-// FFmpeg asks this between its reads and while it waits for data: a stop request ends opening,
-// probing and reading at once.
-int IsStopRequested(void* stop) {
-    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
-}
-
-// Opens a local file only: the "file:" prefix keeps a name such as "take:1.mp4" from being read as
-// a protocol, and the white list keeps a playlist inside the file from reaching the network or
-// other protocols.
-int OpenInput(const std::string& path, FormatContextPtr& out, const std::atomic<bool>* stop) {
-    AVFormatContext* raw = avformat_alloc_context();
-    if (raw == nullptr)
-        return AVERROR(ENOMEM);
-    if (stop != nullptr) {
-        raw->interrupt_callback.callback = IsStopRequested;
-        raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
-    }
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::string url = "file:" + path;
-    int result = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (result < 0)
-        return result;
-    FormatContextPtr context(raw);
-    result = avformat_find_stream_info(context.get(), nullptr);
-    if (result < 0)
-        return result;
-    out = std::move(context);
-    return 0;
 }
 
 // The resampler cannot remix layouts it knows only by channel count; give them the usual order.
@@ -145,8 +107,10 @@ class FfmpegAudioStream final : public AudioSource {
     int SeekTo(MediaTime position);
     int OpenDecoder();
     int RestartFromTheBeginning();
-    int SeekByGrid(MediaTime position);
-    bool PlaceByGrid();
+    int SeekExactly(MediaTime position, bool byIndex);
+    bool PlaceExactly();
+    std::optional<std::int64_t> GridSample(std::int64_t time) const;
+    std::optional<std::int64_t> IndexSample(std::int64_t time) const;
     std::int64_t GridSamples(const AVStream& stream);
     int Produce();
     int ReceiveFromDecoder();
@@ -200,6 +164,14 @@ class FfmpegAudioStream final : public AudioSource {
     // The frames after a seek are being placed by the grid; a frame that disagrees with it sends
     // the decode back to the start for good.
     bool placeByGrid_ = false;
+    // Codecs off the grid (Vorbis) are placed by the samples counted per packet, without decoding,
+    // up to the mark: the file's index, kept for the next range. Tried once, given up for good.
+    bool indexPossible_ = false;
+    bool placeByIndex_ = false;
+    std::shared_ptr<PacketSampleIndex> index_;
+    std::int64_t anchorSamplesInIndex_ = 0;
+    std::string path_;
+    const std::atomic<bool>* stop_ = nullptr;
     bool gridFailed_ = false;
 
     // Converted samples not yet handed out, the first of them at media position pendingFirst_.
@@ -289,6 +261,9 @@ int FfmpegAudioStream::Open(const std::string& path, int streamIndex, const std:
     coarseTimes_ = static_cast<std::int64_t>(timeBase_.num) * rate > timeBase_.den;
     if (coarseTimes_)
         gridSamples_ = GridSamples(*stream);
+    indexPossible_ = coarseTimes_;
+    path_ = path;
+    stop_ = stop;
     if (stream->codecpar->seek_preroll > 0) {
         preroll_ = std::max(
             preroll_,
@@ -338,6 +313,8 @@ int FfmpegAudioStream::SeekTo(MediaTime position) {
     silenceFrames_ = 0;
     const std::int64_t readFrom = pendingSize_ > 0 || !positionKnown_ ? pendingFirst_ : nextSample_;
     const std::int64_t prerollSamples = av_rescale(preroll_, format_.sampleRate, kUnitsPerSecond);
+    const bool byGrid = coarseTimes_ && gridSamples_ != 0 && !gridFailed_;
+    const bool byIndex = coarseTimes_ && !byGrid && indexPossible_;
 
     // Nothing handed out yet and the mark lies before the first sample (the pictures start
     // earlier): the range starts with the silence before the audio begins.
@@ -349,14 +326,14 @@ int FfmpegAudioStream::SeekTo(MediaTime position) {
     // Close ahead, or the times cannot place a sample: decode on to the mark, dropping the samples
     // before it.
     if (positionKnown_ && firstWantedSample_ >= readFrom &&
-        ((coarseTimes_ && (gridSamples_ == 0 || gridFailed_)) ||
+        ((coarseTimes_ && !byGrid && !byIndex) ||
          firstWantedSample_ - readFrom <= prerollSamples)) {
         DropPendingBefore(firstWantedSample_);
         outputStarted_ = pendingSize_ > 0;
         return 0;
     }
-    if (coarseTimes_ && gridSamples_ != 0 && !gridFailed_)
-        return SeekByGrid(position);
+    if (byGrid || byIndex)
+        return SeekExactly(position, byIndex);
     if (coarseTimes_)
         return RestartFromTheBeginning();
 
@@ -392,6 +369,7 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
     positionKnown_ = false;
     placeByTime_ = false;
     placeByGrid_ = false;
+    placeByIndex_ = false;
     fromTheStart_ = true;
     framesFromTheStart_ = 0;
     inputEnded_ = false;
@@ -443,7 +421,9 @@ std::int64_t FfmpegAudioStream::GridSamples(const AVStream& stream) {
 }
 
 // Seeks to before the mark; the frames from there are placed by the grid until the mark.
-int FfmpegAudioStream::SeekByGrid(MediaTime position) {
+// Seeks to before the mark; the frames from there are placed by the grid or the index until the
+// mark.
+int FfmpegAudioStream::SeekExactly(MediaTime position, bool byIndex) {
     // The anchor is the second frame of the decode from the start (the first may be cut short),
     // decoded here when only the first one was, and kept whole for the moment.
     if (!gridAnchorKnown_ && framesFromTheStart_ == 1 && !placeByTime_) {
@@ -457,9 +437,27 @@ int FfmpegAudioStream::SeekByGrid(MediaTime position) {
         if (result < 0)
             return result;
     }
-    if (!gridAnchorKnown_ || gridSamples_ <= 0) {
+    if (!gridAnchorKnown_ || (!byIndex && gridSamples_ <= 0)) {
         gridFailed_ = true;
         return RestartFromTheBeginning();
+    }
+    if (byIndex) {
+        if (!index_)
+            index_ = PacketSampleIndex::For(path_, streamIndex_, stop_);
+        // The index reaches a little past the mark: the frames up to it are placed by it.
+        const std::int64_t until =
+            originPts_ + av_rescale_q(position + kUnitsPerSecond, kMediaTimeBase, timeBase_);
+        std::optional<std::int64_t> anchor;
+        if (index_) {
+            const std::lock_guard lock(index_->Lock());
+            if (index_->CoverUntil(until, stop_))
+                anchor = index_->SamplesBefore(gridAnchorTime_);
+        }
+        if (!anchor) {
+            indexPossible_ = false;
+            return RestartFromTheBeginning();
+        }
+        anchorSamplesInIndex_ = *anchor;
     }
     const MediaTime from = std::max<MediaTime>(position - preroll_, 0);
     // Seek by the file's default stream: Matroska indexes only the pictures of a film, and a seek
@@ -474,7 +472,8 @@ int FfmpegAudioStream::SeekByGrid(MediaTime position) {
     pendingSize_ = 0;
     positionKnown_ = false;
     placeByTime_ = true;
-    placeByGrid_ = true;
+    placeByGrid_ = !byIndex;
+    placeByIndex_ = byIndex;
     fromTheStart_ = false;
     inputEnded_ = false;
     resamplerDrained_ = false;
@@ -483,22 +482,14 @@ int FfmpegAudioStream::SeekByGrid(MediaTime position) {
 
 // Sets nextSample_ to the grid point of the frame in hand. False when the frame's time is off the
 // grid, or the grid disagrees with the samples counted since the frame before.
-bool FfmpegAudioStream::PlaceByGrid() {
+bool FfmpegAudioStream::PlaceExactly() {
     const std::int64_t time = frame_->pkt_dts;
     if (time == AV_NOPTS_VALUE)
         return false;
-    // Distance from the anchor in samples, as the fraction num / den.
-    const std::int64_t ticks = time - gridAnchorTime_;
-    const std::int64_t perTick = std::int64_t{timeBase_.num} * format_.sampleRate;
-    if (std::llabs(ticks) > std::numeric_limits<std::int64_t>::max() / 4 / perTick)
+    const std::optional<std::int64_t> placed = placeByIndex_ ? IndexSample(time) : GridSample(time);
+    if (!placed)
         return false;
-    const std::int64_t num = ticks * perTick;
-    const std::int64_t den = timeBase_.den;
-    const std::int64_t steps = av_rescale_rnd(num, 1, den * gridSamples_, AV_ROUND_NEAR_INF);
-    // Off the grid point by more than the rounding of the two times: not a frame of the grid.
-    if (std::llabs(num - steps * gridSamples_ * den) > gridTolerance_ * den)
-        return false;
-    const std::int64_t sample = gridAnchorSample_ + steps * gridSamples_;
+    const std::int64_t sample = *placed;
     if (positionKnown_ && sample != nextSample_)
         return false;
     // A seek that landed after the mark cannot give its first samples.
@@ -507,6 +498,30 @@ bool FfmpegAudioStream::PlaceByGrid() {
     nextSample_ = sample;
     positionKnown_ = true;
     return true;
+}
+
+std::optional<std::int64_t> FfmpegAudioStream::IndexSample(std::int64_t time) const {
+    const std::lock_guard lock(index_->Lock());
+    const std::optional<std::int64_t> before = index_->SamplesBefore(time);
+    if (!before)
+        return std::nullopt;
+    return gridAnchorSample_ + *before - anchorSamplesInIndex_;
+}
+
+// The grid point of a packet time; none when the time lies off the grid.
+std::optional<std::int64_t> FfmpegAudioStream::GridSample(std::int64_t time) const {
+    // Distance from the anchor in samples, as the fraction num / den.
+    const std::int64_t ticks = time - gridAnchorTime_;
+    const std::int64_t perTick = std::int64_t{timeBase_.num} * format_.sampleRate;
+    if (std::llabs(ticks) > std::numeric_limits<std::int64_t>::max() / 4 / perTick)
+        return std::nullopt;
+    const std::int64_t num = ticks * perTick;
+    const std::int64_t den = timeBase_.den;
+    const std::int64_t steps = av_rescale_rnd(num, 1, den * gridSamples_, AV_ROUND_NEAR_INF);
+    // Off the grid point by more than the rounding of the two times: not a frame of the grid.
+    if (std::llabs(num - steps * gridSamples_ * den) > gridTolerance_ * den)
+        return std::nullopt;
+    return gridAnchorSample_ + steps * gridSamples_;
 }
 
 ReadResult FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity,
@@ -692,13 +707,17 @@ void FfmpegAudioStream::PlaceFrame() {
 }
 
 int FfmpegAudioStream::ConvertFrame() {
-    if (placeByGrid_ && placeByTime_ && !PlaceByGrid()) {
-        gridFailed_ = true;
+    const bool exactly = placeByGrid_ || placeByIndex_;
+    if (exactly && placeByTime_ && !PlaceExactly()) {
+        if (placeByIndex_)
+            indexPossible_ = false;
+        else
+            gridFailed_ = true;
         return RestartFromTheBeginning();
     }
-    if (!placeByGrid_ || !placeByTime_)
+    if (!exactly || !placeByTime_)
         PlaceFrame();
-    if (!placeByGrid_ && !placeByTime_ && ++framesFromTheStart_ == 2 && !gridAnchorKnown_ &&
+    if (!exactly && !placeByTime_ && ++framesFromTheStart_ == 2 && !gridAnchorKnown_ &&
         frame_->pkt_dts != AV_NOPTS_VALUE) {
         if (gridSamples_ == kStepOfTheAnchor) {
             gridSamples_ = frame_->nb_samples;
