@@ -88,6 +88,18 @@ std::int64_t EarliestVideoStart(const AVFormatContext& fc, AVRational timeBase) 
     return earliest;
 }
 
+// The stream whose index a seek uses: the film's pictures when there are any, else the sound.
+int SeekStream(const AVFormatContext& fc, int audioStream) {
+    for (unsigned i = 0; i < fc.nb_streams; ++i) {
+        const AVStream* stream = fc.streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return audioStream;
+}
+
 class FfmpegAudioStream final : public AudioSource {
   public:
     ~FfmpegAudioStream() override {
@@ -460,11 +472,13 @@ int FfmpegAudioStream::SeekExactly(MediaTime position, bool byIndex) {
         anchorSamplesInIndex_ = *anchor;
     }
     const MediaTime from = std::max<MediaTime>(position - preroll_, 0);
-    // Seek by the file's default stream: Matroska indexes only the pictures of a film, and a seek
-    // by a stream without an index reads the file up to the mark.
-    const std::int64_t target = av_rescale_q(originPts_, timeBase_, kAvTimeBase) +
-                                av_rescale_q(from, kMediaTimeBase, kAvTimeBase);
-    const int result = avformat_seek_file(formatContext_.get(), -1, INT64_MIN, target, target, 0);
+    // Seek by the pictures of a film: Matroska indexes only them, and a seek by a stream without
+    // an index reads the file up to the mark.
+    const int by = SeekStream(*formatContext_, streamIndex_);
+    const AVRational byTimeBase = formatContext_->streams[by]->time_base;
+    const std::int64_t target = av_rescale_q(originPts_, timeBase_, byTimeBase) +
+                                av_rescale_q(from, kMediaTimeBase, byTimeBase);
+    const int result = avformat_seek_file(formatContext_.get(), by, INT64_MIN, target, target, 0);
     if (result < 0)
         return RestartFromTheBeginning();
     avcodec_flush_buffers(decoder_.get());
