@@ -29,6 +29,8 @@ make() {  # make OUT SECONDS VIDEO(loop file or -) RATE AUDIO-OPTIONS...
 # Cheap pictures: ten seconds encoded once and copied over and over.
 [ -f loop.mkv ] || ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=160x120:r=10:d=10 \
     -c:v libx264 -preset ultrafast -crf 35 -g 50 loop.mkv
+# AVI holds H.264 in its start-code form.
+[ -f loop.avi ] || ffmpeg -nostdin -v error -y -i loop.mkv -c:v copy -bsf:v h264_mp4toannexb loop.avi
 # The film's pictures: about 2 Mb/s, so three hours hold 2.7 GB of video.
 [ -f film-loop.mkv ] || ffmpeg -nostdin -v error -y -f lavfi \
     -i "testsrc2=s=1280x720:r=25:d=10,noise=alls=40:allf=t+u" -c:v libx264 -preset ultrafast \
@@ -47,8 +49,12 @@ make flac.mkv 3600 loop.mkv 44100 -c:a flac -compression_level 0
 make mp3.mkv 3600 loop.mkv 44100 "${mp3[@]}"
 make wma.wma 3600 - 44100 -c:a wmav2 -b:a 128k
 make aac.flv 3600 loop.mkv 44100 "${aac[@]}"
-make mp3.avi 3600 loop.mkv 44100 "${mp3[@]}"
-make ac3.avi 3600 loop.mkv 48000 -c:a ac3 -b:a 192k
+make mp3.avi 3600 loop.avi 44100 "${mp3[@]}"
+make ac3.avi 3600 loop.avi 48000 -c:a ac3 -b:a 192k
+# Vorbis beside an hour of the film's pictures (0.9 GB): its frames vary in length, so the
+# samples before the mark are counted packet by packet, which reads the file up to the mark.
+[ -f vorbis-film.mkv ] || ffmpeg -nostdin -v error -y -stream_loop -1 -i film-loop.mkv \
+    -i vorbis.webm -map 0:v -map 1:a -c copy -t 3600 vorbis-film.mkv
 [ "${MAKE_ONLY:-0}" = 1 ] && exit 0
 
 late() {  # late FILE START END
@@ -63,5 +69,6 @@ for file in aac.mkv ac3.mkv eac3.mkv opus.webm vorbis.webm flac.mkv mp3.mkv wma.
     [ -f "$file" ] && late "$file" 3540 3600
 done
 [ -f film.mkv ] && late film.mkv 10740 10800
+[ -f vorbis-film.mkv ] && late vorbis-film.mkv 3540 3600
 cat late-*.md
 rm -f out-tarvex.wav out-ffmpeg.wav
