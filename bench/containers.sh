@@ -29,8 +29,6 @@ make() {  # make OUT SECONDS VIDEO(loop file or -) RATE AUDIO-OPTIONS...
 # Cheap pictures: ten seconds encoded once and copied over and over.
 [ -f loop.mkv ] || ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=160x120:r=10:d=10 \
     -c:v libx264 -preset ultrafast -crf 35 -g 50 loop.mkv
-# AVI holds H.264 in its start-code form.
-[ -f loop.avi ] || ffmpeg -nostdin -v error -y -i loop.mkv -c:v copy -bsf:v h264_mp4toannexb loop.avi
 # The film's pictures: about 2 Mb/s, so three hours hold 2.7 GB of video.
 [ -f film-loop.mkv ] || ffmpeg -nostdin -v error -y -f lavfi \
     -i "testsrc2=s=1280x720:r=25:d=10,noise=alls=40:allf=t+u" -c:v libx264 -preset ultrafast \
@@ -49,8 +47,18 @@ make flac.mkv 3600 loop.mkv 44100 -c:a flac -compression_level 0
 make mp3.mkv 3600 loop.mkv 44100 "${mp3[@]}"
 make wma.wma 3600 - 44100 -c:a wmav2 -b:a 128k
 make aac.flv 3600 loop.mkv 44100 "${aac[@]}"
-make mp3.avi 3600 loop.avi 44100 "${mp3[@]}"
-make ac3.avi 3600 loop.avi 48000 -c:a ac3 -b:a 192k
+# AVI: MPEG-4 pictures, made along (a copy of looped H.264 does not go into AVI well).
+avi() {  # avi OUT RATE AUDIO-OPTIONS...
+    local out=$1 rate=$2
+    shift 2
+    [ -f "$out" ] && return
+    nice ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=160x120:r=10 -f lavfi \
+        -i "anoisesrc=c=pink:a=0.2:r=$rate,aformat=channel_layouts=stereo" -t 3600 \
+        -c:v mpeg4 -q:v 20 -g 50 "$@" "tmp-$out"
+    mv "tmp-$out" "$out"
+}
+avi mp3.avi 44100 "${mp3[@]}"
+avi ac3.avi 48000 -c:a ac3 -b:a 192k
 # Vorbis beside an hour of the film's pictures (0.9 GB): its frames vary in length, so the
 # samples before the mark are counted packet by packet, which reads the file up to the mark.
 [ -f vorbis-film.mkv ] || ffmpeg -nostdin -v error -y -stream_loop -1 -i film-loop.mkv \
