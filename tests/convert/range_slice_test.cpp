@@ -216,6 +216,13 @@ const Row kRows[] = {
     {"WMA v2", "noise.wma", 44100, {"-c:a", "wmav2", "-b:a", "128k"}},
     {"PCM in AVI", "pcm.avi", 44100, {"-c:a", "pcm_s16le"}},
     {"AAC in Matroska", "aac.mka", 44100, {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"}},
+    // 10 ms missing from the times at 2.5 s: the frame grid of the times after it disagrees
+    // with the samples counted from the start.
+    {"AAC in Matroska with a gap in its times",
+     "gap.mka",
+     44100,
+     {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0", "-bsf:a",
+      "setts=ts=if(gte(TS\\,110250)\\,TS+441\\,TS)"}},
     {"AC-3 in Matroska with pictures first",
      "ac3.mkv",
      48000,
