@@ -158,8 +158,9 @@ class FfmpegAudioStream final : public AudioSource {
     std::int64_t originPts_ = 0;  // stream time of media position 0
     std::int64_t firstPacketPts_ = AV_NOPTS_VALUE;
     // The stream's times are coarser than a sample (Matroska and ASF count milliseconds), so a
-    // time read after a seek cannot name the sample it stands for: a mark is reached by decoding
-    // on from the start, counting the samples, instead of by a seek.
+    // time read after a seek cannot name the sample it stands for by itself: a mark is reached by
+    // a seek placed on the frame grid or by the sample index, else by decoding on from the start,
+    // counting the samples.
     bool coarseTimes_ = false;
     // Where the codec's frames all hold a multiple of gridSamples_ samples and a time is off by
     // less than half of that, a packet time names its exact first sample: the nearest point of the
@@ -432,7 +433,6 @@ std::int64_t FfmpegAudioStream::GridSamples(const AVStream& stream) {
     return step == kStepOfTheAnchor || gridTolerance_ < step / 2 ? step : 0;
 }
 
-// Seeks to before the mark; the frames from there are placed by the grid until the mark.
 // Seeks to before the mark; the frames from there are placed by the grid or the index until the
 // mark.
 int FfmpegAudioStream::SeekExactly(MediaTime position, bool byIndex) {
@@ -494,8 +494,9 @@ int FfmpegAudioStream::SeekExactly(MediaTime position, bool byIndex) {
     return 0;
 }
 
-// Sets nextSample_ to the grid point of the frame in hand. False when the frame's time is off the
-// grid, or the grid disagrees with the samples counted since the frame before.
+// Sets nextSample_ to the place the grid or the index gives the frame in hand. False when there is
+// none, when it disagrees with the samples counted since the frame before, or when it lies after
+// the mark.
 bool FfmpegAudioStream::PlaceExactly() {
     const std::int64_t time = frame_->pkt_dts;
     if (time == AV_NOPTS_VALUE)
