@@ -148,11 +148,18 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
         {0, 0.7},
         {1.0, 2.5},
         {2.0123457, 3.3333333},
-        {3.3333333, 4.5},               // joins the range before
+        // Two ranges that meet, the first starting on a sample: joined, they hold every sample
+        // of the whole between their outer marks once. (The length of a range is its span at
+        // the byte rate, truncated, so a first range starting between two samples ends one
+        // sample short of the second.)
+        {2.5, 3.7654321},
+        {3.7654321, 4.9},
         {length - 0.3, length - 0.05},  // near the end
         {length - 1.2, length + 5},     // the end beyond the stream
         {length - 3, length + 5},
     };
+    double previousEnd = -1;
+    std::size_t previousStop = 0;  // the sample after the previous range
     for (const auto& range : ranges) {
         const auto start = static_cast<MediaTime>(std::llround(range.start * kSecond));
         const auto end = static_cast<MediaTime>(std::llround(range.end * kSecond));
@@ -166,6 +173,11 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
                                 format_.blockAlign) /
                 format_.blockAlign);
         ASSERT_EQ(part.size(), frames * channels) << "the range ends at the end mark";
+        if (range.start == previousEnd) {
+            EXPECT_EQ(first, previousStop) << "the range does not join the one before";
+        }
+        previousEnd = range.end;
+        previousStop = first + frames;
         const std::int16_t* slice = whole.data() + first * channels;
         if (!row.noisyAfterSeek) {
             EXPECT_EQ(std::memcmp(part.data(), slice, part.size() * 2), 0)
