@@ -40,7 +40,8 @@ for input in hour.mp4 hour.m4a; do
         -n "ffmpeg last minute $input" "ffmpeg -nostdin -v error -y -ss 3540 -to 3600 -i $input -vn -c:a pcm_s16le out-ffmpeg.wav"
 done
 
-# Matroska counts milliseconds: a range is reached by decoding from the start, not by a seek.
+# Matroska counts milliseconds: the seek is placed on the AAC frame grid (bench/containers.sh
+# times the other containers and codecs).
 hyperfine --warmup 1 --runs 5 --export-markdown late-hour.mka.md \
     -n "tarvex-convert last minute hour.mka" "$convert --start 3540 --end 3600 hour.mka out-tarvex.wav" \
     -n "ffmpeg last minute hour.mka" "ffmpeg -nostdin -v error -y -ss 3540 -to 3600 -i hour.mka -vn -c:a pcm_s16le out-ffmpeg.wav"

@@ -230,8 +230,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 // ---- Open and Close ----------------------------------------------------------------------------
 
-std::optional<MediaTime> MainWindow::ProbeDuration(const QString& path) {
-    return ProbeMediaDuration(LocalPath(path));
+MediaProbe MainWindow::Probe(const QString& path) {
+    MediaProbe probe;
+    ProbeMedia(LocalPath(path), probe);
+    return probe;
 }
 
 void MainWindow::OnOpenMediaFile() {
@@ -255,7 +257,8 @@ void MainWindow::OnOpenMediaFile() {
 bool MainWindow::OpenMediaPath(const QString& path) {
     // Nothing of the open file changes until the new one has proved readable: after a failure
     // the earlier file stays open as it was, and Convert still converts it.
-    const std::optional<MediaTime> duration = ProbeDuration(path);
+    MediaProbe probe = Probe(path);
+    const std::optional<MediaTime> duration = probe.duration;
     if (!duration) {
         Prompts().ShowMessage(
             this, g_languageManager.GetString(IDS_MESSAGE_NOT_OPEN_FILE),
@@ -273,9 +276,7 @@ bool MainWindow::OpenMediaPath(const QString& path) {
     mediaFile_ = path;
     // Today's choice of FFmpeg; the preview starts on the same track, so what is heard is what
     // is converted.
-    std::vector<AudioTrackInfo> tracks;
-    if (ListAudioTracks(LocalPath(path), tracks, audioStream_).result != ConversionResult::Done)
-        audioStream_ = -1;
+    audioStream_ = probe.defaultStreamIndex;
     duration_ = *duration;
     endMark_ = duration_;
     durationSeconds_ = static_cast<int>(WholeSeconds(duration_));

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/conversion_controller.h"
+#include "convert/media_framework.h"
 #include "convert/pcm_format.h"
 
 class QLabel;
@@ -63,8 +64,8 @@ class MainWindow : public QDialog {
     int OnLanguageCommand(int id);
     void SwitchLanguage(int id);
 
-    // The duration of `path`, or nothing when it cannot be probed.
-    static std::optional<MediaTime> ProbeDuration(const QString& path);
+    // The duration and audio tracks of `path` from one open; no duration when it cannot be probed.
+    static MediaProbe Probe(const QString& path);
     // The stored path, whose first default lies in the user's music folder.
     QString StoredPathInFolder(const QString& section, const QString& key);
 

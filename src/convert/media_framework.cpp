@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
+#include "convert/ffmpeg_input.h"
 #include "convert/ffmpeg_log.h"
+#include "convert/sample_index.h"
 #include "convert/wav_writer.h"
 
 extern "C" {
@@ -19,26 +22,18 @@ extern "C" {
 namespace tarvex {
 namespace {
 
-struct FormatContextCloser {
-    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
-};
 struct CodecContextFreer {
     void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
 };
 struct ResamplerFreer {
     void operator()(SwrContext* p) const { swr_free(&p); }
 };
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct FrameFreer {
     void operator()(AVFrame* p) const { av_frame_free(&p); }
 };
 
-using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
 constexpr AVRational kMediaTimeBase{1, static_cast<int>(kUnitsPerSecond)};
@@ -65,48 +60,6 @@ std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
-}
-
-// FFmpeg asks this between its reads and while it waits for data: a stop request ends opening,
-// probing and reading at once.
-int IsStopRequested(void* stop) {
-    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
-}
-
-// Opens a local file only: the "file:" prefix keeps a name such as "take:1.mp4" from being read as
-// a protocol, and the white list keeps a playlist inside the file from reaching the network or
-// other protocols.
-int OpenInput(const std::string& path, FormatContextPtr& out, const std::atomic<bool>* stop) {
-    // FFmpeg allocates what a header declares: a 94-byte WAV file whose LIST chunk claims a
-    // gigabyte of text took 934 MB and seconds. No audio packet or frame, video frame of a film,
-    // probe buffer or index comes near this size; FFmpeg fails the larger blocks (ENOMEM) and
-    // then goes on without what they held, or reports the file as damaged.
-    static const bool limited = [] {
-        constexpr std::size_t kMaxFfmpegBlock = std::size_t{256} << 20;
-        av_max_alloc(kMaxFfmpegBlock);
-        return true;
-    }();
-    (void)limited;
-    AVFormatContext* raw = avformat_alloc_context();
-    if (raw == nullptr)
-        return AVERROR(ENOMEM);
-    if (stop != nullptr) {
-        raw->interrupt_callback.callback = IsStopRequested;
-        raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
-    }
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::string url = "file:" + path;
-    int result = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (result < 0)
-        return result;
-    FormatContextPtr context(raw);
-    result = avformat_find_stream_info(context.get(), nullptr);
-    if (result < 0)
-        return result;
-    out = std::move(context);
-    return 0;
 }
 
 // The resampler cannot remix layouts it knows only by channel count; give them the usual order.
@@ -136,6 +89,18 @@ std::int64_t EarliestVideoStart(const AVFormatContext& fc, AVRational timeBase) 
     return earliest;
 }
 
+// The stream whose index a seek uses: the film's pictures when there are any, else the sound.
+int SeekStream(const AVFormatContext& fc, int audioStream) {
+    for (unsigned i = 0; i < fc.nb_streams; ++i) {
+        const AVStream* stream = fc.streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return audioStream;
+}
+
 class FfmpegAudioStream final : public AudioSource {
   public:
     ~FfmpegAudioStream() override {
@@ -156,6 +121,11 @@ class FfmpegAudioStream final : public AudioSource {
     int SeekTo(MediaTime position);
     int OpenDecoder();
     int RestartFromTheBeginning();
+    int SeekExactly(MediaTime position, bool byIndex);
+    bool PlaceExactly();
+    std::optional<std::int64_t> GridSample(std::int64_t time) const;
+    std::optional<std::int64_t> IndexSample(std::int64_t time) const;
+    std::int64_t GridSamples(const AVStream& stream);
     int Produce();
     int ReceiveFromDecoder();
     int FeedDecoder();
@@ -190,9 +160,34 @@ class FfmpegAudioStream final : public AudioSource {
     std::int64_t originPts_ = 0;  // stream time of media position 0
     std::int64_t firstPacketPts_ = AV_NOPTS_VALUE;
     // The stream's times are coarser than a sample (Matroska and ASF count milliseconds), so a
-    // time read after a seek cannot name the sample it stands for: a mark is reached by decoding
-    // on from the start, counting the samples, instead of by a seek.
+    // time read after a seek cannot name the sample it stands for by itself: a mark is reached by
+    // a seek placed on the frame grid or by the sample index, else by decoding on from the start,
+    // counting the samples.
     bool coarseTimes_ = false;
+    // Where the codec's frames all hold a multiple of gridSamples_ samples and a time is off by
+    // less than half of that, a packet time names its exact first sample: the nearest point of the
+    // grid through a frame placed by counting from the start (gridAnchorTime_ in stream time, at
+    // gridAnchorSample_). A coarse-timed stream is then reached by a seek too. 0: no grid.
+    std::int64_t gridSamples_ = 0;
+    std::int64_t gridTolerance_ = 0;  // samples
+    bool gridAnchorKnown_ = false;
+    std::int64_t gridAnchorTime_ = 0;
+    std::int64_t gridAnchorSample_ = 0;
+    static constexpr std::int64_t kStepOfTheAnchor = -1;
+    // Frames decoded since the decode from the start began; the second one anchors the grid.
+    std::int64_t framesFromTheStart_ = 0;
+    // The frames after a seek are being placed by the grid; a frame that disagrees with it sends
+    // the decode back to the start for good.
+    bool placeByGrid_ = false;
+    // Codecs off the grid (Vorbis) are placed by the samples counted per packet, without decoding,
+    // up to the mark: the file's index, kept for the next range. Tried once, given up for good.
+    bool indexPossible_ = false;
+    bool placeByIndex_ = false;
+    std::shared_ptr<PacketSampleIndex> index_;
+    std::int64_t anchorSamplesInIndex_ = 0;
+    std::string path_;
+    const std::atomic<bool>* stop_ = nullptr;
+    bool gridFailed_ = false;
 
     // Converted samples not yet handed out, the first of them at media position pendingFirst_.
     std::vector<std::uint8_t> pending_;
@@ -279,6 +274,11 @@ int FfmpegAudioStream::Open(const std::string& path, int streamIndex, const std:
     format_.byteRate = format_.sampleRate * format_.blockAlign;
 
     coarseTimes_ = static_cast<std::int64_t>(timeBase_.num) * rate > timeBase_.den;
+    if (coarseTimes_)
+        gridSamples_ = GridSamples(*stream);
+    indexPossible_ = coarseTimes_;
+    path_ = path;
+    stop_ = stop;
     if (stream->codecpar->seek_preroll > 0) {
         preroll_ = std::max(
             preroll_,
@@ -328,6 +328,8 @@ int FfmpegAudioStream::SeekTo(MediaTime position) {
     silenceFrames_ = 0;
     const std::int64_t readFrom = pendingSize_ > 0 || !positionKnown_ ? pendingFirst_ : nextSample_;
     const std::int64_t prerollSamples = av_rescale(preroll_, format_.sampleRate, kUnitsPerSecond);
+    const bool byGrid = coarseTimes_ && gridSamples_ != 0 && !gridFailed_;
+    const bool byIndex = coarseTimes_ && !byGrid && indexPossible_;
 
     // Nothing handed out yet and the mark lies before the first sample (the pictures start
     // earlier): the range starts with the silence before the audio begins.
@@ -339,11 +341,14 @@ int FfmpegAudioStream::SeekTo(MediaTime position) {
     // Close ahead, or the times cannot place a sample: decode on to the mark, dropping the samples
     // before it.
     if (positionKnown_ && firstWantedSample_ >= readFrom &&
-        (coarseTimes_ || firstWantedSample_ - readFrom <= prerollSamples)) {
+        ((coarseTimes_ && !byGrid && !byIndex) ||
+         firstWantedSample_ - readFrom <= prerollSamples)) {
         DropPendingBefore(firstWantedSample_);
         outputStarted_ = pendingSize_ > 0;
         return 0;
     }
+    if (byGrid || byIndex)
+        return SeekExactly(position, byIndex);
     if (coarseTimes_)
         return RestartFromTheBeginning();
 
@@ -378,10 +383,162 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
     pendingSize_ = 0;
     positionKnown_ = false;
     placeByTime_ = false;
+    placeByGrid_ = false;
+    placeByIndex_ = false;
     fromTheStart_ = true;
+    framesFromTheStart_ = 0;
     inputEnded_ = false;
     resamplerDrained_ = false;
     return 0;
+}
+
+// The grid step of a codec whose every frame holds a multiple of it, when the stream's times are
+// fine enough to pick one grid point: each of two times is off by up to one tick.
+std::int64_t FfmpegAudioStream::GridSamples(const AVStream& stream) {
+    const AVCodecParameters& parameters = *stream.codecpar;
+    std::int64_t step = 0;
+    switch (parameters.codec_id) {
+        case AV_CODEC_ID_OPUS:  // frames of 2.5 to 60 ms, all multiples of 2.5 ms
+            step = format_.sampleRate / 400;
+            break;
+        case AV_CODEC_ID_AAC:
+        case AV_CODEC_ID_AC3:
+        case AV_CODEC_ID_EAC3:
+        case AV_CODEC_ID_MP1:
+        case AV_CODEC_ID_MP2:
+        case AV_CODEC_ID_MP3:
+        case AV_CODEC_ID_DTS:
+        case AV_CODEC_ID_WMAV1:
+        case AV_CODEC_ID_WMAV2:
+            // Not always stated by the container: then the anchor frame's length.
+            step = parameters.frame_size > 0 ? parameters.frame_size : kStepOfTheAnchor;
+            break;
+        case AV_CODEC_ID_FLAC:
+            // A fixed block size: the stream information's smallest and largest block agree.
+            if (parameters.extradata_size >= 4 &&
+                std::memcmp(parameters.extradata, parameters.extradata + 2, 2) == 0) {
+                step = (parameters.extradata[0] << 8) | parameters.extradata[1];
+            }
+            break;
+        default:
+            break;
+    }
+    if (step == 0 || parameters.sample_rate != static_cast<int>(format_.sampleRate))
+        return 0;
+    // Each of the two times is off by less than a tick in samples; a tick of whole samples
+    // (AVI counts frames or bytes) is exact.
+    const std::int64_t perTick = std::int64_t{timeBase_.num} * format_.sampleRate;
+    gridTolerance_ =
+        perTick % timeBase_.den == 0
+            ? 0
+            : av_rescale_rnd(timeBase_.num, format_.sampleRate, timeBase_.den, AV_ROUND_UP);
+    return step == kStepOfTheAnchor || gridTolerance_ < step / 2 ? step : 0;
+}
+
+// Seeks to before the mark; the frames from there are placed by the grid or the index until the
+// mark.
+int FfmpegAudioStream::SeekExactly(MediaTime position, bool byIndex) {
+    // The anchor is the second frame of the decode from the start (the first may be cut short),
+    // decoded here when only the first one was, and kept whole for the moment.
+    if (!gridAnchorKnown_ && framesFromTheStart_ == 1 && !placeByTime_) {
+        const std::int64_t wanted = firstWantedSample_;
+        firstWantedSample_ = 0;
+        outputStarted_ = true;
+        const int result = Produce();
+        firstWantedSample_ = wanted;
+        outputStarted_ = false;
+        silenceFrames_ = 0;
+        if (result < 0)
+            return result;
+    }
+    if (!gridAnchorKnown_ || (!byIndex && gridSamples_ <= 0)) {
+        gridFailed_ = true;
+        return RestartFromTheBeginning();
+    }
+    if (byIndex) {
+        if (!index_)
+            index_ = PacketSampleIndex::For(path_, streamIndex_, stop_);
+        // The index reaches a little past the mark: the frames up to it are placed by it.
+        const std::int64_t until =
+            originPts_ + av_rescale_q(position + kUnitsPerSecond, kMediaTimeBase, timeBase_);
+        std::optional<std::int64_t> anchor;
+        if (index_) {
+            const std::lock_guard lock(index_->Lock());
+            if (index_->CoverUntil(until, stop_))
+                anchor = index_->SamplesBefore(gridAnchorTime_);
+        }
+        if (!anchor) {
+            indexPossible_ = false;
+            return RestartFromTheBeginning();
+        }
+        anchorSamplesInIndex_ = *anchor;
+    }
+    const MediaTime from = std::max<MediaTime>(position - preroll_, 0);
+    // Seek by the pictures of a film: Matroska indexes only them, and a seek by a stream without
+    // an index reads the file up to the mark.
+    const int by = SeekStream(*formatContext_, streamIndex_);
+    const AVRational byTimeBase = formatContext_->streams[by]->time_base;
+    const std::int64_t target = av_rescale_q(originPts_, timeBase_, byTimeBase) +
+                                av_rescale_q(from, kMediaTimeBase, byTimeBase);
+    const int result = avformat_seek_file(formatContext_.get(), by, INT64_MIN, target, target, 0);
+    if (result < 0)
+        return RestartFromTheBeginning();
+    avcodec_flush_buffers(decoder_.get());
+    resampler_.reset();
+    pendingSize_ = 0;
+    positionKnown_ = false;
+    placeByTime_ = true;
+    placeByGrid_ = !byIndex;
+    placeByIndex_ = byIndex;
+    fromTheStart_ = false;
+    inputEnded_ = false;
+    resamplerDrained_ = false;
+    return 0;
+}
+
+// Sets nextSample_ to the place the grid or the index gives the frame in hand. False when there is
+// none, when it disagrees with the samples counted since the frame before, or when it lies after
+// the mark.
+bool FfmpegAudioStream::PlaceExactly() {
+    const std::int64_t time = frame_->pkt_dts;
+    if (time == AV_NOPTS_VALUE)
+        return false;
+    const std::optional<std::int64_t> placed = placeByIndex_ ? IndexSample(time) : GridSample(time);
+    if (!placed)
+        return false;
+    const std::int64_t sample = *placed;
+    if (positionKnown_ && sample != nextSample_)
+        return false;
+    // A seek that landed after the mark cannot give its first samples.
+    if (!positionKnown_ && sample > firstWantedSample_)
+        return false;
+    nextSample_ = sample;
+    positionKnown_ = true;
+    return true;
+}
+
+std::optional<std::int64_t> FfmpegAudioStream::IndexSample(std::int64_t time) const {
+    const std::lock_guard lock(index_->Lock());
+    const std::optional<std::int64_t> before = index_->SamplesBefore(time);
+    if (!before)
+        return std::nullopt;
+    return gridAnchorSample_ + *before - anchorSamplesInIndex_;
+}
+
+// The grid point of a packet time; none when the time lies off the grid.
+std::optional<std::int64_t> FfmpegAudioStream::GridSample(std::int64_t time) const {
+    // Distance from the anchor in samples, as the fraction num / den.
+    const std::int64_t ticks = time - gridAnchorTime_;
+    const std::int64_t perTick = std::int64_t{timeBase_.num} * format_.sampleRate;
+    if (std::llabs(ticks) > std::numeric_limits<std::int64_t>::max() / 4 / perTick)
+        return std::nullopt;
+    const std::int64_t num = ticks * perTick;
+    const std::int64_t den = timeBase_.den;
+    const std::int64_t steps = av_rescale_rnd(num, 1, den * gridSamples_, AV_ROUND_NEAR_INF);
+    // Off the grid point by more than the rounding of the two times: not a frame of the grid.
+    if (std::llabs(num - steps * gridSamples_ * den) > gridTolerance_ * den)
+        return std::nullopt;
+    return gridAnchorSample_ + steps * gridSamples_;
 }
 
 ReadResult FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity,
@@ -567,7 +724,27 @@ void FfmpegAudioStream::PlaceFrame() {
 }
 
 int FfmpegAudioStream::ConvertFrame() {
-    PlaceFrame();
+    const bool exactly = placeByGrid_ || placeByIndex_;
+    if (exactly && placeByTime_ && !PlaceExactly()) {
+        if (placeByIndex_)
+            indexPossible_ = false;
+        else
+            gridFailed_ = true;
+        return RestartFromTheBeginning();
+    }
+    if (!exactly || !placeByTime_)
+        PlaceFrame();
+    if (!exactly && !placeByTime_ && ++framesFromTheStart_ == 2 && !gridAnchorKnown_ &&
+        frame_->pkt_dts != AV_NOPTS_VALUE) {
+        if (gridSamples_ == kStepOfTheAnchor) {
+            gridSamples_ = frame_->nb_samples;
+            if (gridTolerance_ >= gridSamples_ / 2)
+                gridSamples_ = 0;
+        }
+        gridAnchorKnown_ = true;
+        gridAnchorTime_ = frame_->pkt_dts;
+        gridAnchorSample_ = nextSample_;
+    }
     int result = PrepareResampler(*frame_);
     if (result < 0) {
         cause_ = std::to_string(frame_->ch_layout.nb_channels) + " channels at " +
@@ -672,26 +849,25 @@ ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<Audio
     }
 }
 
-ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
-                                  int& defaultStreamIndex) {
+namespace {
+
+std::string Tag(const AVStream& stream, const char* key) {
+    const AVDictionaryEntry* entry = av_dict_get(stream.metadata, key, nullptr, 0);
+    return entry != nullptr ? std::string(entry->value) : std::string();
+}
+
+void ReadAudioTracks(AVFormatContext& fc, std::vector<AudioTrackInfo>& tracks,
+                     int& defaultStreamIndex) {
     tracks.clear();
-    defaultStreamIndex = -1;
-    FormatContextPtr context;
-    if (const int result = OpenInput(path, context, nullptr); result < 0)
-        return {ConversionResult::CannotOpenInput, ErrorText(result)};
-    const auto tag = [](const AVStream* stream, const char* key) {
-        const AVDictionaryEntry* entry = av_dict_get(stream->metadata, key, nullptr, 0);
-        return entry != nullptr ? std::string(entry->value) : std::string();
-    };
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream* stream = context->streams[i];
+    for (unsigned i = 0; i < fc.nb_streams; ++i) {
+        const AVStream* stream = fc.streams[i];
         const AVCodecParameters* parameters = stream->codecpar;
         if (parameters->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
         AudioTrackInfo track;
         track.streamIndex = static_cast<int>(i);
-        track.language = tag(stream, "language");
-        track.title = tag(stream, "title");
+        track.language = Tag(*stream, "language");
+        track.title = Tag(*stream, "title");
         track.codec = avcodec_get_name(parameters->codec_id);
         track.channels = parameters->ch_layout.nb_channels;
         track.sampleRate = parameters->sample_rate;
@@ -699,8 +875,33 @@ ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrac
     }
     // The same choice as OpenAudioStream's default.
     const AVCodec* codec = nullptr;
-    const int best = av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    const int best = av_find_best_stream(&fc, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     defaultStreamIndex = best >= 0 ? best : -1;
+}
+
+std::optional<MediaTime> ReadDuration(AVFormatContext& fc);
+
+}  // namespace
+
+ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
+                                  int& defaultStreamIndex) {
+    tracks.clear();
+    defaultStreamIndex = -1;
+    FormatContextPtr context;
+    if (const int result = OpenInput(path, context, nullptr); result < 0)
+        return {ConversionResult::CannotOpenInput, ErrorText(result)};
+    ReadAudioTracks(*context, tracks, defaultStreamIndex);
+    return {};
+}
+
+ConversionOutcome ProbeMedia(const std::string& path, MediaProbe& probe,
+                             const std::atomic<bool>* stop) {
+    probe = {};
+    FormatContextPtr context;
+    if (const int result = OpenInput(path, context, stop); result < 0)
+        return {ConversionResult::CannotOpenInput, ErrorText(result)};
+    ReadAudioTracks(*context, probe.tracks, probe.defaultStreamIndex);
+    probe.duration = ReadDuration(*context);
     return {};
 }
 
@@ -737,6 +938,27 @@ std::int64_t DurationFromPackets(AVFormatContext& fc) {
     return last - first;
 }
 
+std::optional<MediaTime> ReadDuration(AVFormatContext& fc) {
+    std::int64_t longest = fc.duration;  // AV_TIME_BASE units
+    bool hasMedia = false;
+    for (unsigned i = 0; i < fc.nb_streams; ++i) {
+        const AVStream* stream = fc.streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        hasMedia = true;
+        if (fc.duration == AV_NOPTS_VALUE && stream->duration != AV_NOPTS_VALUE) {
+            longest =
+                std::max(longest, av_rescale_q(stream->duration, stream->time_base, kAvTimeBase));
+        }
+    }
+    if (hasMedia && longest == AV_NOPTS_VALUE)
+        longest = DurationFromPackets(fc);
+    if (!hasMedia || longest == AV_NOPTS_VALUE || longest <= 0)
+        return std::nullopt;
+    return av_rescale_q(longest, kAvTimeBase, kMediaTimeBase);
+}
+
 }  // namespace
 
 std::optional<MediaTime> ProbeMediaDuration(const std::string& path,
@@ -744,24 +966,7 @@ std::optional<MediaTime> ProbeMediaDuration(const std::string& path,
     FormatContextPtr context;
     if (OpenInput(path, context, stop) < 0)
         return std::nullopt;
-    std::int64_t longest = context->duration;  // AV_TIME_BASE units
-    bool hasMedia = false;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream* stream = context->streams[i];
-        const AVMediaType type = stream->codecpar->codec_type;
-        if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
-            continue;
-        hasMedia = true;
-        if (context->duration == AV_NOPTS_VALUE && stream->duration != AV_NOPTS_VALUE) {
-            longest =
-                std::max(longest, av_rescale_q(stream->duration, stream->time_base, kAvTimeBase));
-        }
-    }
-    if (hasMedia && longest == AV_NOPTS_VALUE)
-        longest = DurationFromPackets(*context);
-    if (!hasMedia || longest == AV_NOPTS_VALUE || longest <= 0)
-        return std::nullopt;
-    return av_rescale_q(longest, kAvTimeBase, kMediaTimeBase);
+    return ReadDuration(*context);
 }
 
 }  // namespace tarvex

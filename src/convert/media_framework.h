@@ -27,6 +27,20 @@ ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<Audio
 ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
                                   int& defaultStreamIndex);
 
+// What opening a file shows: its duration in 100 ns units (none when it has no known duration),
+// its audio streams in file order and the index of the one OpenAudioStream takes by default (-1
+// when there is none).
+struct MediaProbe {
+    std::optional<MediaTime> duration;
+    std::vector<AudioTrackInfo> tracks;
+    int defaultStreamIndex = -1;
+};
+
+// Probes `path` with one open of the file. Done, or CannotOpenInput. `stop` as for
+// OpenAudioStream.
+ConversionOutcome ProbeMedia(const std::string& path, MediaProbe& probe,
+                             const std::atomic<bool>* stop = nullptr);
+
 // Duration of the media at `path` in 100 ns units; none when the file cannot be opened as media
 // or has no known duration. `stop` as for OpenAudioStream.
 std::optional<MediaTime> ProbeMediaDuration(const std::string& path,

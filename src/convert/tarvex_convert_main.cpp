@@ -264,13 +264,26 @@ int main(int argc, char** argv) {
     }
     request.start = args.start.value_or(0);
     request.end = args.end;
-    if (args.listTracks || args.track) {
-        std::vector<AudioTrackInfo> tracks;
-        int defaultIndex = -1;
-        if (const ConversionOutcome listed = ListAudioTracks(args.input, tracks, defaultIndex);
-            listed.result != ConversionResult::Done) {
+    // One open of the file for its tracks and the duration a whole-file conversion ends at.
+    MediaProbe probe;
+    if (args.listTracks) {
+        // Only the tracks: a duration can cost a read of the whole file.
+        const ConversionOutcome listed =
+            ListAudioTracks(args.input, probe.tracks, probe.defaultStreamIndex);
+        if (listed.result != ConversionResult::Done)
             return Fail(ConversionMessage(listed, request));
-        }
+    } else if (args.track || !request.end) {
+        const ConversionOutcome probed = ProbeMedia(args.input, probe, &g_stopRequested);
+        if (StopRequested())
+            return StoppedBeforeOutput(args.output);
+        if (probed.result != ConversionResult::Done && args.track)
+            return Fail(ConversionMessage(probed, request));
+        if (!request.end)
+            request.end = probe.duration;  // none: the conversion says why
+    }
+    if (args.listTracks || args.track) {
+        const std::vector<AudioTrackInfo>& tracks = probe.tracks;
+        const int defaultIndex = probe.defaultStreamIndex;
         if (tracks.empty())
             return Fail(ConversionMessage({ConversionResult::NoAudioStream, {}}, request));
         if (args.listTracks)

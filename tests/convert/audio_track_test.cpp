@@ -107,6 +107,34 @@ TEST_F(AudioTrackTest, ListsEveryAudioTrackWithItsDetails) {
               ConversionResult::CannotOpenInput);
 }
 
+// One open gives what opening a file in the window needs: the duration, the tracks and the
+// default, the same as each asked alone.
+TEST_F(AudioTrackTest, OneProbeGivesDurationTracksAndTheDefault) {
+    for (const char* file : {"two.mkv", "second_default.mkv"}) {
+        SCOPED_TRACE(file);
+        MediaProbe probe;
+        ASSERT_EQ(ProbeMedia(Media(file), probe).result, ConversionResult::Done);
+        ASSERT_TRUE(probe.duration.has_value());
+        EXPECT_EQ(probe.duration, ProbeMediaDuration(Media(file)));
+        EXPECT_NEAR(double(*probe.duration) / kUnitsPerSecond, 3, 0.1);
+        std::vector<AudioTrackInfo> tracks;
+        int defaultIndex = -2;
+        ASSERT_EQ(ListAudioTracks(Media(file), tracks, defaultIndex).result,
+                  ConversionResult::Done);
+        ASSERT_EQ(probe.tracks.size(), tracks.size());
+        for (std::size_t i = 0; i < tracks.size(); ++i)
+            EXPECT_EQ(DescribeAudioTrack(probe.tracks[i], 1), DescribeAudioTrack(tracks[i], 1));
+        EXPECT_EQ(probe.defaultStreamIndex, defaultIndex);
+    }
+    MediaProbe probe;
+    probe.defaultStreamIndex = 7;
+    EXPECT_EQ(ProbeMedia(Media("nothing-here.mkv"), probe).result,
+              ConversionResult::CannotOpenInput);
+    EXPECT_FALSE(probe.duration.has_value());
+    EXPECT_TRUE(probe.tracks.empty());
+    EXPECT_EQ(probe.defaultStreamIndex, -1);
+}
+
 TEST_F(AudioTrackTest, EachTrackConvertsItsOwnSoundAndTheDefaultIsTheListedOne) {
     struct Case {
         const char* file;

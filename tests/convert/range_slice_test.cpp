@@ -29,6 +29,7 @@ struct Row {
     bool noisyAfterSeek = false;
     // The pictures start this long before the sound; the whole begins with that much silence.
     double leadSeconds = 0;
+    double sourceSeconds = kSourceSeconds;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -56,11 +57,12 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
 
     // White noise, a different signal in each channel: a range off by one sample, or channels
     // swapped, cannot match by accident.
-    static std::string Source(std::uint32_t rate) {
-        const std::string path = *media_ / ("noise" + std::to_string(rate) + ".wav");
+    static std::string Source(std::uint32_t rate, double seconds) {
+        const std::string path = *media_ / ("noise" + std::to_string(rate) + "-" +
+                                            std::to_string(std::lround(seconds)) + ".wav");
         if (!std::filesystem::exists(path)) {
-            const auto noise = [rate](int seed) {
-                return "anoisesrc=c=white:a=0.3:d=" + std::to_string(kSourceSeconds) +
+            const auto noise = [rate, seconds](int seed) {
+                return "anoisesrc=c=white:a=0.3:d=" + std::to_string(seconds) +
                        ":r=" + std::to_string(rate) + ":s=" + std::to_string(seed);
             };
             test::Ffmpeg({"-f", "lavfi", "-i", noise(1), "-f", "lavfi", "-i", noise(2),
@@ -74,10 +76,10 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
         std::vector<std::string> args;
         if (row.leadSeconds > 0) {
             args = {"-f",         "lavfi",
-                    "-i",         "testsrc2=s=160x120:r=25:d=" + std::to_string(kSourceSeconds),
+                    "-i",         "testsrc2=s=160x120:r=25:d=" + std::to_string(row.sourceSeconds),
                     "-itsoffset", std::to_string(row.leadSeconds)};
         }
-        args.insert(args.end(), {"-i", Source(row.sourceRate)});
+        args.insert(args.end(), {"-i", Source(row.sourceRate, row.sourceSeconds)});
         args.insert(args.end(), row.encode.begin(), row.encode.end());
         args.push_back(path);
         test::Ffmpeg(args);
@@ -137,7 +139,7 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
     EXPECT_TRUE(std::all_of(whole.begin(), whole.begin() + lead, [](auto v) { return v == 0; }));
     EXPECT_EQ(std::memcmp(whole.data() + lead, decoded.data(), decoded.size()), 0)
         << "the whole differs from ffmpeg's decode";
-    EXPECT_NEAR(double(wholeFrames) / rate, kSourceSeconds + row.leadSeconds, 0.1);
+    EXPECT_NEAR(double(wholeFrames) / rate, row.sourceSeconds + row.leadSeconds, 0.1);
 
     const double length = double(wholeFrames) / rate;
     const struct {
@@ -146,9 +148,18 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
         {0, 0.7},
         {1.0, 2.5},
         {2.0123457, 3.3333333},
+        // Two ranges that meet, the first starting on a sample: joined, they hold every sample
+        // of the whole between their outer marks once. (The length of a range is its span at
+        // the byte rate, truncated, so a first range starting between two samples ends one
+        // sample short of the second.)
+        {2.5, 3.7654321},
+        {3.7654321, 4.9},
         {length - 0.3, length - 0.05},  // near the end
         {length - 1.2, length + 5},     // the end beyond the stream
+        {length - 3, length + 5},
     };
+    double previousEnd = -1;
+    std::size_t previousStop = 0;  // the sample after the previous range
     for (const auto& range : ranges) {
         const auto start = static_cast<MediaTime>(std::llround(range.start * kSecond));
         const auto end = static_cast<MediaTime>(std::llround(range.end * kSecond));
@@ -162,6 +173,11 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
                                 format_.blockAlign) /
                 format_.blockAlign);
         ASSERT_EQ(part.size(), frames * channels) << "the range ends at the end mark";
+        if (range.start == previousEnd) {
+            EXPECT_EQ(first, previousStop) << "the range does not join the one before";
+        }
+        previousEnd = range.end;
+        previousStop = first + frames;
         const std::int16_t* slice = whole.data() + first * channels;
         if (!row.noisyAfterSeek) {
             EXPECT_EQ(std::memcmp(part.data(), slice, part.size() * 2), 0)
@@ -211,6 +227,28 @@ const Row kRows[] = {
     {"MP2 in MPEG-TS", "mp2.ts", 48000, {"-c:a", "mp2", "-b:a", "256k"}, true},
     {"WMA v2", "noise.wma", 44100, {"-c:a", "wmav2", "-b:a", "128k"}},
     {"PCM in AVI", "pcm.avi", 44100, {"-c:a", "pcm_s16le"}},
+    {"AAC in Matroska", "aac.mka", 44100, {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"}},
+    // 10 ms missing from the times at 2.5 s: the frame grid of the times after it disagrees
+    // with the samples counted from the start.
+    {"AAC in Matroska with a gap in its times",
+     "gap.mka",
+     44100,
+     {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0", "-bsf:a",
+      "setts=ts=if(gte(TS\\,110250)\\,TS+441\\,TS)"}},
+    {"AC-3 in Matroska with pictures first",
+     "ac3.mkv",
+     48000,
+     {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "ac3", "-b:a", "192k"},
+     true,
+     0.3},
+    {"E-AC-3 in Matroska", "eac3.mka", 48000, {"-c:a", "eac3", "-b:a", "192k"}, true},
+    {"FLAC in Matroska", "flac.mka", 44100, {"-c:a", "flac"}},
+    {"MP3 in Matroska", "mp3.mka", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
+    {"AAC in FLV", "aac.flv", 44100, {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"}},
+    {"MP3 in FLV", "mp3.flv", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
+    {"MP3 in AVI", "mp3.avi", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
+    {"AC-3 in AVI", "ac3.avi", 48000, {"-c:a", "ac3", "-b:a", "192k"}, true},
+    {"Vorbis in Ogg, 30 s", "long.ogg", 44100, {"-c:a", "libvorbis", "-q:a", "5"}, false, 0, 30},
     {"PCM in MOV", "pcm.mov", 44100, {"-c:a", "pcm_s16le"}},
     {"PCM in Matroska", "pcm.mkv", 44100, {"-c:a", "pcm_s16le"}},
     {"FLAC 96 kHz 24-bit", "hires.flac", 96000, {"-c:a", "flac", "-sample_fmt", "s32"}},
