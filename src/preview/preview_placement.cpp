@@ -1,6 +1,7 @@
 #include "preview/preview_placement.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace tarvex {
@@ -120,6 +121,18 @@ WindowPlacement PlaceFirstPreview(const QRect& workArea, const QSize& videoSize,
     corner.moveBottomRight(workArea.bottomRight());
     return {QRect(workArea.topLeft(), largest.expandedTo(QSize(1, 1)) + FrameExtent(previewFrame)),
             MoveIntoArea(corner, workArea), true};
+}
+
+QSize ScaleIntoBox(const QSize& videoSize, const QSize& box) {
+    if (videoSize.isEmpty() || box.isEmpty()) {
+        return box;
+    }
+    const qint64 skew = static_cast<qint64>(box.width()) * videoSize.height() -
+                        static_cast<qint64>(box.height()) * videoSize.width();
+    if (std::abs(skew) < std::max(videoSize.width(), videoSize.height())) {
+        return box;
+    }
+    return videoSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 bool IsOnAnyArea(const QRect& frame, const QList<QRect>& workAreas) {

@@ -27,6 +27,10 @@ struct WindowPlacement {
 WindowPlacement PlaceFirstPreview(const QRect& workArea, const QSize& videoSize,
                                   const QRect& mainWindow, const QMargins& previewFrame);
 
+// `videoSize` scaled up or down to fill `box` with its aspect kept; `box` itself when its aspect
+// is already the video's to within a pixel, so a size kept from one run does not creep.
+QSize ScaleIntoBox(const QSize& videoSize, const QSize& box);
+
 // A remembered frame rectangle is used only while part of it lies on one of the work areas.
 bool IsOnAnyArea(const QRect& frame, const QList<QRect>& workAreas);
 

@@ -72,6 +72,11 @@ PreviewWindow::PreviewWindow(QWidget* mainWindow, PreviewTimings timings)
     video_->setFocusPolicy(Qt::StrongFocus);
     video_->setGeometry(rect());
 
+    // A window manager frames a window a moment after it is shown; until then the frames the
+    // placement allowed for may be wrong (none at all when the main window was not framed yet
+    // either).
+    frameTimer_.setInterval(std::chrono::milliseconds(100));
+    connect(&frameTimer_, &QTimer::timeout, this, &PreviewWindow::PlaceAgainOnceFramed);
     cursorTimer_.setInterval(timings_.cursorCheckInterval);
     connect(&cursorTimer_, &QTimer::timeout, this, &PreviewWindow::CheckCursorIdle);
     connect(&engine_, &PreviewEngine::positionPolled, this, &PreviewWindow::positionPolled);
@@ -153,6 +158,8 @@ bool PreviewWindow::Open(const QString& path, int audioStreamIndex) {
         raise();
         activateWindow();
         video_->setFocus();
+        frameChecks_ = 0;
+        frameTimer_.start();
         if (mainWindowAbove_ && mainWindow_) {
             mainWindow_->raise();
         }
@@ -175,6 +182,7 @@ void PreviewWindow::Close() {
         hide();
     }
     cursorTimer_.stop();
+    frameTimer_.stop();
     // The render context must go before the player does.
     if (video_) {
         video_->DetachEngine();
@@ -346,6 +354,7 @@ void PreviewWindow::PlaceForVideo() {
         return;
     }
     const QMargins frame = FrameMargins();
+    placedWithFrame_ = frame;
     const QSize extent(frame.left() + frame.right(), frame.top() + frame.bottom());
     QList<QRect> workAreas;
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -358,9 +367,8 @@ void PreviewWindow::PlaceForVideo() {
         const auto onArea = std::find_if(workAreas.begin(), workAreas.end(), [&](const QRect& a) {
             return a.intersects(rememberedFrame);
         });
-        const QSize client = FitIntoArea(
-            videoSize.scaled(rememberedPlace_.size(), Qt::KeepAspectRatio).expandedTo({1, 1}),
-            onArea->size() - extent);
+        const QSize client =
+            FitIntoArea(ScaleIntoBox(videoSize, rememberedPlace_.size()), onArea->size() - extent);
         placed = MoveIntoArea(QRect(rememberedPlace_.topLeft(), client + extent), *onArea);
     } else if (mainWindow_) {
         const QRect mainFrame = mainWindow_->frameGeometry();
@@ -378,6 +386,18 @@ void PreviewWindow::PlaceForVideo() {
     move(placed.topLeft());
     resize(placed.size() - extent);
     FitVideoToClient();
+}
+
+void PreviewWindow::PlaceAgainOnceFramed() {
+    const bool framed = frameGeometry() != geometry();
+    if (!videoShown_ || fullScreen_ || ++frameChecks_ > kFrameChecks) {
+        frameTimer_.stop();
+    } else if (framed) {
+        frameTimer_.stop();
+        if (FrameMargins() != placedWithFrame_) {
+            PlaceForVideo();
+        }
+    }
 }
 
 QRect PreviewWindow::PlaceToRemember() const {

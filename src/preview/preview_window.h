@@ -154,6 +154,10 @@ class PreviewWindow : public QWidget {
     // Sizes and places the window for its video: at the remembered place when that is on a
     // screen, else beside the main window.
     void PlaceForVideo();
+    // Places the window again once the window manager has framed it, if the frame differs from
+    // the one allowed for; gives up after kFrameChecks ticks (no window manager).
+    void PlaceAgainOnceFramed();
+    static constexpr int kFrameChecks = 20;
     QSize ScreenSize() const;
     // Lays the video over the client area, or where the full-screen placement puts it.
     void FitVideoToClient();
@@ -174,6 +178,9 @@ class PreviewWindow : public QWidget {
     QRect savedGeometry_;
     QRect rememberedPlace_;
     bool mainWindowAbove_ = false;
+    QMargins placedWithFrame_;
+    QTimer frameTimer_;
+    int frameChecks_ = 0;
     std::uint32_t lastActivity_ = 0;
     // Runs from entering full screen until leaving it or Stop.
     QTimer cursorTimer_;

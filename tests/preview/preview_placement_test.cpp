@@ -123,6 +123,17 @@ TEST(FirstPlaceTest, AMainWindowPastTheWorkAreaComesBackIn) {
     EXPECT_FALSE(placed.preview.intersects(placed.mainWindow));
 }
 
+TEST(RememberedPlaceTest, TheRememberedSizeTakesTheVideosAspect) {
+    // 720p fitted earlier into 839 pixels is 839 x 471: kept as it is.
+    EXPECT_EQ(ScaleIntoBox({1280, 720}, {839, 471}), QSize(839, 471));
+    // Another aspect fills the box's height or width.
+    EXPECT_EQ(ScaleIntoBox({640, 480}, {839, 471}), QSize(628, 471));
+    EXPECT_EQ(ScaleIntoBox({1920, 800}, {839, 471}), QSize(839, 349));
+    // Smaller videos grow to the box.
+    EXPECT_EQ(ScaleIntoBox({320, 180}, {839, 471}), QSize(839, 471));
+    EXPECT_EQ(ScaleIntoBox({320, 240}, {640, 360}), QSize(480, 360));
+}
+
 TEST(RememberedPlaceTest, APlaceOffEveryScreenIsIgnored) {
     const QList<QRect> areas{{0, 0, 1366, 738}, {1366, 0, 1920, 1050}};
     EXPECT_TRUE(IsOnAnyArea({100, 100, 640, 360}, areas));
