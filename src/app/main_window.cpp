@@ -583,6 +583,7 @@ bool MainWindow::CreatePreviewPlayer(const QString& path) {
                 Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
             });
     preview->SetRememberedPlace(RememberedPreviewPlace(g_app.Settings()));
+    preview->Engine().SetProbedLength(duration_);
     if (preview->Open(path, audioStream_))
         return true;
     mediaFile_.clear();
