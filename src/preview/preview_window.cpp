@@ -397,6 +397,10 @@ void PreviewWindow::PlaceAgainOnceFramed() {
         if (FrameMargins() != placedWithFrame_) {
             PlaceForVideo();
         }
+        // A window manager stacks a newly mapped window on top, after the raise in Open.
+        if (mainWindowAbove_ && mainWindow_) {
+            mainWindow_->raise();
+        }
     }
 }
 
