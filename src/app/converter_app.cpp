@@ -6,6 +6,7 @@
 #include "app/app_icon.h"
 #include "app/main_window.h"
 #include "app/user_prompts.h"
+#include "app/window_places.h"
 #include "i18n/language_manager.h"
 
 namespace tarvex {
@@ -31,6 +32,7 @@ bool ConverterApp::Run(const QString& mediaFile) {
     // hidden while the preview is full screen).
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&dlg, &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    RestoreMainWindowPlace(settings_, &dlg);
     dlg.show();
     if (!mediaFile.isEmpty())
         QTimer::singleShot(0, &dlg, [&dlg, mediaFile] { dlg.OpenMediaPath(mediaFile); });

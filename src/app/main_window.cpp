@@ -23,6 +23,7 @@
 #include "app/language_menu.h"
 #include "app/output_path.h"
 #include "app/user_prompts.h"
+#include "app/window_places.h"
 #include "convert/clock_text.h"
 #include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
@@ -82,6 +83,9 @@ MainWindow::MainWindow(QWidget* parent)
             &MainWindow::ShowConversionMessage);
     connect(conversion_, &ConversionController::finished, this, &MainWindow::OnConversionFinished);
     connect(conversion_, &ConversionController::startAgainRequested, this, &MainWindow::OnConvert);
+    // Whichever way the window ends.
+    connect(this, &QDialog::finished, this,
+            [this] { RememberMainWindowPlace(g_app.Settings(), this); });
     InitializeControls();
 }
 
@@ -579,6 +583,8 @@ bool MainWindow::CreatePreviewPlayer(const QString& path) {
             [](const QString& text, const QString& caption) {
                 Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
             });
+    preview->SetRememberedPlace(RememberedPreviewPlace(g_app.Settings()));
+    preview->Engine().SetProbedLength(duration_);
     if (preview->Open(path, audioStream_))
         return true;
     mediaFile_.clear();
@@ -588,6 +594,7 @@ bool MainWindow::CreatePreviewPlayer(const QString& path) {
 
 bool MainWindow::DestroyPreviewPlayer() {
     if (preview_ != nullptr) {
+        RememberPreviewPlace(g_app.Settings(), preview_->PlaceToRemember());
         preview_->Close();
         preview_.reset();
         RouteFfmpegLog(false);  // see CreatePreviewPlayer

@@ -151,11 +151,17 @@ std::string DecodeCodePage(std::string_view s, std::uint32_t codePage) {
     return out;
 }
 
+// Text that is not marked as anything in particular: UTF-8 when it is valid UTF-8, otherwise the
+// language's code page.
+std::string DecodeUtf8OrCodePage(std::string_view s, std::uint32_t codePage) {
+    return IsValidUtf8(s) ? std::string(s) : DecodeCodePage(s, codePage);
+}
+
 // A "_unicode" file without a byte order mark. Every language file has its section and key
 // names in ASCII, which UTF-16 writes with a zero byte: after the character in little-endian
-// order, before it in big-endian order. A file without any zero byte that is valid UTF-8 was
-// saved as UTF-8 under the wrong name.
-std::string DecodeUnmarkedUnicode(std::string_view s) {
+// order, before it in big-endian order. A file without any zero byte is no UTF-16: it was saved
+// as UTF-8 or in the code page under the wrong name, and is read as an unmarked file.
+std::string DecodeUnmarkedUnicode(std::string_view s, std::uint32_t codePage) {
     std::size_t zerosAtEven = 0;
     std::size_t zerosAtOdd = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -163,8 +169,8 @@ std::string DecodeUnmarkedUnicode(std::string_view s) {
             ++(i % 2 == 0 ? zerosAtEven : zerosAtOdd);
         }
     }
-    if (zerosAtEven + zerosAtOdd == 0 && IsValidUtf8(s)) {
-        return std::string(s);
+    if (zerosAtEven + zerosAtOdd == 0) {
+        return DecodeUtf8OrCodePage(s, codePage);
     }
     return DecodeUtf16(s, zerosAtEven > zerosAtOdd);
 }
@@ -231,13 +237,13 @@ std::string DecodeLanguageText(std::string_view bytes, LanguageEncoding encoding
     }
     switch (encoding) {
         case kEncodingUnicode:
-            return DecodeUnmarkedUnicode(bytes);
+            return DecodeUnmarkedUnicode(bytes, codePage);
         case kEncodingUtf8:
-            return SanitizeUtf8(bytes);
+            // A "_utf-8" file that is no UTF-8 was saved in the code page: read as unmarked.
         case kEncodingAnsi:
             break;
     }
-    return IsValidUtf8(bytes) ? std::string(bytes) : DecodeCodePage(bytes, codePage);
+    return DecodeUtf8OrCodePage(bytes, codePage);
 }
 
 void UnescapeText(std::string& text) {

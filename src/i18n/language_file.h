@@ -29,10 +29,9 @@ inline constexpr std::size_t kMaxLanguageFileBytes = 1 << 20;
 // Turns the bytes of a language file into UTF-8. A byte order mark decides first (UTF-16 LE,
 // UTF-16 BE or UTF-8, the mark dropped). Without one:
 // - kEncodingUnicode: UTF-16 in the byte order its zero bytes show (little-endian when they do
-//   not tell), or UTF-8 when the bytes hold no zero byte and are valid UTF-8;
-// - kEncodingUtf8: UTF-8;
-// - kEncodingAnsi: UTF-8 when the bytes are valid UTF-8, otherwise the Windows code page
-//   `codePage` (Windows-1252 when it is 0).
+//   not tell); bytes without any zero byte are no UTF-16 and are read as kEncodingAnsi;
+// - kEncodingAnsi, and kEncodingUtf8 alike: UTF-8 when the bytes are valid UTF-8, otherwise the
+//   Windows code page `codePage` (Windows-1252 when it is 0).
 // Bytes that cannot be decoded become U+FFFD, so the result is always valid UTF-8.
 std::string DecodeLanguageText(std::string_view bytes, LanguageEncoding encoding,
                                std::uint32_t codePage);

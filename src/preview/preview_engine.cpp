@@ -332,10 +332,12 @@ void PreviewEngine::PollPosition() {
     }
     double length = 0;
     double current = 0;
-    if (mpv_get_property(mpv_.get(), "duration", MPV_FORMAT_DOUBLE, &length) < 0) {
+    const bool playerKnowsLength =
+        mpv_get_property(mpv_.get(), "duration", MPV_FORMAT_DOUBLE, &length) >= 0;
+    if (!playerKnowsLength && probedLength_ <= 0) {
         return;
     }
-    length_ = MediaTimeFromSeconds(length);
+    length_ = std::max(playerKnowsLength ? MediaTimeFromSeconds(length) : 0, probedLength_);
     if (mpv_get_property(mpv_.get(), "time-pos", MPV_FORMAT_DOUBLE, &current) < 0) {
         return;
     }

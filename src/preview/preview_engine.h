@@ -104,6 +104,10 @@ class PreviewEngine : public QObject {
     // Positions as of the last poll, 0 before the first.
     MediaTime PolledPosition() const { return current_; }
     MediaTime PolledLength() const { return length_; }
+    // The file's duration as probed when it was opened. A file that states none (Matroska or
+    // WebM written to a pipe) gets from the player only the end of what it has read so far, which
+    // grows while it plays: the polled length is never taken below this one.
+    void SetProbedLength(MediaTime length) { probedLength_ = length; }
     // The position of playback at this moment, playing or paused, and the target of a seek just
     // asked for; the polled position when the player cannot tell.
     MediaTime LivePosition() const;
@@ -148,6 +152,7 @@ class PreviewEngine : public QObject {
     int audioStreamIndex_ = -1;
     MediaTime current_ = 0;
     MediaTime length_ = 0;
+    MediaTime probedLength_ = 0;
     // The target of a seek that the player has not finished yet: until it has, mpv still reports
     // the position from before it.
     std::optional<MediaTime> seekTarget_;

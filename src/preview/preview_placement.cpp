@@ -1,13 +1,143 @@
 #include "preview/preview_placement.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
 namespace tarvex {
 
-QRect InitialPreviewRect(const QRect& workArea, const QRect& mainWindow) {
-    const int left = workArea.left() + 100;
-    const int top = workArea.top() + 5;
-    const int right = workArea.left() + (4 * (mainWindow.top() - workArea.top() - 5)) / 3;
-    const int bottom = mainWindow.top();
-    return QRect(left, top, right - left, bottom - top);
+namespace {
+
+QSize FrameExtent(const QMargins& frame) {
+    return {frame.left() + frame.right(), frame.top() + frame.bottom()};
+}
+
+// The client of the video's aspect, never larger than the video, whose frame fits `room`.
+QSize ClientFitting(const QSize& videoSize, const QSize& room, const QMargins& frame) {
+    const QSize space = room - FrameExtent(frame);
+    if (space.width() <= 0 || space.height() <= 0) {
+        return {};
+    }
+    return FitIntoArea(videoSize, space);
+}
+
+int Clamped(int value, int low, int high) {
+    return std::max(low, std::min(value, high));
+}
+
+enum class Side { Above, Below, Left, Right };
+
+struct Candidate {
+    WindowPlacement placement;
+    QSize client;
+};
+
+// The preview in the free room on one side of the main window, next to it and centred on it
+// along the shared edge as far as the room allows.
+std::optional<Candidate> BesideMainWindow(const QRect& work, const QSize& videoSize,
+                                          const QRect& main, const QMargins& frame, Side side) {
+    QRect room;
+    switch (side) {
+        case Side::Above:
+            room = QRect(work.topLeft(), QPoint(work.right(), main.top() - 1));
+            break;
+        case Side::Below:
+            room = QRect(QPoint(work.left(), main.bottom() + 1), work.bottomRight());
+            break;
+        case Side::Left:
+            room = QRect(work.topLeft(), QPoint(main.left() - 1, work.bottom()));
+            break;
+        case Side::Right:
+            room = QRect(QPoint(main.right() + 1, work.top()), work.bottomRight());
+            break;
+    }
+    if (room.width() <= 0 || room.height() <= 0) {
+        return std::nullopt;
+    }
+    const QSize client = ClientFitting(videoSize, room.size(), frame);
+    if (client.isEmpty()) {
+        return std::nullopt;
+    }
+    const QSize outer = client + FrameExtent(frame);
+    QPoint topLeft;
+    if (side == Side::Above || side == Side::Below) {
+        topLeft.setX(Clamped(main.center().x() - outer.width() / 2, room.left(),
+                             room.right() + 1 - outer.width()));
+        topLeft.setY(side == Side::Above ? room.bottom() + 1 - outer.height() : room.top());
+    } else {
+        topLeft.setY(Clamped(main.center().y() - outer.height() / 2, room.top(),
+                             room.bottom() + 1 - outer.height()));
+        topLeft.setX(side == Side::Left ? room.right() + 1 - outer.width() : room.left());
+    }
+    return Candidate{{QRect(topLeft, outer), main, false}, client};
+}
+
+qint64 Area(const QSize& size) {
+    return static_cast<qint64>(size.width()) * size.height();
+}
+
+}  // namespace
+
+WindowPlacement PlaceFirstPreview(const QRect& workArea, const QSize& videoSize,
+                                  const QRect& mainWindow, const QMargins& previewFrame) {
+    const QRect main = MoveIntoArea(mainWindow, workArea);
+    // Where the main window is now comes first, so that it moves only for a larger preview.
+    QList<QRect> mainPlaces{main};
+    for (int edge = 0; edge < 4; ++edge) {
+        QRect moved = main;
+        switch (edge) {
+            case 0:
+                moved.moveBottom(workArea.bottom());
+                break;
+            case 1:
+                moved.moveRight(workArea.right());
+                break;
+            case 2:
+                moved.moveTop(workArea.top());
+                break;
+            default:
+                moved.moveLeft(workArea.left());
+                break;
+        }
+        mainPlaces.append(MoveIntoArea(moved, workArea));
+    }
+    std::optional<Candidate> best;
+    for (const QRect& place : mainPlaces) {
+        for (Side side : {Side::Above, Side::Below, Side::Left, Side::Right}) {
+            const std::optional<Candidate> candidate =
+                BesideMainWindow(workArea, videoSize, place, previewFrame, side);
+            if (candidate && (!best || Area(candidate->client) > Area(best->client))) {
+                best = candidate;
+            }
+        }
+    }
+    const QSize largest = ClientFitting(videoSize, workArea.size(), previewFrame);
+    if (best && 2 * best->client.width() >= largest.width()) {
+        return best->placement;
+    }
+    // No room for both: the preview takes the work area's top-left corner at its largest, the
+    // main window the opposite corner, above the preview.
+    QRect corner = main;
+    corner.moveBottomRight(workArea.bottomRight());
+    return {QRect(workArea.topLeft(), largest.expandedTo(QSize(1, 1)) + FrameExtent(previewFrame)),
+            MoveIntoArea(corner, workArea), true};
+}
+
+QSize ScaleIntoBox(const QSize& videoSize, const QSize& box) {
+    if (videoSize.isEmpty() || box.isEmpty()) {
+        return box;
+    }
+    const qint64 skew = static_cast<qint64>(box.width()) * videoSize.height() -
+                        static_cast<qint64>(box.height()) * videoSize.width();
+    if (std::abs(skew) < std::max(videoSize.width(), videoSize.height())) {
+        return box;
+    }
+    return videoSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+bool IsOnAnyArea(const QRect& frame, const QList<QRect>& workAreas) {
+    return std::any_of(workAreas.begin(), workAreas.end(),
+                       [&frame](const QRect& area) { return area.intersects(frame); });
 }
 
 QSize FitIntoArea(const QSize& size, const QSize& area) {

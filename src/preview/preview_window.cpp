@@ -72,6 +72,11 @@ PreviewWindow::PreviewWindow(QWidget* mainWindow, PreviewTimings timings)
     video_->setFocusPolicy(Qt::StrongFocus);
     video_->setGeometry(rect());
 
+    // A window manager frames a window a moment after it is shown; until then the frames the
+    // placement allowed for may be wrong (none at all when the main window was not framed yet
+    // either).
+    frameTimer_.setInterval(std::chrono::milliseconds(100));
+    connect(&frameTimer_, &QTimer::timeout, this, &PreviewWindow::PlaceAgainOnceFramed);
     cursorTimer_.setInterval(timings_.cursorCheckInterval);
     connect(&cursorTimer_, &QTimer::timeout, this, &PreviewWindow::CheckCursorIdle);
     connect(&engine_, &PreviewEngine::positionPolled, this, &PreviewWindow::positionPolled);
@@ -99,9 +104,8 @@ bool PreviewWindow::Fail(int code, const QString& call) {
 
 bool PreviewWindow::Open(const QString& path, int audioStreamIndex) {
     mediaPath_ = path;
-    const QRect initial = ComputeInitialRect();
-    move(initial.topLeft());
-    resize(initial.size());
+    // A stand-in place until the video's size is known.
+    move(WorkArea().topLeft());
     video_->setGeometry(rect());
 
     int result = engine_.Create();
@@ -140,10 +144,7 @@ bool PreviewWindow::Open(const QString& path, int audioStreamIndex) {
 
     if (!engine_.IsAudioOnly()) {
         video_->AttachEngine(&engine_);
-        result = ShowAtVideoSize(1, 1);
-        if (result < 0) {
-            return Fail(result, "InitVideoWindow(1, 1)");
-        }
+        PlaceForVideo();
         videoShown_ = true;
         showNormal();
         result = video_->RenderContextResult();
@@ -157,6 +158,11 @@ bool PreviewWindow::Open(const QString& path, int audioStreamIndex) {
         raise();
         activateWindow();
         video_->setFocus();
+        frameChecks_ = 0;
+        frameTimer_.start();
+        if (mainWindowAbove_ && mainWindow_) {
+            mainWindow_->raise();
+        }
     } else {
         hide();
     }
@@ -176,6 +182,7 @@ void PreviewWindow::Close() {
         hide();
     }
     cursorTimer_.stop();
+    frameTimer_.stop();
     // The render context must go before the player does.
     if (video_) {
         video_->DetachEngine();
@@ -324,14 +331,86 @@ void PreviewWindow::closeEvent(QCloseEvent* event) {
 
 // ---- Size and full screen ----
 
-QRect PreviewWindow::ComputeInitialRect() const {
-    if (!mainWindow_) {
-        // Without a main window the band reaches the bottom of the work area.
-        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-        return InitialPreviewRect(work, QRect(work.left(), work.bottom() + 1, 0, 0));
+QRect PreviewWindow::WorkArea() const {
+    const QScreen* screen = mainWindow_ ? mainWindow_->screen() : QGuiApplication::primaryScreen();
+    return screen->availableGeometry();
+}
+
+QMargins PreviewWindow::FrameMargins() const {
+    // Until the window manager has framed the preview, its frame is taken to be the main
+    // window's: both are framed alike.
+    const QWidget* framed =
+        (frameGeometry() != geometry() || !mainWindow_) ? this : mainWindow_.data();
+    const QRect outer = framed->frameGeometry();
+    const QRect inner = framed->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+void PreviewWindow::PlaceForVideo() {
+    const QSize videoSize = engine_.VideoSize();
+    mainWindowAbove_ = false;
+    if (!videoSize.isValid()) {
+        return;
     }
-    return InitialPreviewRect(mainWindow_->screen()->availableGeometry(),
-                              mainWindow_->frameGeometry());
+    const QMargins frame = FrameMargins();
+    placedWithFrame_ = frame;
+    const QSize extent(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QList<QRect> workAreas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        workAreas.append(screen->availableGeometry());
+    }
+    QRect placed;
+    const QRect rememberedFrame(rememberedPlace_.topLeft(), rememberedPlace_.size() + extent);
+    if (!rememberedPlace_.isEmpty() && IsOnAnyArea(rememberedFrame, workAreas)) {
+        // The remembered size is the box the video is fitted into, so the aspect is the video's.
+        const auto onArea = std::find_if(workAreas.begin(), workAreas.end(), [&](const QRect& a) {
+            return a.intersects(rememberedFrame);
+        });
+        const QSize client =
+            FitIntoArea(ScaleIntoBox(videoSize, rememberedPlace_.size()), onArea->size() - extent);
+        placed = MoveIntoArea(QRect(rememberedPlace_.topLeft(), client + extent), *onArea);
+    } else if (mainWindow_) {
+        const QRect mainFrame = mainWindow_->frameGeometry();
+        const WindowPlacement placement =
+            PlaceFirstPreview(WorkArea(), videoSize, mainFrame, frame);
+        placed = placement.preview;
+        mainWindowAbove_ = placement.mainWindowAbove;
+        if (placement.mainWindow.topLeft() != mainFrame.topLeft()) {
+            mainWindow_->move(placement.mainWindow.topLeft());
+        }
+    } else {
+        const QRect work = WorkArea();
+        placed = QRect(work.topLeft(), FitIntoArea(videoSize, work.size() - extent) + extent);
+    }
+    move(placed.topLeft());
+    resize(placed.size() - extent);
+    FitVideoToClient();
+}
+
+void PreviewWindow::PlaceAgainOnceFramed() {
+    const bool framed = frameGeometry() != geometry();
+    if (!videoShown_ || fullScreen_ || ++frameChecks_ > kFrameChecks) {
+        frameTimer_.stop();
+    } else if (framed) {
+        frameTimer_.stop();
+        if (FrameMargins() != placedWithFrame_) {
+            PlaceForVideo();
+        }
+        // A window manager stacks a newly mapped window on top, after the raise in Open.
+        if (mainWindowAbove_ && mainWindow_) {
+            mainWindow_->raise();
+        }
+    }
+}
+
+QRect PreviewWindow::PlaceToRemember() const {
+    if (!videoShown_) {
+        return {};
+    }
+    const QRect windowed = fullScreen_ ? savedGeometry_ : geometry();
+    const QMargins frame = FrameMargins();
+    return {windowed.topLeft() - QPoint(frame.left(), frame.top()), windowed.size()};
 }
 
 int PreviewWindow::ShowAtVideoSize(int multiplier, int divider) {
@@ -350,7 +429,7 @@ int PreviewWindow::ShowAtVideoSize(int multiplier, int divider) {
     const QRect work = screen()->availableGeometry();
     const QSize frame = frameGeometry().size() - size();
     const QSize fitted = FitIntoArea(videoSize * multiplier / divider, work.size() - frame);
-    setFixedSize(fitted);
+    resize(fitted);
     const QRect placed = MoveIntoArea(QRect(frameGeometry().topLeft(), fitted + frame), work);
     move(placed.topLeft());
     raise();
@@ -403,7 +482,6 @@ bool PreviewWindow::LeaveFullScreen() {
     }
     setWindowState(Qt::WindowNoState);
     setGeometry(savedGeometry_);
-    setFixedSize(savedGeometry_.size());
     setVisible(videoShown_);
     cursorTimer_.stop();
     SetCursorVisible(true);

@@ -3,6 +3,7 @@
 // window once a second. The playing itself is the engine's.
 #pragma once
 
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -64,6 +65,15 @@ class PreviewWindow : public QWidget {
     // The preview's keys, as players have them: Space, Left/Right (Shift: finer), comma and
     // period, Home, I and O, F. True when the key was one of them.
     bool HandleKey(const QKeyEvent& key);
+
+    // Where the preview goes when it opens, as PlaceToRemember gave it: the frame's top-left
+    // corner and the client size, into which the video is fitted with its aspect. Ignored when
+    // empty or off every screen.
+    void SetRememberedPlace(const QRect& place) { rememberedPlace_ = place; }
+    // The windowed place of a shown preview (the one before full screen); empty without video.
+    QRect PlaceToRemember() const;
+    // The main window had to be left above the preview: there was no room beside it.
+    bool IsMainWindowKeptAbove() const { return mainWindowAbove_; }
 
     // Sizes the window to the video's size scaled by multiplier / divider, leaving full screen
     // first; 0 or a negative error code.
@@ -137,7 +147,17 @@ class PreviewWindow : public QWidget {
     bool Fail(int code, const QString& call);
     void OnStateChanged();
     void RefreshTitle();
-    QRect ComputeInitialRect() const;
+    // The work area of the main window's screen.
+    QRect WorkArea() const;
+    // The window manager's frame around the client area.
+    QMargins FrameMargins() const;
+    // Sizes and places the window for its video: at the remembered place when that is on a
+    // screen, else beside the main window.
+    void PlaceForVideo();
+    // Places the window again once the window manager has framed it, if the frame differs from
+    // the one allowed for; gives up after kFrameChecks ticks (no window manager).
+    void PlaceAgainOnceFramed();
+    static constexpr int kFrameChecks = 20;
     QSize ScreenSize() const;
     // Lays the video over the client area, or where the full-screen placement puts it.
     void FitVideoToClient();
@@ -156,6 +176,11 @@ class PreviewWindow : public QWidget {
     bool mainShown_ = true;
     bool cursorHidden_ = false;
     QRect savedGeometry_;
+    QRect rememberedPlace_;
+    bool mainWindowAbove_ = false;
+    QMargins placedWithFrame_;
+    QTimer frameTimer_;
+    int frameChecks_ = 0;
     std::uint32_t lastActivity_ = 0;
     // Runs from entering full screen until leaving it or Stop.
     QTimer cursorTimer_;

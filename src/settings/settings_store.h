@@ -18,6 +18,14 @@ inline constexpr char kOutputFileKey[] = "output_cut_file";
 inline constexpr char kOutputFileName[] = "output.wav";
 // The folder of the last media file opened, where the Open dialog starts.
 inline constexpr char kMediaFolderKey[] = "last_media_folder";
+// Where the windows were last: the main window's and the preview's top-left frame corners and
+// the preview's picture size.
+inline constexpr char kMainWindowXKey[] = "main_window_x";
+inline constexpr char kMainWindowYKey[] = "main_window_y";
+inline constexpr char kPreviewXKey[] = "preview_x";
+inline constexpr char kPreviewYKey[] = "preview_y";
+inline constexpr char kPreviewWidthKey[] = "preview_width";
+inline constexpr char kPreviewHeightKey[] = "preview_height";
 
 class SettingsStore {
   public:

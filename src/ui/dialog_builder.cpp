@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 namespace tarvex {
@@ -15,6 +17,46 @@ namespace {
 
 int MulDiv(int value, int numerator, int denominator) {
     return static_cast<int>(std::lround(static_cast<double>(value) * numerator / denominator));
+}
+
+// Where BuildDialog keeps what a later layout needs: a control's rectangle in dialog units and
+// whether it shows a text of its own; the dialog's size in dialog units and its template font's
+// base units.
+constexpr char kDialogUnitsProperty[] = "dialogUnits";
+constexpr char kTextControlProperty[] = "showsText";
+constexpr char kBaseUnitsProperty[] = "baseUnits";
+
+QRect ScaledRect(const QRect& units, double cx, double cy) {
+    const auto x = [cx](int v) { return static_cast<int>(std::lround(v * cx / 4)); };
+    const auto y = [cy](int v) { return static_cast<int>(std::lround(v * cy / 8)); };
+    return {x(units.x()), y(units.y()), x(units.width()), y(units.height())};
+}
+
+// The room a control's text needs, frame and margins included; empty for other controls.
+QSize TextRoom(const QWidget* widget) {
+    const QFontMetrics metrics(widget->font());
+    const auto linesRoom = [&metrics](const QString& text) {
+        int width = 0;
+        const QStringList lines = text.split('\n');
+        for (const QString& line : lines)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        return QSize(width, static_cast<int>(lines.size()) * metrics.height());
+    };
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        if (button->text().isEmpty())
+            return {};
+        const QStyle* style = button->style();
+        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        return linesRoom(QString(button->text()).remove('&')) + QSize(margin, margin);
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->text().isEmpty())
+            return {};
+        const int margin = 2 * (label->frameWidth() + label->margin());
+        return linesRoom(label->text()) + QSize(margin, margin);
+    }
+    return {};
 }
 
 QLabel* MakeStatic(QWidget* parent, const ControlTemplate& control) {
@@ -94,6 +136,8 @@ void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
     const QFont font = TemplateFont(dialogTemplate);
     const DialogBaseUnits units = BaseUnitsOf(font);
     dialog->setFont(font);
+    dialog->setProperty(kDialogUnitsProperty, QSize(dialogTemplate.cx, dialogTemplate.cy));
+    dialog->setProperty(kBaseUnitsProperty, QSize(units.cx, units.cy));
     dialog->setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
     dialog->setFixedSize(
         DialogUnitsToPixels(units, 0, 0, dialogTemplate.cx, dialogTemplate.cy).size());
@@ -102,6 +146,10 @@ void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
         QWidget* widget = MakeControl(dialog, control, makeTrackbar);
         widget->setObjectName(QString::fromUtf8(control.name));
         widget->setProperty(kControlIdProperty, control.id);
+        widget->setProperty(kDialogUnitsProperty,
+                            QRect(control.x, control.y, control.cx, control.cy));
+        widget->setProperty(kTextControlProperty,
+                            control.kind != ControlKind::Edit && control.text[0] != '\0');
         widget->setFont(font);
         widget->setGeometry(
             DialogUnitsToPixels(units, control.x, control.y, control.cx, control.cy));
@@ -115,6 +163,47 @@ void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
             previous = widget;
         }
     }
+}
+
+void FitDialogToTexts(QWidget* dialog) {
+    const QSize dialogUnits = dialog->property(kDialogUnitsProperty).toSize();
+    const QSize baseUnits = dialog->property(kBaseUnitsProperty).toSize();
+    if (dialogUnits.isEmpty() || baseUnits.isEmpty())
+        return;
+    QList<QWidget*> controls;
+    for (QObject* child : dialog->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget != nullptr && widget->property(kDialogUnitsProperty).isValid())
+            controls.append(widget);
+    }
+    // The units of the largest font shown, as the dialog font's units scale a dialog.
+    double cx = baseUnits.width();
+    double cy = baseUnits.height();
+    for (const QWidget* widget : controls) {
+        const DialogBaseUnits units = BaseUnitsOf(widget->font());
+        cx = std::max<double>(cx, units.cx);
+        cy = std::max<double>(cy, units.cy);
+    }
+    // Average widths do not promise that a given text fits (a long German word, a font whose
+    // capitals are wide): the layout widens as a whole until the widest text fits.
+    double widen = 1.0;
+    double heighten = 1.0;
+    for (const QWidget* widget : controls) {
+        if (widget->isHidden() || !widget->property(kTextControlProperty).toBool())
+            continue;
+        const QSize room = TextRoom(widget);
+        const QRect rect = ScaledRect(widget->property(kDialogUnitsProperty).toRect(), cx, cy);
+        if (room.isEmpty() || rect.isEmpty())
+            continue;
+        widen = std::max(widen, static_cast<double>(room.width()) / rect.width());
+        heighten = std::max(heighten, static_cast<double>(room.height()) / rect.height());
+    }
+    // Rounded up to a whole pixel per four units, so that rounding never takes a pixel back.
+    cx = std::ceil(cx * widen * 4) / 4;
+    cy = std::ceil(cy * heighten * 8) / 8;
+    for (QWidget* widget : controls)
+        widget->setGeometry(ScaledRect(widget->property(kDialogUnitsProperty).toRect(), cx, cy));
+    dialog->setFixedSize(ScaledRect(QRect(QPoint(0, 0), dialogUnits), cx, cy).size());
 }
 
 int ControlId(const QWidget* widget) {

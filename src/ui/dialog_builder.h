@@ -37,6 +37,13 @@ QFont TemplateFont(const DialogTemplate& dialogTemplate);
 void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
                  const std::function<QWidget*(QWidget* parent)>& makeTrackbar = {});
 
+// Lays the controls of a dialog made by BuildDialog out again for the fonts they show now: the
+// dialog units scale with the largest base units among the template font and the controls'
+// fonts, and grow further where a text from the template or a language would not fit its
+// control (data shown in a control, such as a file name, does not count). The dialog takes the
+// new size. Nothing changes for a dialog not made by BuildDialog.
+void FitDialogToTexts(QWidget* dialog);
+
 // The identifier of a control made by BuildDialog; 0 for other widgets.
 int ControlId(const QWidget* widget);
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "i18n/language_manager.h"
+#include "ui/dialog_builder.h"
 #include "ui/dialog_templates.h"
 
 namespace tarvex {
@@ -111,6 +112,8 @@ bool ApplyLanguageToDialog(const LanguageManager& language, QWidget* dialog,
         SetControlText(widget, text);
         widget->setFont(font);
     }
+    // A larger font or a longer translation makes the window grow rather than cut its labels.
+    FitDialogToTexts(dialog);
     return true;
 }
 

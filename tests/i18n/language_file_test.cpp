@@ -150,8 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Utf16BeWithoutMark", "\0x\0=\x04\x16"s, kEncodingUnicode, 0, "x=\xD0\x96"},
         DecodeCase{"UnicodeNameOnUtf8Text", "[DIALOG]\nIDC_X=\xD0\x96\n", kEncodingUnicode, 0,
                    "[DIALOG]\nIDC_X=\xD0\x96\n"},
-        // Without zero bytes, but not UTF-8 either: UTF-16 LE as the marker says.
-        DecodeCase{"UnicodeNameOnInvalidUtf8", "\x2C\x8F", kEncodingUnicode, 0, "\xE8\xBC\xAC"},
+        // Without zero bytes, but not UTF-8 either: saved in the code page, read as unmarked.
+        DecodeCase{"UnicodeNameOnCodePageText", "[DIALOG]\nIDC_X=\xCF\xF0\xE8\n", kEncodingUnicode,
+                   1251, "[DIALOG]\nIDC_X=\xD0\x9F\xD1\x80\xD0\xB8\n"},
         DecodeCase{"Utf16SurrogatePair", "\xFF\xFE\x3D\xD8\x00\xDE"s, kEncodingUnicode, 0,
                    "\xF0\x9F\x98\x80"},
         DecodeCase{"Utf16LoneSurrogate", "\xFF\xFE\x3D\xD8x\0"s, kEncodingUnicode, 0,
@@ -160,10 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Utf8MarkDropped", "\xEF\xBB\xBF[DIALOG]", kEncodingUtf8, 0, "[DIALOG]"},
         DecodeCase{"Utf8MarkDroppedWithoutNameMarker", "\xEF\xBB\xBFx=\xC3\xA9", kEncodingAnsi,
                    1251, "x=\xC3\xA9"},
-        DecodeCase{"Utf8InvalidBytesReplaced", "a\xC3(b\xFF", kEncodingUtf8, 0,
-                   "a\xEF\xBF\xBD(b\xEF\xBF\xBD"},
-        DecodeCase{"Utf8OverlongReplaced", "\xC0\xAF", kEncodingUtf8, 0,
-                   "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // A "_utf-8" file that is no UTF-8 falls back to the code page, as an unmarked one does.
+        DecodeCase{"Utf8NameOnCodePageText", "[DIALOG]\nIDC_X=Gr\xFC\xDF\n", kEncodingUtf8, 1252,
+                   "[DIALOG]\nIDC_X=Gr\xC3\xBC\xC3\x9F\n"},
+        DecodeCase{"Utf8NameOnOverlongBytes", "\xC0\xAF", kEncodingUtf8, 0, "\xC3\x80\xC2\xAF"},
+        // With its byte order mark the file is UTF-8 whatever it holds: bad bytes are replaced.
+        DecodeCase{"Utf8MarkInvalidBytesReplaced",
+                   "\xEF\xBB\xBF"
+                   "a\xC3(b\xFF",
+                   kEncodingUtf8, 0, "a\xEF\xBF\xBD(b\xEF\xBF\xBD"},
         DecodeCase{"UnmarkedValidUtf8Kept", "\xD0\x96", kEncodingAnsi, 1251, "\xD0\x96"},
         DecodeCase{"UnmarkedCp1251", "\xCF\xF0\xE8\xE2\xE5\xF2", kEncodingAnsi, 1251,
                    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <mpv/client.h>
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -88,6 +90,54 @@ TEST_F(PreviewEngineTest, PlaysToTheEndThenStopsAtTheStartOnce) {
     QTest::qWait(500);
     EXPECT_EQ(ends.count(), 1);
     EXPECT_EQ(engine_->PolledPosition(), 0);
+}
+
+TEST_F(PreviewEngineTest, AFileWithoutAStatedDurationTakesTheProbedOneForTheSliderAndSeeks) {
+    // Matroska written to a pipe, as recorders and browsers write WebM: no duration in it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("recorded.mkv");
+    QProcess ffmpeg;
+    ffmpeg.setStandardOutputFile(path);
+    ffmpeg.start("ffmpeg", {"-nostdin",
+                            "-v",
+                            "error",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc2=size=160x120:rate=25:duration=20",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=duration=20",
+                            "-c:v",
+                            "mpeg4",
+                            "-g",
+                            "25",
+                            "-c:a",
+                            "pcm_s16le",
+                            "-shortest",
+                            "-f",
+                            "matroska",
+                            "pipe:1"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    constexpr MediaTime kProbed = 20 * kSecond;
+
+    ASSERT_EQ(Load(path), 0);
+    QSignalSpy polls(engine_.get(), &PreviewEngine::positionPolled);
+    ASSERT_TRUE(WaitFor([&] { return polls.count() >= 2; }));
+    // The player alone knows only the end of what it has read so far.
+    EXPECT_LT(engine_->PolledLength(), kProbed - kSecond);
+
+    engine_->SetProbedLength(kProbed);
+    ASSERT_TRUE(WaitFor([&] { return polls.count() >= 4; }));
+    EXPECT_EQ(engine_->PolledLength(), kProbed);
+    // A seek far ahead ends at the probed end, not at the end of the read-ahead.
+    engine_->SeekBy(60);
+    EXPECT_NEAR(static_cast<double>(engine_->LivePosition()), kProbed, kSeekTolerance);
+    // And a seek into the middle lands there.
+    engine_->SeekTo(kProbed / 2);
+    EXPECT_TRUE(PolledNear(kProbed / 2));
+    EXPECT_EQ(engine_->PolledLength(), kProbed);
 }
 
 TEST_F(PreviewEngineTest, TransportOnlyChangesTheStateWhereItMeansSomething) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "preview/preview_placement.h"
 #include "preview/preview_window.h"
 
@@ -34,21 +36,113 @@ INSTANTIATE_TEST_SUITE_P(
         // No size: the whole screen rather than a division by zero.
         FullScreenCase{{0, 0}, {800, 600}, {0, 0, 800, 600}}));
 
-TEST(InitialPreviewRectTest, FillsTheBandAboveTheMainWindow) {
-    // Work area 0,0-1280x1024, main window top at 600: 4 * 595 / 3 = 793.
-    EXPECT_EQ(InitialPreviewRect({0, 0, 1280, 1024}, {200, 600, 400, 300}),
-              QRect(100, 5, 693, 595));
-    // An offset work area moves every edge with it.
-    EXPECT_EQ(InitialPreviewRect({50, 30, 1000, 800}, {200, 530, 400, 300}),
-              QRect(150, 35, 560, 495));
+std::string Text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
 }
 
-TEST(InitialPreviewRectTest, MainWindowAtTheTopLeavesNoHeight) {
-    // main.top - work.top - 5 = -5: 4 * -5 / 3 truncates to -6.
-    const QRect rect = InitialPreviewRect({0, 0, 1280, 1024}, {0, 0, 400, 300});
-    EXPECT_EQ(rect.topLeft(), QPoint(100, 5));
-    EXPECT_EQ(rect.width(), -106);
-    EXPECT_EQ(rect.height(), -5);
+// Screens with a 30-pixel task bar at the bottom, window frames as openbox draws them.
+constexpr QMargins kFrame(1, 25, 1, 1);
+const QRect kSmallWork(0, 0, 1366, 738);
+const QRect kLargeWork(0, 0, 1920, 1050);
+
+struct FirstPlaceCase {
+    const char* name;
+    QRect work;
+    QSize video;
+    QRect main;
+    // The client size the preview gets, and whether it overlaps the main window (kept above).
+    QSize client;
+    bool mainAbove;
+};
+
+class FirstPlaceTest : public ::testing::TestWithParam<FirstPlaceCase> {};
+
+TEST_P(FirstPlaceTest, BothWindowsInsideTheWorkAreaThePreviewBesideTheMainWindow) {
+    const FirstPlaceCase& c = GetParam();
+    const WindowPlacement placed = PlaceFirstPreview(c.work, c.video, c.main, kFrame);
+    // Title bars and every edge inside the work area.
+    EXPECT_TRUE(c.work.contains(placed.preview)) << Text(placed.preview);
+    EXPECT_TRUE(c.work.contains(placed.mainWindow)) << Text(placed.mainWindow);
+    EXPECT_EQ(placed.mainWindow.size(), c.main.size());
+    const QRect client = placed.preview.marginsRemoved(kFrame);
+    EXPECT_EQ(client.size(), c.client);
+    // The video's aspect, to the pixel.
+    EXPECT_NEAR(client.width() * c.video.height(), client.height() * c.video.width(),
+                c.video.width());
+    EXPECT_EQ(placed.mainWindowAbove, c.mainAbove);
+    if (!c.mainAbove) {
+        EXPECT_FALSE(placed.preview.intersects(placed.mainWindow))
+            << Text(placed.preview) << " " << Text(placed.mainWindow);
+    }
+}
+
+// Main windows of the 8-point layout (478 x 412 with its frame) and of a large font.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstPlaceTest,
+    ::testing::Values(
+        // Room for the whole 720p picture once the main window moves to the right edge.
+        FirstPlaceCase{
+            "Video720On1920", kLargeWork, {1280, 720}, {721, 319, 478, 412}, {1280, 720}, false},
+        FirstPlaceCase{
+            "Video1080On1920", kLargeWork, {1920, 1080}, {721, 319, 478, 412}, {1440, 810}, false},
+        FirstPlaceCase{
+            "Video4KOn1920", kLargeWork, {3840, 2160}, {721, 319, 478, 412}, {1440, 810}, false},
+        // 1366 x 768: the preview shrinks to the room beside the main window.
+        FirstPlaceCase{
+            "Video720On1366", kSmallWork, {1280, 720}, {444, 163, 478, 412}, {886, 498}, false},
+        FirstPlaceCase{
+            "Video1080On1366", kSmallWork, {1920, 1080}, {444, 163, 478, 412}, {886, 498}, false},
+        FirstPlaceCase{
+            "Video4KOn1366", kSmallWork, {3840, 2160}, {444, 163, 478, 412}, {886, 498}, false},
+        // A small video already fits where the main window stands: it does not move.
+        FirstPlaceCase{
+            "SmallVideoOn1366", kSmallWork, {320, 240}, {444, 163, 478, 412}, {320, 240}, false},
+        // A main window of a 20-point font leaves too little room: the preview takes the work
+        // area and the main window stays above it.
+        FirstPlaceCase{"LargeMainWindowOn1366",
+                       kSmallWork,
+                       {1280, 720},
+                       {100, 50, 1100, 600},
+                       {1265, 712},
+                       true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FirstPlaceTest, ASmallVideoLeavesTheMainWindowWhereItIs) {
+    const QRect main(444, 163, 478, 412);
+    const WindowPlacement placed = PlaceFirstPreview(kSmallWork, {320, 240}, main, kFrame);
+    EXPECT_EQ(placed.mainWindow, main);
+}
+
+TEST(FirstPlaceTest, AMainWindowPastTheWorkAreaComesBackIn) {
+    // Its title bar above the screen, its right edge past it.
+    const WindowPlacement placed =
+        PlaceFirstPreview(kSmallWork, {640, 360}, {1200, -10, 478, 412}, kFrame);
+    EXPECT_TRUE(kSmallWork.contains(placed.mainWindow)) << Text(placed.mainWindow);
+    EXPECT_TRUE(kSmallWork.contains(placed.preview)) << Text(placed.preview);
+    EXPECT_FALSE(placed.preview.intersects(placed.mainWindow));
+}
+
+TEST(RememberedPlaceTest, TheRememberedSizeTakesTheVideosAspect) {
+    // 720p fitted earlier into 839 pixels is 839 x 471: kept as it is.
+    EXPECT_EQ(ScaleIntoBox({1280, 720}, {839, 471}), QSize(839, 471));
+    // Another aspect fills the box's height or width.
+    EXPECT_EQ(ScaleIntoBox({640, 480}, {839, 471}), QSize(628, 471));
+    EXPECT_EQ(ScaleIntoBox({1920, 800}, {839, 471}), QSize(839, 349));
+    // Smaller videos grow to the box.
+    EXPECT_EQ(ScaleIntoBox({320, 180}, {839, 471}), QSize(839, 471));
+    EXPECT_EQ(ScaleIntoBox({320, 240}, {640, 360}), QSize(480, 360));
+}
+
+TEST(RememberedPlaceTest, APlaceOffEveryScreenIsIgnored) {
+    const QList<QRect> areas{{0, 0, 1366, 738}, {1366, 0, 1920, 1050}};
+    EXPECT_TRUE(IsOnAnyArea({100, 100, 640, 360}, areas));
+    EXPECT_TRUE(IsOnAnyArea({3000, 900, 640, 360}, areas));
+    // Left of the first screen, below the first one's work area, past the second one.
+    EXPECT_FALSE(IsOnAnyArea({-700, 100, 640, 360}, areas));
+    EXPECT_FALSE(IsOnAnyArea({100, 738, 640, 360}, areas));
+    EXPECT_FALSE(IsOnAnyArea({3286, 0, 640, 360}, areas));
+    EXPECT_FALSE(IsOnAnyArea({100, 100, 640, 360}, {}));
 }
 
 TEST(FirstPreviewSizeTest, AVideoLargerThanTheWorkAreaShrinksWithItsAspect) {

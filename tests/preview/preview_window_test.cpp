@@ -94,7 +94,7 @@ class PreviewWindowTest : public ::testing::Test {
 
 // ---- Opening ----
 
-TEST_F(PreviewWindowTest, OpenShowsTheFirstFrameAtTheVideoSizeAboveTheMainWindow) {
+TEST_F(PreviewWindowTest, OpenShowsTheFirstFrameAtTheVideoSizeBesideTheMainWindow) {
     ASSERT_TRUE(Open(Media().video));
     EXPECT_EQ(Engine().State(), PlayState::Stopped);
     EXPECT_FALSE(Engine().IsAudioOnly());
@@ -107,7 +107,9 @@ TEST_F(PreviewWindowTest, OpenShowsTheFirstFrameAtTheVideoSizeAboveTheMainWindow
     EXPECT_TRUE(Window().isWindow());
     EXPECT_EQ(Window().windowTitle(), "clip.mkv  ");
     const QRect work = host_.screen()->availableGeometry();
-    EXPECT_EQ(Window().frameGeometry().topLeft(), work.topLeft() + QPoint(100, 5));
+    EXPECT_TRUE(work.contains(Window().frameGeometry()));
+    EXPECT_FALSE(Window().frameGeometry().intersects(host_.frameGeometry()));
+    EXPECT_FALSE(Player().IsMainWindowKeptAbove());
     EXPECT_EQ(Window().size(), kClipSize);
     EXPECT_EQ(Video().geometry(), Window().rect());
     EXPECT_TRUE(messages_.messages.empty());
@@ -146,6 +148,25 @@ TEST_F(PreviewWindowTest, MainWindowAtTheTopOfTheWorkAreaStillGetsAVideoSizedPre
     ASSERT_TRUE(WaitFor([&] { return host_.frameGeometry().top() <= 0; }));
     ASSERT_TRUE(Open(Media().video));
     EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(Window().size(), kClipSize);
+}
+
+TEST_F(PreviewWindowTest, ARememberedPlaceOnTheScreenIsTakenWithTheVideosAspect) {
+    // A 16:9 box at (50, 60): the 4:3 clip fills its height.
+    player_ = std::make_unique<PreviewWindow>(&host_, timings_);
+    player_->SetRememberedPlace({50, 60, 640, 360});
+    ASSERT_TRUE(player_->Open(Media().video));
+    EXPECT_EQ(Window().frameGeometry().topLeft(), QPoint(50, 60));
+    EXPECT_EQ(Window().size(), QSize(480, 360));
+    EXPECT_EQ(Player().PlaceToRemember(), QRect(50, 60, 480, 360));
+}
+
+TEST_F(PreviewWindowTest, ARememberedPlaceOffEveryScreenIsIgnored) {
+    player_ = std::make_unique<PreviewWindow>(&host_, timings_);
+    player_->SetRememberedPlace({-5000, 60, 640, 360});
+    ASSERT_TRUE(player_->Open(Media().video));
+    EXPECT_TRUE(host_.screen()->availableGeometry().contains(Window().frameGeometry()));
+    EXPECT_FALSE(Window().frameGeometry().intersects(host_.frameGeometry()));
     EXPECT_EQ(Window().size(), kClipSize);
 }
 

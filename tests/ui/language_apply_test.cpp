@@ -1,11 +1,17 @@
 // Putting a language on windows and menus: which controls take a text and the font, combo boxes,
 // submenu keys and check marks.
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
+#include <string>
 
 #include "support/language_fixture.h"
 #include "ui/dialog_builder.h"
@@ -145,5 +151,92 @@ TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
     EXPECT_EQ(about->text(), "Info");
     EXPECT_FALSE(about->isChecked());
 }
+
+}  // namespace
+
+namespace {
+
+// The room a control's text takes, as the style draws it: the widest line and the lines' height,
+// with the button's frame and margin or the label's frame.
+QSize TextExtent(const QWidget* control, const QString& text) {
+    const QFontMetrics metrics(control->font());
+    int width = 0;
+    const QStringList lines = text.split('\n');
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    int margin = 0;
+    if (qobject_cast<const QPushButton*>(control) != nullptr) {
+        margin = control->style()->pixelMetric(QStyle::PM_ButtonMargin) +
+                 2 * control->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        margin = 2 * label->frameWidth();
+    }
+    return {width + margin, static_cast<int>(lines.size()) * metrics.height() + margin};
+}
+
+// Every text shown whole inside its control, every control inside the window.
+void ExpectNoTextCut(const QDialog& dialog) {
+    for (const QObject* child : dialog.children()) {
+        const auto* control = qobject_cast<const QWidget*>(child);
+        if (control == nullptr || control->isHidden())
+            continue;
+        EXPECT_TRUE(dialog.rect().contains(control->geometry()))
+            << control->objectName().toStdString();
+        QString text;
+        if (const auto* button = qobject_cast<const QPushButton*>(control))
+            text = button->text().remove('&');
+        else if (const auto* label = qobject_cast<const QLabel*>(control))
+            text = label->text();
+        if (text.isEmpty())
+            continue;
+        const QSize extent = TextExtent(control, text);
+        EXPECT_LE(extent.width(), control->width())
+            << control->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+        EXPECT_LE(extent.height(), control->height())
+            << control->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+    }
+}
+
+class DialogFitsItsTextsTest : public LanguageFolderTest,
+                               public testing::WithParamInterface<int> {};
+
+TEST_P(DialogFitsItsTextsTest, NoShippedLanguageCutsALabelAtThisFontSize) {
+    const QDir shipped(QStringLiteral(TARVEX_SOURCE_DIR "/language"));
+    for (const QString& file : shipped.entryList({"*.ini"}, QDir::Files)) {
+        QFile source(shipped.filePath(file));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file.toStdString();
+        WriteLanguageFile(file, source.readAll());
+    }
+    Start("English");
+    ASSERT_EQ(manager_.GetLanguageCount(), 6);
+    for (int i = 0; i < manager_.GetLanguageCount(); ++i) {
+        QString language = manager_.GetLanguageName(i);
+        SCOPED_TRACE(language.toStdString() + " at " + std::to_string(GetParam()) + " pt");
+        manager_.SelectLanguage(language);
+        QFont chosen = manager_.GetFont().value_or(QApplication::font());
+        chosen.setPointSize(GetParam());
+        manager_.SaveFont(chosen);
+        manager_.SelectLanguage(language);  // builds the font from the settings
+
+        QDialog window;
+        BuildDialog(&window, ConverterDialogTemplate());
+        // Hidden in the main window; they hold no text a user sees.
+        FindControl(&window, IDC_BUTTON_CLOSE)->hide();
+        FindControl(&window, IDCANCEL)->hide();
+        ApplyLanguageToDialog(manager_, &window, IDD_CONVERTER_DIALOG);
+        ExpectNoTextCut(window);
+
+        QDialog about;
+        BuildDialog(&about, AboutDialogTemplate());
+        ApplyLanguageToDialog(manager_, &about, IDD_ABOUTBOX);
+        ExpectNoTextCut(about);
+    }
+}
+
+// The font dialog's sizes from the template's 8 points up to 20.
+INSTANTIATE_TEST_SUITE_P(Sizes, DialogFitsItsTextsTest, testing::Values(8, 11, 14, 20),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "pt";
+                         });
 
 }  // namespace
