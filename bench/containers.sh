@@ -3,7 +3,7 @@
 # frames (Matroska, WebM, ASF, FLV, AVI) and of a three-hour film with a video stream over 2 GB,
 # tarvex-convert against `ffmpeg -ss START -to END -i FILE -vn -c:a pcm_s16le`, side by side with
 # hyperfine. Usage: bench/containers.sh [build-dir]  (media is made once in $BENCH_DIR/containers,
-# by default /tmp/tarvex-bench/containers; about 3 GB, and several minutes on two cores).
+# by default /tmp/tarvex-bench/containers; about 6 GB, and half an hour on two busy cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
