@@ -667,6 +667,8 @@ TEST_F(CliTest, StreamsToStandardOutputAndToAFifo) {
     // No reader comes: Ctrl+C ends the wait like any stop before the conversion began.
     const pid_t pid = Start({dir_ / "in.flac", fifo}, outFile_, errFile_);
     ASSERT_GT(pid, 0);
+    for (int i = 0; i < 5000 && !CatchesStopSignals(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(pid, SIGINT);
     const Outcome stopped = Finish(pid);
@@ -728,7 +730,10 @@ TEST_F(CliTest, FaultSignalRemovesTheTemporaryFile) {
     kill(pid, SIGSEGV);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
+    // By the signal, or by a sanitizer's report of it where a sanitizer had the signal before.
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+        << status;
     EXPECT_EQ(test::FolderEntries(dir_ / "out"), std::vector<std::string>{});
 }
 
