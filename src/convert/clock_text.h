@@ -13,6 +13,9 @@ namespace tarvex {
 // "HH:MM:SS" of a count of whole seconds; hours take more digits when needed (100:00:00).
 std::string FormatClockText(std::int64_t seconds);
 
+// "HH:MM:SS.mmm" of a media time, milliseconds truncated toward zero; negative times get a "-".
+std::string FormatPreciseClockText(MediaTime time);
+
 // Whole seconds of a media time, truncated toward zero.
 inline std::int64_t WholeSeconds(MediaTime time) {
     return time / kUnitsPerSecond;
