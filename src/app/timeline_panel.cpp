@@ -60,6 +60,7 @@ TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> en
         field->setMinimumWidth(field->fontMetrics().horizontalAdvance("000:00:00.0000"));
     }
     playSelection_ = new QPushButton(this);
+    playSelection_->setObjectName("playSelection");
     playAroundStart_ = new QPushButton(this);
     playAroundEnd_ = new QPushButton(this);
     message_ = new QLabel(this);

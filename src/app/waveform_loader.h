@@ -28,6 +28,8 @@ class WaveformLoader : public QObject {
     void Clear();
 
     bool IsRunning() const { return worker_.joinable() && !done_; }
+    // A thread exists that has not been joined.
+    bool HasWorker() const { return worker_.joinable(); }
     const WaveformPeaks& Peaks() const { return peaks_; }
     // The video's frames per second once known; none for sound alone.
     std::optional<double> FrameRate() const { return frameRate_; }

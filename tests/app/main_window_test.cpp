@@ -24,6 +24,7 @@
 #include "app/converter_app.h"
 #include "app/main_window.h"
 #include "app/output_path.h"
+#include "app/timeline_panel.h"
 #include "convert/clock_text.h"
 #include "convert/media_framework.h"
 #include "i18n/builtin_tables.h"
@@ -150,10 +151,19 @@ TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), music + "/output.wav");
     EXPECT_FALSE(QFileInfo(music).exists()) << "made only when a conversion writes there";
 
-    // Positions come from dialog units through the template font.
+    // Positions come from dialog units through the template font; the timeline under the slider
+    // moves the controls below it down by its height and the window grows by as much.
     const DialogBaseUnits units = BaseUnitsOf(TemplateFont(ConverterDialogTemplate()));
-    EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->geometry(), DialogUnitsToPixels(units, 7, 129, 100, 14));
-    EXPECT_EQ(window_->size(), DialogUnitsToPixels(units, 0, 0, 299, 194).size());
+    const QWidget* timeline = window_->findChild<TimelinePanel*>();
+    ASSERT_NE(timeline, nullptr);
+    EXPECT_GT(timeline->geometry().top(), Slider()->geometry().bottom());
+    EXPECT_EQ(timeline->width(), Slider()->width());
+    const int grow = window_->height() - DialogUnitsToPixels(units, 0, 0, 299, 194).height();
+    EXPECT_GT(grow, timeline->height());
+    EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->geometry(),
+              DialogUnitsToPixels(units, 7, 129, 100, 14).translated(0, grow));
+    EXPECT_EQ(Slider()->geometry(), DialogUnitsToPixels(units, 7, 28, 285, 15));
+    EXPECT_EQ(window_->width(), DialogUnitsToPixels(units, 0, 0, 299, 194).width());
 }
 
 TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
