@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/user_prompts.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
 #include "i18n/builtin_tables.h"
@@ -421,7 +422,7 @@ void TimelineStrip::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(text(IDS_TIMELINE_FIT), this, [this] { FitAll(); });
     menu.addAction(text(IDS_TIMELINE_ZOOM_START), this, [this] { ZoomToMark(Mark::Start); });
     menu.addAction(text(IDS_TIMELINE_ZOOM_END), this, [this] { ZoomToMark(Mark::End); });
-    menu.exec(event->globalPos());
+    Prompts().TrackPopupMenu(&menu, event->globalPos());
 }
 
 }  // namespace tarvex

@@ -66,13 +66,16 @@ void WaveformLoader::Run(const std::string& path, int streamIndex, int generatio
         });
     };
     const ConversionOutcome outcome = ComputeWaveform(path, streamIndex, stop_, observer);
-    post([this, outcome] {
+    ConversionRequest request;
+    request.input = path;
+    const std::string message = ConversionMessage(outcome, request);
+    post([this, outcome, message] {
         done_ = true;
         worker_.join();  // it has nothing left to do but return
         if (outcome.result == ConversionResult::Done) {
             emit finished(true, {});
         } else if (outcome.result != ConversionResult::StoppedBeforeOutput) {
-            emit finished(false, QString::fromStdString(outcome.cause));
+            emit finished(false, QString::fromStdString(message));
         }
     });
 }

@@ -624,7 +624,9 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     QByteArray marked;
     for (const char* section : {"MENU", "DIALOG", "STRING"}) {
         marked += QByteArray("[") + section + "]\n";
-        for (const ResourceNameEntry& row : kResourceNames) {
+        std::vector<ResourceNameEntry> rows(kResourceNames.begin(), kResourceNames.end());
+        rows.insert(rows.end(), kTimelineTextNames.begin(), kTimelineTextNames.end());
+        for (const ResourceNameEntry& row : rows) {
             if (SectionName(SectionOfKey(row.key)) == std::string_view(section))
                 marked += QByteArray(row.key) + "=<" + row.key + ">\n";
         }
@@ -666,6 +668,25 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     window_->close();                    // refused while converting
     window_->Conversion().RequestStop();
     ASSERT_TRUE(WaitForConversion());
+    // The timeline: its menu, the refusals of typed times and a film without sound.
+    auto* timeline = window_->findChild<TimelinePanel*>();
+    TimelineStrip* strip = timeline->Strip();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, {5, 30},
+                                strip->mapToGlobal(QPoint(5, 30)));
+    QApplication::sendEvent(strip, &menuEvent);
+    const std::pair<TimelineStrip::Mark, const char*> typed[] = {
+        {TimelineStrip::Mark::Start, "x"},
+        {TimelineStrip::Mark::Start, "99:00:00"},
+        {TimelineStrip::Mark::End, "0"}};
+    for (const auto& [mark, text] : typed) {
+        timeline->MarkField(mark)->setText(text);
+        timeline->TakeTypedMark(mark);
+        shown << timeline->Refusal();
+    }
+    QSignalSpy waveformEnded(&timeline->Loader(), &WaveformLoader::finished);
+    Open(Media("silent.mp4"));
+    ASSERT_TRUE(waveformEnded.wait(20000));
+    shown << timeline->Refusal();
     window_->SwitchLanguage(IDM_LANGUAGE_FIRST);
     window_->OnLanguageCommand(IDM_LANGUAGE_FIRST);
     for (const auto& list : {prompts_.messages, prompts_.questions}) {
