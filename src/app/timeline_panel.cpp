@@ -20,7 +20,7 @@
 namespace tarvex {
 namespace {
 
-constexpr int kStripHeight = 96;
+constexpr int kMinimumStripHeight = 60;
 constexpr int kGap = 4;
 // How often the playhead follows the player, and how closely a play of the selection is watched
 // for its end (well within a video frame).
@@ -49,7 +49,7 @@ class MarkTimeField final : public QLineEdit {
 TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> engine)
     : QWidget(parent), engine_(std::move(engine)), loader_(this) {
     strip_ = new TimelineStrip(this);
-    strip_->setFixedHeight(kStripHeight);
+    strip_->setMinimumHeight(kMinimumStripHeight);
     startLabel_ = new QLabel(this);
     endLabel_ = new QLabel(this);
     startField_ = new MarkTimeField(this);
@@ -81,7 +81,7 @@ TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> en
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kGap);
-    column->addWidget(strip_);
+    column->addWidget(strip_, 1);
     column->addLayout(row);
     column->addLayout(secondRow);
     ApplyTexts();
@@ -143,11 +143,13 @@ void TimelinePanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void TimelinePanel::PlaceBelow(QWidget* above) {
+void TimelinePanel::PlaceBelow(QWidget* above, const DialogBaseUnits& units) {
     QWidget* window = parentWidget();
-    const int height = sizeHint().height();
+    // In dialog units like every control, so that a place in the window found from the
+    // template's units (tests, scripts) is found the same way with the timeline in it.
+    const int grow = DialogUnitsToPixels(units, 0, 0, 0, kHeightUnits).height();
+    const int gap = DialogUnitsToPixels(units, 0, 0, 0, 3).height();
     const int below = above->geometry().bottom();
-    const int grow = height + 2 * kGap;
     for (QObject* child : window->children()) {
         auto* control = qobject_cast<QWidget*>(child);
         if (control != nullptr && control != this && !control->isWindow() &&
@@ -155,7 +157,7 @@ void TimelinePanel::PlaceBelow(QWidget* above) {
             control->move(control->x(), control->y() + grow);
         }
     }
-    setGeometry(above->x(), below + kGap, above->width(), height);
+    setGeometry(above->x(), below + gap, above->width(), grow - gap);
     window->setFixedSize(window->width(), window->height() + grow);
 }
 

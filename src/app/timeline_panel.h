@@ -11,6 +11,7 @@
 
 #include "app/timeline_strip.h"
 #include "app/waveform_loader.h"
+#include "ui/dialog_builder.h"
 
 class QLabel;
 class QLineEdit;
@@ -27,9 +28,12 @@ class TimelinePanel : public QWidget {
     // `engine` gives the preview's player, or null while there is none.
     TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> engine);
 
+    // The window grows by this many dialog units to hold the panel.
+    static constexpr int kHeightUnits = 100;
+
     // Lays the panel under `above` across the window, moving the controls below `above` down
-    // and growing the window by the panel's height.
-    void PlaceBelow(QWidget* above);
+    // and growing the window by kHeightUnits of the window's dialog `units`.
+    void PlaceBelow(QWidget* above, const DialogBaseUnits& units);
     // Shows the time under the thumb while `slider` (of `steps` steps over the file) is dragged.
     void FollowSliderDrag(QSlider* slider, int steps);
 

@@ -158,7 +158,8 @@ TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     ASSERT_NE(timeline, nullptr);
     EXPECT_GT(timeline->geometry().top(), Slider()->geometry().bottom());
     EXPECT_EQ(timeline->width(), Slider()->width());
-    const int grow = window_->height() - DialogUnitsToPixels(units, 0, 0, 299, 194).height();
+    const int grow = DialogUnitsToPixels(units, 0, 0, 0, TimelinePanel::kHeightUnits).height();
+    EXPECT_EQ(window_->height(), DialogUnitsToPixels(units, 0, 0, 299, 194).height() + grow);
     EXPECT_GT(grow, timeline->height());
     EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->geometry(),
               DialogUnitsToPixels(units, 7, 129, 100, 14).translated(0, grow));
