@@ -82,6 +82,7 @@ shot_area $((right - left))x$((Y + H - top + 20))+$left+$((top - 10)) main-windo
 xdotool mousemove $((X + W * 100 / 299)) $((Y + H * 75 / 294))
 sleep 1.5
 shot_area "${W}x${H}+${X}+${Y}" main-window-timeline.png
+cp docs/main-window-timeline.png help/timeline.png  # the help shows it too
 # The close box, as a user ends the program; the next start waits until it has ended.
 x_windows close '^Tarvex$'
 for _ in $(seq 50); do
