@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 convert=$(realpath "$build/bin/tarvex-convert")
 probe=$(realpath "$build/bin/tarvex-probe-duration")
+waveform=$(realpath "$build/bin/tarvex-waveform")
+waveform_gui=$(realpath "$build/bin/tarvex-waveform-gui-stall")
 work=${BENCH_DIR:-/tmp/tarvex-bench}
 mkdir -p "$work"
 cd "$work"
@@ -50,6 +52,16 @@ hyperfine --warmup 1 --runs 5 --export-markdown late-hour.mka.md \
 hyperfine --warmup 1 --runs 10 --export-markdown duration.md \
     -n "duration stated, hour.mp4" "$probe hour.mp4" \
     -n "duration from packets, hour-piped.mkv" "$probe hour-piped.mkv"
+
+# The timeline's waveform of the whole film against a whole-file decode to null (with the
+# pictures, and the sound alone), then the longest stall of the GUI thread while it fills.
+hyperfine --warmup 1 --runs 5 --export-markdown waveform.md \
+    -n "tarvex-waveform hour.mp4" "$waveform hour.mp4" \
+    -n "ffmpeg -f null hour.mp4" "ffmpeg -nostdin -v error -i hour.mp4 -f null -" \
+    -n "ffmpeg -vn -f null hour.mp4" "ffmpeg -nostdin -v error -i hour.mp4 -vn -f null -"
+for run in 1 2 3; do
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$waveform_gui" hour.mp4
+done
 
 echo "Peak resident memory (kB) of a whole-file conversion:"
 for input in ten-minutes.m4a hour.m4a hour.mp4; do

@@ -22,6 +22,7 @@
 #include "app/converter_app.h"
 #include "app/language_menu.h"
 #include "app/output_path.h"
+#include "app/timeline_panel.h"
 #include "app/user_prompts.h"
 #include "app/window_places.h"
 #include "convert/clock_text.h"
@@ -70,6 +71,11 @@ MainWindow::MainWindow(QWidget* parent)
     endTimeLabel_ = static_cast<QLabel*>(FindControl(this, IDC_STATIC_END_TIME));
     startTimeLabel_ = static_cast<QLabel*>(FindControl(this, IDC_STATIC_START_TIME));
     slider_ = static_cast<SeekSlider*>(FindControl(this, IDC_SLIDER_POSITION));
+    timeline_ =
+        new TimelinePanel(this, [this] { return preview_ ? &preview_->Engine() : nullptr; });
+    timeline_->PlaceBelow(slider_, BaseUnitsOf(TemplateFont(ConverterDialogTemplate())));
+    timeline_->FollowSliderDrag(slider_, 600);
+    connect(timeline_, &TimelinePanel::marksEdited, this, &MainWindow::SetMarks);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // A file dropped anywhere on the window opens, the output box included, which would
@@ -184,6 +190,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     DestroyPreviewPlayer();
+    timeline_->CloseMedia();
     SettingsStore& settings = g_app.Settings();
     settings.WriteString(kOptionSection, kCurrentLanguageKey,
                          g_languageManager.GetCurrentLanguage());
@@ -293,11 +300,13 @@ bool MainWindow::OpenMediaPath(const QString& path) {
     DestroyPreviewPlayer();
     CreatePreviewPlayer(mediaFile_);
     EnableMediaControls();
+    timeline_->OpenMedia(path, audioStream_, duration_);
     return true;
 }
 
 void MainWindow::OnCloseMedia() {
     DestroyPreviewPlayer();
+    timeline_->CloseMedia();
     info_.clear();
     startMark_ = endMark_ = 0;
     mediaFile_.clear();
@@ -312,6 +321,7 @@ void MainWindow::OnCloseMedia() {
 
 void MainWindow::ShowMarkLabel(QLabel* label, MediaTime time) {
     label->setText(ClockText(WholeSeconds(time)));
+    timeline_->ShowMarks(startMark_, endMark_);
 }
 
 void MainWindow::SetMarks(MediaTime start, MediaTime end) {
@@ -577,8 +587,10 @@ bool MainWindow::CreatePreviewPlayer(const QString& path) {
     connect(preview, &PreviewWindow::endMarkRequested, this, &MainWindow::OnEndTime);
     connect(preview, &PreviewWindow::mediaDropped, this, &MainWindow::OpenMediaPath,
             Qt::QueuedConnection);
-    connect(preview, &PreviewWindow::audioTrackChosen, this,
-            [this](int streamIndex) { audioStream_ = streamIndex; });
+    connect(preview, &PreviewWindow::audioTrackChosen, this, [this](int streamIndex) {
+        audioStream_ = streamIndex;
+        timeline_->SetAudioStream(streamIndex);
+    });
     connect(preview, &PreviewWindow::messageRaised, this,
             [](const QString& text, const QString& caption) {
                 Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);

@@ -21,6 +21,7 @@ class QProgressBar;
 namespace tarvex {
 
 class SeekSlider;
+class TimelinePanel;
 class PreviewWindow;
 
 class MainWindow : public QDialog {
@@ -126,6 +127,8 @@ class MainWindow : public QDialog {
     QLabel* endTimeLabel_ = nullptr;
     QLabel* startTimeLabel_ = nullptr;
     SeekSlider* slider_ = nullptr;
+    // The waveform, the marks' handles and fields under the slider.
+    TimelinePanel* timeline_ = nullptr;
     QString info_;
     QString outputFile_;
     QIcon icon_;

@@ -60,6 +60,15 @@ std::string FormatClockText(std::int64_t seconds) {
     return text;
 }
 
+std::string FormatPreciseClockText(MediaTime time) {
+    const MediaTime magnitude = time < 0 ? -time : time;
+    const std::int64_t milliseconds = magnitude / (kUnitsPerSecond / 1000);
+    const std::string clock = FormatClockText(milliseconds / 1000);
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(milliseconds % 1000));
+    return (time < 0 ? "-" : "") + clock + fraction;
+}
+
 std::optional<MediaTime> ParseTimeArgument(std::string_view text) {
     std::vector<std::string_view> fields;
     std::size_t begin = 0;

@@ -17,6 +17,9 @@ std::string FormatClockText(std::int64_t seconds);
 // as ParseTimeArgument reads it back exactly.
 std::string PreciseClockText(MediaTime time);
 
+// "HH:MM:SS.mmm" of a media time, milliseconds truncated toward zero; negative times get a "-".
+std::string FormatPreciseClockText(MediaTime time);
+
 // Whole seconds of a media time, truncated toward zero.
 inline std::int64_t WholeSeconds(MediaTime time) {
     return time / kUnitsPerSecond;

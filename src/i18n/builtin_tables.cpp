@@ -41,6 +41,21 @@ const std::array<ResourceNameEntry, 32> kResourceNames = {{
     {IDS_MESSAGE_SAME_FILE, "IDS_MESSAGE_SAME_FILE"},
 }};
 
+const std::array<ResourceNameEntry, 12> kTimelineTextNames = {{
+    {IDS_TIMELINE_START_FIELD, "IDS_TIMELINE_START_FIELD"},
+    {IDS_TIMELINE_END_FIELD, "IDS_TIMELINE_END_FIELD"},
+    {IDS_TIMELINE_PLAY_SELECTION, "IDS_TIMELINE_PLAY_SELECTION"},
+    {IDS_TIMELINE_PLAY_AROUND_START, "IDS_TIMELINE_PLAY_AROUND_START"},
+    {IDS_TIMELINE_PLAY_AROUND_END, "IDS_TIMELINE_PLAY_AROUND_END"},
+    {IDS_TIMELINE_FIT, "IDS_TIMELINE_FIT"},
+    {IDS_TIMELINE_ZOOM_START, "IDS_TIMELINE_ZOOM_START"},
+    {IDS_TIMELINE_ZOOM_END, "IDS_TIMELINE_ZOOM_END"},
+    {IDS_TIMELINE_BAD_TIME, "IDS_TIMELINE_BAD_TIME"},
+    {IDS_TIMELINE_PAST_END, "IDS_TIMELINE_PAST_END"},
+    {IDS_TIMELINE_START_AFTER_END, "IDS_TIMELINE_START_AFTER_END"},
+    {IDS_TIMELINE_NO_WAVEFORM, "IDS_TIMELINE_NO_WAVEFORM"},
+}};
+
 TextSection SectionOfKey(std::string_view key) {
     const std::string_view prefix = key.substr(0, 3);
     if (prefix == "IDS") {
@@ -388,6 +403,30 @@ const char* BuiltInString(std::uint32_t id) {
             return "Please restart the program";
         case 123:
             return "is the open media file itself. Choose another output file.";
+        case IDS_TIMELINE_START_FIELD:
+            return "Start:";
+        case IDS_TIMELINE_END_FIELD:
+            return "End:";
+        case IDS_TIMELINE_PLAY_SELECTION:
+            return "Play selection";
+        case IDS_TIMELINE_PLAY_AROUND_START:
+            return "Play around start";
+        case IDS_TIMELINE_PLAY_AROUND_END:
+            return "Play around end";
+        case IDS_TIMELINE_FIT:
+            return "Show the whole file";
+        case IDS_TIMELINE_ZOOM_START:
+            return "Zoom to the start mark";
+        case IDS_TIMELINE_ZOOM_END:
+            return "Zoom to the end mark";
+        case IDS_TIMELINE_BAD_TIME:
+            return "Not a time. Type hh:mm:ss.mmm or seconds (12.5).";
+        case IDS_TIMELINE_PAST_END:
+            return "This time lies past the end of the file:";
+        case IDS_TIMELINE_START_AFTER_END:
+            return "The start must lie before the end.";
+        case IDS_TIMELINE_NO_WAVEFORM:
+            return "No waveform:";
         default:
             return nullptr;
     }

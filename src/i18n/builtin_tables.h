@@ -21,6 +21,19 @@ inline constexpr std::uint32_t IDS_MESSAGE_FILE_EXIST = 118;
 inline constexpr std::uint32_t IDS_MESSAGE_STOP_CONVERT = 121;
 inline constexpr std::uint32_t IDS_MESSAGE_RESTART_PROGRAM = 122;
 inline constexpr std::uint32_t IDS_MESSAGE_SAME_FILE = 123;
+// The texts of the timeline under the slider.
+inline constexpr std::uint32_t IDS_TIMELINE_START_FIELD = 150;
+inline constexpr std::uint32_t IDS_TIMELINE_END_FIELD = 151;
+inline constexpr std::uint32_t IDS_TIMELINE_PLAY_SELECTION = 152;
+inline constexpr std::uint32_t IDS_TIMELINE_PLAY_AROUND_START = 153;
+inline constexpr std::uint32_t IDS_TIMELINE_PLAY_AROUND_END = 154;
+inline constexpr std::uint32_t IDS_TIMELINE_FIT = 155;
+inline constexpr std::uint32_t IDS_TIMELINE_ZOOM_START = 156;
+inline constexpr std::uint32_t IDS_TIMELINE_ZOOM_END = 157;
+inline constexpr std::uint32_t IDS_TIMELINE_BAD_TIME = 158;
+inline constexpr std::uint32_t IDS_TIMELINE_PAST_END = 159;
+inline constexpr std::uint32_t IDS_TIMELINE_START_AFTER_END = 160;
+inline constexpr std::uint32_t IDS_TIMELINE_NO_WAVEFORM = 161;
 
 struct ResourceNameEntry {
     std::uint32_t id;  // dialog, control, menu command, string or popup-menu key
@@ -29,6 +42,8 @@ struct ResourceNameEntry {
 
 // The keys of a language file in the order they are read.
 extern const std::array<ResourceNameEntry, 32> kResourceNames;
+// The timeline's keys, read after those.
+extern const std::array<ResourceNameEntry, 12> kTimelineTextNames;
 
 // The popup-menu key of the Language submenu: menu 130 times 65536, popup ordinal 0.
 inline constexpr std::uint32_t kLanguagePopupKey = 130u * 65536u;

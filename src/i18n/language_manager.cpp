@@ -186,7 +186,9 @@ bool LanguageManager::LoadLanguage(const QString& languageName) {
                         .arg(kMaxLanguageFileBytes >> 20),
                     QStringLiteral("Error"));
     }
-    for (const ResourceNameEntry& row : kResourceNames) {
+    std::vector<ResourceNameEntry> rows(kResourceNames.begin(), kResourceNames.end());
+    rows.insert(rows.end(), kTimelineTextNames.begin(), kTimelineTextNames.end());
+    for (const ResourceNameEntry& row : rows) {
         const TextSection section = SectionOfKey(row.key);
         std::string text = document.ReadValue(SectionName(section), row.key, "");
         UnescapeText(text);

@@ -24,6 +24,7 @@
 #include "app/converter_app.h"
 #include "app/main_window.h"
 #include "app/output_path.h"
+#include "app/timeline_panel.h"
 #include "convert/clock_text.h"
 #include "convert/media_framework.h"
 #include "i18n/builtin_tables.h"
@@ -150,10 +151,20 @@ TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), music + "/output.wav");
     EXPECT_FALSE(QFileInfo(music).exists()) << "made only when a conversion writes there";
 
-    // Positions come from dialog units through the template font.
+    // Positions come from dialog units through the template font; the timeline under the slider
+    // moves the controls below it down by its height and the window grows by as much.
     const DialogBaseUnits units = BaseUnitsOf(TemplateFont(ConverterDialogTemplate()));
-    EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->geometry(), DialogUnitsToPixels(units, 7, 129, 100, 14));
-    EXPECT_EQ(window_->size(), DialogUnitsToPixels(units, 0, 0, 299, 194).size());
+    const QWidget* timeline = window_->findChild<TimelinePanel*>();
+    ASSERT_NE(timeline, nullptr);
+    EXPECT_GT(timeline->geometry().top(), Slider()->geometry().bottom());
+    EXPECT_EQ(timeline->width(), Slider()->width());
+    const int grow = DialogUnitsToPixels(units, 0, 0, 0, TimelinePanel::kHeightUnits).height();
+    EXPECT_EQ(window_->height(), DialogUnitsToPixels(units, 0, 0, 299, 194).height() + grow);
+    EXPECT_GT(grow, timeline->height());
+    EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->geometry(),
+              DialogUnitsToPixels(units, 7, 129, 100, 14).translated(0, grow));
+    EXPECT_EQ(Slider()->geometry(), DialogUnitsToPixels(units, 7, 28, 285, 15));
+    EXPECT_EQ(window_->width(), DialogUnitsToPixels(units, 0, 0, 299, 194).width());
 }
 
 TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
@@ -614,7 +625,9 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     QByteArray marked;
     for (const char* section : {"MENU", "DIALOG", "STRING"}) {
         marked += QByteArray("[") + section + "]\n";
-        for (const ResourceNameEntry& row : kResourceNames) {
+        std::vector<ResourceNameEntry> rows(kResourceNames.begin(), kResourceNames.end());
+        rows.insert(rows.end(), kTimelineTextNames.begin(), kTimelineTextNames.end());
+        for (const ResourceNameEntry& row : rows) {
             if (SectionName(SectionOfKey(row.key)) == std::string_view(section))
                 marked += QByteArray(row.key) + "=<" + row.key + ">\n";
         }
@@ -656,6 +669,25 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     window_->close();                    // refused while converting
     window_->Conversion().RequestStop();
     ASSERT_TRUE(WaitForConversion());
+    // The timeline: its menu, the refusals of typed times and a film without sound.
+    auto* timeline = window_->findChild<TimelinePanel*>();
+    TimelineStrip* strip = timeline->Strip();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, {5, 30},
+                                strip->mapToGlobal(QPoint(5, 30)));
+    QApplication::sendEvent(strip, &menuEvent);
+    const std::pair<TimelineStrip::Mark, const char*> typed[] = {
+        {TimelineStrip::Mark::Start, "x"},
+        {TimelineStrip::Mark::Start, "99:00:00"},
+        {TimelineStrip::Mark::End, "0"}};
+    for (const auto& [mark, text] : typed) {
+        timeline->MarkField(mark)->setText(text);
+        timeline->TakeTypedMark(mark);
+        shown << timeline->Refusal();
+    }
+    QSignalSpy waveformEnded(&timeline->Loader(), &WaveformLoader::finished);
+    Open(Media("silent.mp4"));
+    ASSERT_TRUE(waveformEnded.wait(20000));
+    shown << timeline->Refusal();
     window_->SwitchLanguage(IDM_LANGUAGE_FIRST);
     window_->OnLanguageCommand(IDM_LANGUAGE_FIRST);
     for (const auto& list : {prompts_.messages, prompts_.questions}) {

@@ -12,6 +12,12 @@ TEST(ClockText, FormatsWholeSecondsWithUnboundedHours) {
     EXPECT_EQ(FormatClockText(100 * 3600), "100:00:00");
 }
 
+TEST(ClockText, FormatsMillisecondsTruncated) {
+    EXPECT_EQ(FormatPreciseClockText(0), "00:00:00.000");
+    EXPECT_EQ(FormatPreciseClockText(37'259'999'999), "01:02:05.999");
+    EXPECT_EQ(FormatPreciseClockText(-15'000'000), "-00:00:01.500");
+}
+
 TEST(ClockText, ParsesSecondsAndClockForms) {
     struct Case {
         const char* text;

@@ -23,12 +23,14 @@ from x_windows import XServer  # noqa: E402
 
 TARVEX = None
 
-# The main window's template is 299 x 194 dialog units; controls are found where the template
-# puts them, scaled to the window's real size: (x, y, width, height) in dialog units.
-DIALOG_UNITS = (299, 194)
+# The main window's template is 299 x 194 dialog units, and the timeline under the slider adds
+# 100 to its height, moving the controls below the slider down by as much; controls are found
+# where they lie, scaled to the window's real size: (x, y, width, height) in dialog units.
+TIMELINE_UNITS = 100
+DIALOG_UNITS = (299, 194 + TIMELINE_UNITS)
 OPEN_BUTTON = (7, 7, 100, 14)
-OUTPUT_EDIT = (76, 109, 150, 14)
-CONVERT_BUTTON = (7, 129, 100, 14)
+OUTPUT_EDIT = (76, 109 + TIMELINE_UNITS, 150, 14)
+CONVERT_BUTTON = (7, 129 + TIMELINE_UNITS, 100, 14)
 
 
 def ffmpeg(*args):

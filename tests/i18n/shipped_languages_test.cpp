@@ -59,11 +59,20 @@ TEST_P(ShippedLanguageTest, TranslatesEveryKeyAndMatchesALocale) {
     ASSERT_TRUE(manager_.Initialize(QStringLiteral(TARVEX_BUILD_DIR), name));
     EXPECT_EQ(manager_.GetCurrentLanguage(), c.name);
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
-    for (const ResourceNameEntry& row : kResourceNames) {
+    std::vector<ResourceNameEntry> rows(kResourceNames.begin(), kResourceNames.end());
+    rows.insert(rows.end(), kTimelineTextNames.begin(), kTimelineTextNames.end());
+    for (const ResourceNameEntry& row : rows) {
         const QString text = TextOfRow(manager_, row);
         EXPECT_FALSE(text.isEmpty()) << row.key;
         EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << row.key;
         EXPECT_FALSE(text.contains(u'\\')) << row.key;  // every escape was replaced
+    }
+    // The timeline's texts are translated, not left to the built-in English.
+    for (const ResourceNameEntry& row : kTimelineTextNames) {
+        if (name != "English") {
+            EXPECT_NE(manager_.GetString(row.id), QString::fromUtf8(BuiltInString(row.id)))
+                << row.key;
+        }
     }
     EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_CONVERT), QString::fromUtf8(c.convert));
     EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), QString::fromUtf8(c.stop));
@@ -93,7 +102,9 @@ TEST(ShippedFilesTest, EnglishRepeatsTheBuiltInMessages) {
     LanguageManager manager;
     QString english = QStringLiteral("English");
     ASSERT_TRUE(manager.Initialize(QStringLiteral(TARVEX_BUILD_DIR), english));
-    for (const ResourceNameEntry& row : kResourceNames) {
+    std::vector<ResourceNameEntry> rows(kResourceNames.begin(), kResourceNames.end());
+    rows.insert(rows.end(), kTimelineTextNames.begin(), kTimelineTextNames.end());
+    for (const ResourceNameEntry& row : rows) {
         if (SectionOfKey(row.key) == TextSection::String) {
             EXPECT_EQ(manager.GetString(row.id), QString::fromUtf8(BuiltInString(row.id)))
                 << row.key;

@@ -1,0 +1,301 @@
+#include "app/timeline_panel.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "convert/clock_text.h"
+#include "convert/sample_time.h"
+#include "i18n/builtin_tables.h"
+#include "i18n/language_manager.h"
+#include "preview/preview_engine.h"
+
+namespace tarvex {
+namespace {
+
+constexpr int kMinimumStripHeight = 60;
+constexpr int kGap = 4;
+// How often the playhead follows the player, and how closely a play of the selection is watched
+// for its end (well within a video frame).
+constexpr int kFollowIntervalMs = 50;
+constexpr int kPlayUntilIntervalMs = 5;
+
+QString Clock(MediaTime time) {
+    return QString::fromStdString(FormatPreciseClockText(time));
+}
+
+// Enter takes the typed time here; left to the window, it would end the window.
+class MarkTimeField final : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QLineEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            event->accept();
+    }
+};
+
+}  // namespace
+
+TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> engine)
+    : QWidget(parent), engine_(std::move(engine)), loader_(this) {
+    strip_ = new TimelineStrip(this);
+    strip_->setMinimumHeight(kMinimumStripHeight);
+    startLabel_ = new QLabel(this);
+    endLabel_ = new QLabel(this);
+    startField_ = new MarkTimeField(this);
+    endField_ = new MarkTimeField(this);
+    for (QLineEdit* field : {startField_, endField_}) {
+        field->setObjectName(field == startField_ ? "startMarkField" : "endMarkField");
+        field->setMaxLength(32);
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance("000:00:00.0000"));
+    }
+    playSelection_ = new QPushButton(this);
+    playSelection_->setObjectName("playSelection");
+    playAroundStart_ = new QPushButton(this);
+    playAroundEnd_ = new QPushButton(this);
+    message_ = new QLabel(this);
+    message_->setStyleSheet("color: #b00000");
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(startLabel_);
+    row->addWidget(startField_);
+    row->addSpacing(8);
+    row->addWidget(endLabel_);
+    row->addWidget(endField_);
+    row->addStretch(1);
+    row->addWidget(playSelection_);
+    auto* secondRow = new QHBoxLayout;
+    secondRow->addWidget(message_, 1);
+    secondRow->addWidget(playAroundStart_);
+    secondRow->addWidget(playAroundEnd_);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kGap);
+    column->addWidget(strip_, 1);
+    column->addLayout(row);
+    column->addLayout(secondRow);
+    ApplyTexts();
+    message_->setMinimumHeight(message_->fontMetrics().height());
+
+    connect(&loader_, &WaveformLoader::peaksGrew, this, [this] {
+        strip_->SetFrameRate(loader_.FrameRate());
+        strip_->update();
+    });
+    connect(&loader_, &WaveformLoader::finished, this,
+            [this](bool complete, const QString& message) {
+                if (!complete)
+                    message_->setText(g_languageManager.GetString(IDS_TIMELINE_NO_WAVEFORM) + " " +
+                                      message);
+            });
+    connect(strip_, &TimelineStrip::seekRequested, this, [this](MediaTime position) {
+        if (PreviewEngine* engine = engine_()) {
+            playUntil_.reset();
+            engine->SeekTo(position);
+            strip_->SetPlayhead(position);
+        }
+    });
+    connect(strip_, &TimelineStrip::marksEdited, this, [this](MediaTime start, MediaTime end) {
+        ShowMarks(start, end);
+        emit marksEdited(start, end);
+    });
+    connect(strip_, &TimelineStrip::playSelectionRequested, this, &TimelinePanel::PlaySelection);
+    connect(strip_, &TimelineStrip::playAroundRequested, this, &TimelinePanel::PlayAround);
+    connect(playSelection_, &QPushButton::clicked, this, &TimelinePanel::PlaySelection);
+    connect(playAroundStart_, &QPushButton::clicked, this,
+            [this] { PlayAround(TimelineStrip::Mark::Start); });
+    connect(playAroundEnd_, &QPushButton::clicked, this,
+            [this] { PlayAround(TimelineStrip::Mark::End); });
+    connect(startField_, &QLineEdit::editingFinished, this, [this] {
+        if (startField_->isModified())
+            TakeTypedMark(TimelineStrip::Mark::Start);
+    });
+    connect(endField_, &QLineEdit::editingFinished, this, [this] {
+        if (endField_->isModified())
+            TakeTypedMark(TimelineStrip::Mark::End);
+    });
+    playbackTimer_.setInterval(kFollowIntervalMs);
+    connect(&playbackTimer_, &QTimer::timeout, this, &TimelinePanel::OnPlaybackTick);
+    CloseMedia();
+}
+
+void TimelinePanel::ApplyTexts() {
+    const auto text = [](std::uint32_t id) { return g_languageManager.GetString(id); };
+    startLabel_->setText(text(IDS_TIMELINE_START_FIELD));
+    endLabel_->setText(text(IDS_TIMELINE_END_FIELD));
+    playSelection_->setText(text(IDS_TIMELINE_PLAY_SELECTION));
+    playAroundStart_->setText(text(IDS_TIMELINE_PLAY_AROUND_START));
+    playAroundEnd_->setText(text(IDS_TIMELINE_PLAY_AROUND_END));
+}
+
+void TimelinePanel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        ApplyTexts();
+    QWidget::changeEvent(event);
+}
+
+void TimelinePanel::PlaceBelow(QWidget* above, const DialogBaseUnits& units) {
+    QWidget* window = parentWidget();
+    // In dialog units like every control, so that a place in the window found from the
+    // template's units (tests, scripts) is found the same way with the timeline in it.
+    const int grow = DialogUnitsToPixels(units, 0, 0, 0, kHeightUnits).height();
+    const int gap = DialogUnitsToPixels(units, 0, 0, 0, 3).height();
+    const int below = above->geometry().bottom();
+    for (QObject* child : window->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control != nullptr && control != this && !control->isWindow() &&
+            control->geometry().top() > below) {
+            control->move(control->x(), control->y() + grow);
+        }
+    }
+    setGeometry(above->x(), below + gap, above->width(), grow - gap);
+    window->setFixedSize(window->width(), window->height() + grow);
+}
+
+void TimelinePanel::FollowSliderDrag(QSlider* slider, int steps) {
+    connect(slider, &QSlider::sliderMoved, this, [this, slider, steps](int value) {
+        if (duration_ <= 0 || steps <= 0)
+            return;
+        const auto time = static_cast<MediaTime>(static_cast<double>(duration_) * value / steps);
+        QToolTip::showText(QCursor::pos() + QPoint(0, -40), Clock(time), slider);
+    });
+}
+
+// ---- The open file -----------------------------------------------------------------------------
+
+void TimelinePanel::OpenMedia(const QString& path, int audioStream, MediaTime duration) {
+    path_ = path;
+    duration_ = duration;
+    playUntil_.reset();
+    message_->clear();
+    loader_.Start(path, audioStream);
+    strip_->SetMedia(duration, &loader_.Peaks());
+    ShowMarks(0, duration);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             strip_, startField_, endField_, playSelection_, playAroundStart_, playAroundEnd_}) {
+        control->setEnabled(true);
+    }
+    playbackTimer_.start();
+}
+
+void TimelinePanel::SetAudioStream(int audioStream) {
+    if (path_.isEmpty())
+        return;
+    loader_.Start(path_, audioStream);
+    strip_->update();
+}
+
+void TimelinePanel::CloseMedia() {
+    loader_.Clear();
+    path_.clear();
+    duration_ = 0;
+    playUntil_.reset();
+    playbackTimer_.stop();
+    strip_->SetMedia(0, nullptr);
+    ShowMarks(0, 0);
+    message_->clear();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             strip_, startField_, endField_, playSelection_, playAroundStart_, playAroundEnd_}) {
+        control->setEnabled(false);
+    }
+}
+
+// ---- Marks -------------------------------------------------------------------------------------
+
+void TimelinePanel::ShowMarks(MediaTime start, MediaTime end) {
+    start_ = start;
+    end_ = end;
+    strip_->SetMarks(start, end);
+    startField_->setText(Clock(start));
+    endField_->setText(Clock(end));
+}
+
+QString TimelinePanel::Refusal() const {
+    return message_->text();
+}
+
+void TimelinePanel::ShowRefusal(const QString& text) {
+    message_->setText(text);
+}
+
+bool TimelinePanel::TakeTypedMark(TimelineStrip::Mark mark) {
+    QLineEdit* field = MarkField(mark);
+    const std::optional<MediaTime> typed = ParseTimeArgument(field->text().trimmed().toStdString());
+    QString refusal;
+    if (!typed) {
+        refusal = g_languageManager.GetString(IDS_TIMELINE_BAD_TIME);
+    } else if (*typed > duration_) {
+        refusal = g_languageManager.GetString(IDS_TIMELINE_PAST_END) + " " + Clock(duration_);
+    } else if (mark == TimelineStrip::Mark::Start ? *typed >= end_ : *typed <= start_) {
+        refusal = g_languageManager.GetString(IDS_TIMELINE_START_AFTER_END);
+    }
+    if (!refusal.isEmpty()) {
+        // The text stays for the user to correct; the marks stay as they were.
+        ShowRefusal(refusal);
+        field->selectAll();
+        return false;
+    }
+    message_->clear();
+    MediaTime start = mark == TimelineStrip::Mark::Start ? *typed : start_;
+    MediaTime end = mark == TimelineStrip::Mark::End ? *typed : end_;
+    // The end on the sample the user meant, so the range converts to exactly the samples between
+    // the two times.
+    if (const std::uint32_t rate = loader_.Peaks().SampleRate(); rate > 0)
+        end = ExactEndTime(start, SampleAtTime(end, rate), rate);
+    field->setModified(false);
+    ShowMarks(start, end);
+    emit marksEdited(start, end);
+    return true;
+}
+
+// ---- Playing -----------------------------------------------------------------------------------
+
+void TimelinePanel::PlaySelection() {
+    PlayUntil(start_, end_);
+}
+
+void TimelinePanel::PlayAround(TimelineStrip::Mark mark) {
+    const MediaTime at = mark == TimelineStrip::Mark::Start ? start_ : end_;
+    PlayUntil(std::max<MediaTime>(at - kUnitsPerSecond, 0),
+              std::min(at + kUnitsPerSecond, duration_));
+}
+
+void TimelinePanel::PlayUntil(MediaTime from, MediaTime until) {
+    PreviewEngine* engine = engine_();
+    if (engine == nullptr || until <= from)
+        return;
+    engine->SeekTo(from);
+    engine->Play();
+    playUntil_ = until;
+    playbackTimer_.start(kPlayUntilIntervalMs);
+}
+
+void TimelinePanel::OnPlaybackTick() {
+    PreviewEngine* engine = engine_();
+    if (engine == nullptr)
+        return;
+    const MediaTime position = engine->LivePosition();
+    strip_->SetPlayhead(position);
+    if (!playUntil_)
+        return;
+    if (engine->State() != PreviewEngine::PlayState::Running) {
+        // The user paused or stopped meanwhile.
+        playUntil_.reset();
+    } else if (position >= *playUntil_) {
+        engine->Pause();
+        playUntil_.reset();
+    }
+    if (!playUntil_)
+        playbackTimer_.start(kFollowIntervalMs);
+}
+
+}  // namespace tarvex

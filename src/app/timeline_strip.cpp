@@ -1,0 +1,428 @@
+#include "app/timeline_strip.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/user_prompts.h"
+#include "convert/clock_text.h"
+#include "convert/sample_time.h"
+#include "i18n/builtin_tables.h"
+#include "i18n/language_manager.h"
+
+namespace tarvex {
+namespace {
+
+constexpr int kRulerHeight = 16;
+constexpr int kHandleGrip = 5;           // pixels on each side of a handle that grab it
+constexpr int kMinimumTickSpacing = 90;  // pixels between ruler labels
+constexpr double kZoomStep = 1.25;
+constexpr MediaTime kMillisecond = kUnitsPerSecond / 1000;
+
+QString Clock(MediaTime time) {
+    return QString::fromStdString(FormatPreciseClockText(time));
+}
+
+// The ruler's tick step: the first of these that leaves room for a label.
+MediaTime TickStep(MediaTime viewLength, int width) {
+    static constexpr std::array<MediaTime, 22> kSteps = {
+        1,      2,      5,       10,     20,    50,    100,   200,    500,  // milliseconds
+        1000,   2000,   5000,    10000,  15000, 30000, 60000, 120000, 300000,
+        600000, 900000, 1800000, 3600000};
+    for (const MediaTime step : kSteps) {
+        const MediaTime units = step * kMillisecond;
+        if (static_cast<double>(units) / static_cast<double>(viewLength) * width >=
+            kMinimumTickSpacing) {
+            return units;
+        }
+    }
+    return kSteps.back() * kMillisecond;
+}
+
+}  // namespace
+
+TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TimelineStrip::SetMedia(MediaTime duration, const WaveformPeaks* peaks) {
+    duration_ = std::max<MediaTime>(duration, 0);
+    peaks_ = peaks;
+    start_ = 0;
+    end_ = duration_;
+    playhead_ = 0;
+    dragging_.reset();
+    FitAll();
+}
+
+void TimelineStrip::SetMarks(MediaTime start, MediaTime end) {
+    start_ = start;
+    end_ = end;
+    update();
+}
+
+void TimelineStrip::SetPlayhead(MediaTime position) {
+    if (position == playhead_)
+        return;
+    playhead_ = position;
+    update();
+}
+
+void TimelineStrip::SetFocusedMark(Mark mark) {
+    focused_ = mark;
+    update();
+}
+
+// ---- View --------------------------------------------------------------------------------------
+
+MediaTime TimelineStrip::MinimumViewLength() const {
+    // Ten pixels per sample at the finest zoom, so a single sample can be picked.
+    const std::uint32_t rate =
+        peaks_ != nullptr && peaks_->SampleRate() > 0 ? peaks_->SampleRate() : 48000;
+    return std::max<MediaTime>(SampleStartTime(std::max(width(), 10) / 10, rate), 1);
+}
+
+void TimelineStrip::SetView(MediaTime start, MediaTime length) {
+    const MediaTime whole = std::max<MediaTime>(duration_, 1);
+    viewLength_ = std::clamp(length, std::min(MinimumViewLength(), whole), whole);
+    viewStart_ = std::clamp<MediaTime>(start, 0, whole - viewLength_);
+    update();
+}
+
+void TimelineStrip::FitAll() {
+    SetView(0, duration_);
+}
+
+void TimelineStrip::ZoomToMark(Mark mark) {
+    focused_ = mark;
+    const MediaTime at = mark == Mark::Start ? start_ : end_;
+    SetView(at - kUnitsPerSecond / 2, kUnitsPerSecond);
+}
+
+void TimelineStrip::ZoomAround(double factor, double anchorX) {
+    const MediaTime anchor = TimeAtX(anchorX);
+    const auto length =
+        static_cast<MediaTime>(std::llround(static_cast<double>(viewLength_) * factor));
+    const MediaTime clamped =
+        std::clamp(length, std::min(MinimumViewLength(), std::max<MediaTime>(duration_, 1)),
+                   std::max<MediaTime>(duration_, 1));
+    const double fraction = width() > 0 ? anchorX / width() : 0.0;
+    SetView(anchor - static_cast<MediaTime>(std::llround(fraction * static_cast<double>(clamped))),
+            clamped);
+}
+
+MediaTime TimelineStrip::TimeAtX(double x) const {
+    if (width() <= 0)
+        return viewStart_;
+    return viewStart_ +
+           static_cast<MediaTime>(std::llround(x / width() * static_cast<double>(viewLength_)));
+}
+
+double TimelineStrip::XAtTime(MediaTime time) const {
+    if (viewLength_ <= 0)
+        return 0;
+    return static_cast<double>(time - viewStart_) / static_cast<double>(viewLength_) * width();
+}
+
+// ---- Marks -------------------------------------------------------------------------------------
+
+MediaTime TimelineStrip::FrameStep() const {
+    if (frameRate_ && *frameRate_ > 0)
+        return static_cast<MediaTime>(std::llround(kUnitsPerSecond / *frameRate_));
+    return 10 * kMillisecond;
+}
+
+void TimelineStrip::PlaceMark(Mark mark, MediaTime time, bool snapToFrame) {
+    time = std::clamp<MediaTime>(time, 0, duration_);
+    if (snapToFrame && frameRate_ && *frameRate_ > 0) {
+        const double frame = std::round(MediaTimeToSeconds(time) * *frameRate_);
+        time = std::min(MediaTimeFromSeconds(frame / *frameRate_), duration_);
+    }
+    const std::uint32_t rate = peaks_ != nullptr ? peaks_->SampleRate() : 0;
+    if (rate == 0) {
+        // The sound's rate is not known yet: keep the time as it is.
+        if (mark == Mark::Start)
+            start_ = std::min(time, end_);
+        else
+            end_ = std::max(time, start_);
+    } else {
+        // The nearest sample boundary; the end mark is placed so that the range converts to
+        // exactly the samples between the two.
+        const auto sample = static_cast<std::int64_t>(
+            std::llround(MediaTimeToSeconds(time) * static_cast<double>(rate)));
+        const std::int64_t endSample = SampleAtTime(end_, rate);
+        const std::int64_t lastSample = SampleAtTime(duration_, rate);
+        if (mark == Mark::Start) {
+            start_ = SampleStartTime(
+                std::clamp<std::int64_t>(sample, 0, std::max<std::int64_t>(endSample - 1, 0)),
+                rate);
+            end_ = ExactEndTime(start_, endSample, rate);
+        } else {
+            const std::int64_t startSample = SampleAtTime(start_, rate);
+            end_ = ExactEndTime(
+                start_, std::clamp(sample, startSample + 1, std::max(lastSample, startSample + 1)),
+                rate);
+        }
+    }
+    focused_ = mark;
+    update();
+    emit marksEdited(start_, end_);
+}
+
+void TimelineStrip::NudgeFocusedMark(MediaTime delta) {
+    const MediaTime from = focused_ == Mark::Start ? start_ : end_;
+    PlaceMark(focused_, from + delta, false);
+}
+
+std::optional<TimelineStrip::Mark> TimelineStrip::HandleAt(double x) const {
+    if (duration_ <= 0)
+        return std::nullopt;
+    const double toStart = std::abs(x - XAtTime(start_));
+    const double toEnd = std::abs(x - XAtTime(end_));
+    if (std::min(toStart, toEnd) > kHandleGrip)
+        return std::nullopt;
+    // Marks on the same pixel: the end one when the pointer is right of them.
+    if (toStart == toEnd)
+        return x > XAtTime(start_) ? Mark::End : Mark::Start;
+    return toStart < toEnd ? Mark::Start : Mark::End;
+}
+
+// ---- Painting ----------------------------------------------------------------------------------
+
+void TimelineStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPalette& colors = palette();
+    painter.fillRect(rect(), colors.color(QPalette::Base));
+    const QRect ruler(0, 0, width(), kRulerHeight);
+    const QRect wave(0, kRulerHeight, width(), height() - kRulerHeight);
+    painter.fillRect(ruler, colors.color(QPalette::Window));
+    if (duration_ <= 0 || viewLength_ <= 0) {
+        painter.setPen(colors.color(QPalette::Mid));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
+    // The range between the marks, shaded.
+    const double startX = XAtTime(start_);
+    const double endX = XAtTime(end_);
+    QColor shade = colors.color(QPalette::Highlight);
+    shade.setAlpha(60);
+    painter.fillRect(QRectF(startX, wave.top(), endX - startX, wave.height()), shade);
+
+    PaintWaveform(painter, wave);
+    PaintRuler(painter, ruler);
+
+    // The marks as handles: a line and a flag on the ruler pointing into the range; the focused
+    // one drawn thicker.
+    for (const Mark mark : {Mark::Start, Mark::End}) {
+        const double x = mark == Mark::Start ? startX : endX;
+        const bool focused = mark == focused_ && hasFocus();
+        painter.setPen(QPen(QColor(0, 120, 0), focused ? 3 : 1));
+        painter.drawLine(QPointF(x, 0), QPointF(x, height()));
+        const double direction = mark == Mark::Start ? 1.0 : -1.0;
+        const QPointF flag[] = {{x, 0}, {x + direction * 8, 4}, {x, 8}};
+        painter.setBrush(QColor(0, 150, 0));
+        painter.drawPolygon(flag, 3);
+    }
+    // The playhead.
+    painter.setPen(QPen(QColor(210, 0, 0), 1));
+    const double playX = XAtTime(playhead_);
+    painter.drawLine(QPointF(playX, 0), QPointF(playX, height()));
+    if (hoverX_) {
+        painter.setPen(QPen(colors.color(QPalette::Text), 1, Qt::DotLine));
+        painter.drawLine(*hoverX_, kRulerHeight, *hoverX_, height());
+    }
+    painter.setPen(colors.color(QPalette::Mid));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TimelineStrip::PaintRuler(QPainter& painter, const QRect& area) const {
+    const MediaTime step = TickStep(viewLength_, width());
+    painter.setPen(palette().color(QPalette::WindowText));
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+    painter.setFont(small);
+    const bool fine = step < kUnitsPerSecond;
+    for (MediaTime tick = viewStart_ / step * step; tick <= viewStart_ + viewLength_;
+         tick += step) {
+        const double x = XAtTime(tick);
+        if (x < 0)
+            continue;
+        painter.drawLine(QPointF(x, area.bottom() - 4), QPointF(x, area.bottom()));
+        QString label = Clock(tick);
+        if (!fine)
+            label.chop(4);  // whole seconds need no ".000"
+        painter.drawText(QPointF(x + 2, area.bottom() - 4), label);
+    }
+}
+
+void TimelineStrip::PaintWaveform(QPainter& painter, const QRect& area) const {
+    const int middle = area.center().y();
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(area.left(), middle, area.right(), middle);
+    if (peaks_ == nullptr || peaks_->SampleRate() == 0)
+        return;
+    const double rate = peaks_->SampleRate();
+    const double firstFrame = MediaTimeToSeconds(viewStart_) * rate;
+    const double framesPerColumn = MediaTimeToSeconds(viewLength_) * rate / width();
+    const std::vector<std::optional<PeakPair>> columns =
+        peaks_->Columns(firstFrame, framesPerColumn, width());
+    const double half = (area.height() - 2) / 2.0;
+    painter.setPen(QColor(40, 80, 160));
+    for (int x = 0; x < width(); ++x) {
+        const std::optional<PeakPair>& peak = columns[static_cast<std::size_t>(x)];
+        if (!peak)
+            continue;
+        const double top = middle - peak->high / 32768.0 * half;
+        const double bottom = middle - peak->low / 32768.0 * half;
+        painter.drawLine(QPointF(x + 0.5, top), QPointF(x + 0.5, std::max(bottom, top + 1)));
+    }
+}
+
+// ---- Mouse and keys ----------------------------------------------------------------------------
+
+void TimelineStrip::ShowTimeTip(const QPoint& at, MediaTime time) {
+    QToolTip::showText(mapToGlobal(at + QPoint(12, 12)), Clock(time), this);
+}
+
+void TimelineStrip::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || duration_ <= 0) {
+        event->accept();
+        return;
+    }
+    pressed_ = true;
+    pressPoint_ = event->position().toPoint();
+    dragging_ = HandleAt(event->position().x());
+    if (dragging_)
+        focused_ = *dragging_;
+    update();
+}
+
+void TimelineStrip::mouseMoveEvent(QMouseEvent* event) {
+    const double x = std::clamp(event->position().x(), 0.0, static_cast<double>(width()));
+    if (duration_ <= 0)
+        return;
+    if (pressed_ && dragging_) {
+        PlaceMark(*dragging_, TimeAtX(x), (event->modifiers() & Qt::ShiftModifier) != 0);
+        ShowTimeTip(event->position().toPoint(), *dragging_ == Mark::Start ? start_ : end_);
+        return;
+    }
+    hoverX_ = static_cast<int>(x);
+    setCursor(HandleAt(x) ? Qt::SizeHorCursor : Qt::ArrowCursor);
+    ShowTimeTip(event->position().toPoint(), TimeAtX(x));
+    update();
+}
+
+void TimelineStrip::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) {
+        event->accept();
+        return;
+    }
+    pressed_ = false;
+    const bool wasDrag = dragging_.has_value();
+    dragging_.reset();
+    if (!wasDrag && (event->position().toPoint() - pressPoint_).manhattanLength() < 4)
+        emit seekRequested(std::clamp<MediaTime>(TimeAtX(event->position().x()), 0, duration_));
+}
+
+void TimelineStrip::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        FitAll();
+}
+
+void TimelineStrip::leaveEvent(QEvent*) {
+    hoverX_.reset();
+    update();
+}
+
+void TimelineStrip::resizeEvent(QResizeEvent*) {
+    SetView(viewStart_, viewLength_);
+}
+
+void TimelineStrip::wheelEvent(QWheelEvent* event) {
+    if (duration_ <= 0)
+        return;
+    const double steps = event->angleDelta().y() / 120.0;
+    if ((event->modifiers() & Qt::ControlModifier) != 0) {
+        ZoomAround(std::pow(kZoomStep, -steps), event->position().x());
+    } else {
+        // Without Ctrl the wheel scrolls a zoomed view.
+        SetView(viewStart_ - static_cast<MediaTime>(steps * static_cast<double>(viewLength_) / 10),
+                viewLength_);
+    }
+    event->accept();
+}
+
+void TimelineStrip::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const double anchor = playhead_ >= viewStart_ && playhead_ <= viewStart_ + viewLength_
+                              ? XAtTime(playhead_)
+                              : width() / 2.0;
+    switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            ZoomAround(1 / kZoomStep / kZoomStep, anchor);
+            return;
+        case Qt::Key_Minus:
+            ZoomAround(kZoomStep * kZoomStep, anchor);
+            return;
+        case Qt::Key_0:
+            FitAll();
+            return;
+        case Qt::Key_BracketLeft:
+            SetFocusedMark(Mark::Start);
+            return;
+        case Qt::Key_BracketRight:
+            SetFocusedMark(Mark::End);
+            return;
+        case Qt::Key_Z:
+            ZoomToMark(focused_);
+            return;
+        case Qt::Key_P:
+            emit playSelectionRequested();
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            // Shift: a second; Ctrl: 10 ms; alone: a video frame.
+            MediaTime step = FrameStep();
+            if ((modifiers & Qt::ShiftModifier) != 0)
+                step = kUnitsPerSecond;
+            else if ((modifiers & Qt::ControlModifier) != 0)
+                step = 10 * kMillisecond;
+            NudgeFocusedMark(event->key() == Qt::Key_Left ? -step : step);
+            return;
+        }
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void TimelineStrip::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (duration_ <= 0)
+        return;
+    QMenu menu(this);
+    const auto text = [](std::uint32_t id) { return g_languageManager.GetString(id); };
+    menu.addAction(text(IDS_TIMELINE_PLAY_SELECTION), this,
+                   [this] { emit playSelectionRequested(); });
+    menu.addAction(text(IDS_TIMELINE_PLAY_AROUND_START), this,
+                   [this] { emit playAroundRequested(Mark::Start); });
+    menu.addAction(text(IDS_TIMELINE_PLAY_AROUND_END), this,
+                   [this] { emit playAroundRequested(Mark::End); });
+    menu.addSeparator();
+    menu.addAction(text(IDS_TIMELINE_FIT), this, [this] { FitAll(); });
+    menu.addAction(text(IDS_TIMELINE_ZOOM_START), this, [this] { ZoomToMark(Mark::Start); });
+    menu.addAction(text(IDS_TIMELINE_ZOOM_END), this, [this] { ZoomToMark(Mark::End); });
+    Prompts().TrackPopupMenu(&menu, event->globalPos());
+}
+
+}  // namespace tarvex

@@ -1,0 +1,96 @@
+// The timeline under the main window's slider: the waveform of the chosen audio track, a time
+// ruler, the range between the marks shaded, the marks as handles that can be dragged, and the
+// preview's playhead. A click seeks; Ctrl+wheel and +/- zoom around the pointer.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "convert/waveform_peaks.h"
+#include "core/media_time.h"
+
+namespace tarvex {
+
+class TimelineStrip : public QWidget {
+    Q_OBJECT
+  public:
+    enum class Mark { Start, End };
+
+    explicit TimelineStrip(QWidget* parent = nullptr);
+
+    // A new file of `duration`, shown whole; `peaks` (owned by the caller) fills in as it
+    // arrives.
+    void SetMedia(MediaTime duration, const WaveformPeaks* peaks);
+    void SetFrameRate(std::optional<double> framesPerSecond) { frameRate_ = framesPerSecond; }
+    void SetMarks(MediaTime start, MediaTime end);
+    void SetPlayhead(MediaTime position);
+
+    MediaTime ViewStart() const { return viewStart_; }
+    MediaTime ViewLength() const { return viewLength_; }
+    Mark FocusedMark() const { return focused_; }
+    void SetFocusedMark(Mark mark);
+
+    // The whole file in view.
+    void FitAll();
+    // About a second around the mark, which takes the focus.
+    void ZoomToMark(Mark mark);
+    // Scales the view by `factor` (< 1 zooms in), keeping the time at pixel `anchorX` in place.
+    void ZoomAround(double factor, double anchorX);
+
+    // The time under pixel column x, and the pixel of a time.
+    MediaTime TimeAtX(double x) const;
+    double XAtTime(MediaTime time) const;
+
+    // The mark `mark` put where the time `time` is, on the nearest sample (on the nearest video
+    // frame first when `snapToFrame`), kept inside the file and on its side of the other mark.
+    // Emits marksEdited.
+    void PlaceMark(Mark mark, MediaTime time, bool snapToFrame);
+    // Moves the focused mark by `delta` (sample-exact afterwards).
+    void NudgeFocusedMark(MediaTime delta);
+    // One video frame, or 10 ms for sound alone.
+    MediaTime FrameStep() const;
+
+  signals:
+    void seekRequested(MediaTime position);
+    // A drag, a key or a nudge moved a mark.
+    void marksEdited(MediaTime start, MediaTime end);
+    // The strip's own menu and keys.
+    void playSelectionRequested();
+    void playAroundRequested(Mark mark);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void SetView(MediaTime start, MediaTime length);
+    MediaTime MinimumViewLength() const;
+    std::optional<Mark> HandleAt(double x) const;
+    void PaintRuler(QPainter& painter, const QRect& area) const;
+    void PaintWaveform(QPainter& painter, const QRect& area) const;
+    void ShowTimeTip(const QPoint& at, MediaTime time);
+
+    const WaveformPeaks* peaks_ = nullptr;
+    MediaTime duration_ = 0;
+    MediaTime start_ = 0;
+    MediaTime end_ = 0;
+    MediaTime playhead_ = 0;
+    MediaTime viewStart_ = 0;
+    MediaTime viewLength_ = 0;
+    std::optional<double> frameRate_;
+    Mark focused_ = Mark::Start;
+    std::optional<Mark> dragging_;
+    bool pressed_ = false;
+    QPoint pressPoint_;
+    std::optional<int> hoverX_;
+};
+
+}  // namespace tarvex
