@@ -180,11 +180,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     DestroyPreviewPlayer();
+    StoreClosingSettings();
+    QDialog::closeEvent(event);
+}
+
+void MainWindow::StoreClosingSettings() {
     SettingsStore& settings = g_app.Settings();
     settings.WriteString(kOptionSection, kCurrentLanguageKey,
                          g_languageManager.GetCurrentLanguage());
     settings.WriteString(kOptionSection, kOutputFileKey, outputFile_);
-    QDialog::closeEvent(event);
+}
+
+void MainWindow::EndForSignal() {
+    // Nothing is asked and nothing refused: a logout does not wait for answers. The preview goes
+    // with the window later, not here: a dialog of its own may be open.
+    conversion_->StopAndWait();
+    StoreClosingSettings();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -198,6 +209,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Enter:
             if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
                 button->click();
+                return;
+            }
+            // Enter after typing a path takes the path; ending the program there would throw
+            // away the open file, its marks and the path just typed.
+            if (focusWidget() == FindControl(this, IDC_EDIT_OUTPUT_FILE)) {
+                TransferFields(true);
                 return;
             }
             // The OK action takes the controls' texts and ends the window, storing nothing.

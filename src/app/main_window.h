@@ -76,6 +76,10 @@ class MainWindow : public QDialog {
     // Seeks the preview to the fraction p / 600 of its length; false without a polled player.
     bool SeekFromSlider(int p);
 
+    // Ends the window's work for a signal from outside, as the close box does but asking
+    // nothing: a running conversion stops and finishes its file, the settings are stored.
+    void EndForSignal();
+
     // True from the start of a conversion until its worker has finished the file.
     bool IsConverting() const { return conversion_->IsBusy(); }
     ConversionController& Conversion() { return *conversion_; }
@@ -116,6 +120,8 @@ class MainWindow : public QDialog {
     void OnConversionFinished();
     // Closing while a conversion writes its file would lose the file: refuse and say why.
     bool RefuseWhileConverting();
+    // The close box's settings: the language and the output path.
+    void StoreClosingSettings();
     void SetConvertCaption(bool running);
     void ShowMarkLabel(QLabel* label, MediaTime time);
 
