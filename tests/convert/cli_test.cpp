@@ -224,7 +224,8 @@ TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
         {{in, dir_ / "no/such/folder/out.wav"},
          "Can not open " + (dir_ / "no/such/folder/out.wav")},
         {{"--start", "5", "--end", "5", in, out}, "The Start Time is bigger than the End Time!"},
-        {{"--start", "00:01:00", in, out}, "The Start Time is bigger than the End Time!"},
+        {{"--start", "00:01:00", in, out},
+         "the start 00:01:00 lies past the end of " + in + " (00:00:01)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -234,6 +235,37 @@ TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(out)) << "no failure may leave an output behind";
+}
+
+// A film named as the output by mistake is not replaced on a reflex; a WAV file is, and an empty
+// file holds nothing to lose.
+TEST_F(CliTest, ExistingOutputThatIsNotAWavFileIsReplacedOnlyWithForce) {
+    const std::string input = dir_ / "tone.flac";
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=1:r=8000", "-c:a", "flac", input});
+    const std::string film = dir_ / "film.mp3";
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=220:d=1:r=8000", film});
+    const auto original = test::ReadFileBytes(film);
+    const Outcome refused = Convert({input, film});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(film + " exists and is not a WAV file; give --force"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_EQ(test::ReadFileBytes(film), original);
+
+    std::ofstream(dir_ / "empty.wav").close();
+    const std::string wav = dir_ / "old.wav";
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=220:d=2:r=8000", wav});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--force", input, film},
+                                                 {input, wav},
+                                                 {input, dir_ / "empty.wav"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(Convert(args).status, 0);
+        const auto bytes = test::ReadFileBytes(args.back());
+        ASSERT_GE(bytes.size(), 44u);
+        EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "WAVE");
+        EXPECT_EQ(bytes.size(), 44u + 8000 * 2);
+    }
 }
 
 // Converting onto the source would truncate it before a sample is read: every spelling of the
