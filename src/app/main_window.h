@@ -117,7 +117,12 @@ class MainWindow : public QDialog {
     void InitializeControls();
     void ConnectCommands();
     void ShowConversionMessage(const QString& text, bool warning);
-    void OnConversionFinished();
+    void OnConversionFinished(ConversionResult result);
+    // The line under the Convert button: what was written where, or nothing after a failure.
+    void ShowConversionResult(ConversionResult result);
+    void PlaceStatusLine();
+    // "42% - " before the caption while converting; -1 takes it away.
+    void ShowProgressInTitle(int permille);
     // Closing while a conversion writes its file would lose the file: refuse and say why.
     bool RefuseWhileConverting();
     // The close box's settings: the language and the output path.
@@ -130,6 +135,7 @@ class MainWindow : public QDialog {
     QProgressBar* progress_ = nullptr;
     QLabel* endTimeLabel_ = nullptr;
     QLabel* startTimeLabel_ = nullptr;
+    QLabel* statusLine_ = nullptr;
     SeekSlider* slider_ = nullptr;
     QString info_;
     QString outputFile_;
@@ -143,6 +149,10 @@ class MainWindow : public QDialog {
     // menu picks another; -1 without a file.
     int audioStream_ = -1;
     MediaTime duration_ = 0;
+    // The output of the running or last conversion, and where the file it replaces went in the
+    // trash (empty when it did not).
+    QString convertingTo_;
+    QString trashedOutput_;
 };
 
 }  // namespace tarvex
