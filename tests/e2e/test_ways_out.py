@@ -9,6 +9,7 @@ import glob
 import tempfile
 import os
 import signal
+import subprocess
 import sys
 import threading
 import time
@@ -200,10 +201,79 @@ class WaysOutTest(test_program.ProgramTest):
                 self.setUp()
 
 
+class MessagesAboveTest(test_program.ProgramTest):
+    """What Convert has to say is seen, above both windows."""
+
+    setUp = WaysOutTest.setUp
+
+    def keep_main_window_on_top(self):
+        """The preview's clicks: the first raises the preview, the second keeps the main window
+        above every window."""
+        _, _, x, y, w, h = self.x.wait_for("^clip.mp4")
+        for _ in range(2):
+            self.x.click(x + w // 2, y + h // 2)
+            time.sleep(0.5)
+        self.main = self.x.wait_for("^Tarvex$")  # the window manager may have moved it
+        if os.environ.get("SHOT"):
+            subprocess.run(["import", "-window", "root", os.environ["SHOT"]],
+                           env={**os.environ, "DISPLAY": self.x.name})
+
+    def test_a_failure_after_convert_comes_on_top(self):
+        self.open_media(self.clip)
+        self.keep_main_window_on_top()
+        self.set_output(os.path.join(self.home, "no such folder", "x.wav"))
+        self.x.click(*self.at(CONVERT_BUTTON))
+        self.x.wait_for("^Error$")
+        time.sleep(0.5)
+        self.assertEqual(self.x.topmost(), "Error")
+
+    def test_replacing_a_file_that_is_not_wav_defaults_to_no_and_keeps_it_in_the_trash(self):
+        victim = os.path.join(self.home, "victim.mp3")
+        ffmpeg("-f", "lavfi", "-i", "sine=d=1", victim)
+        with open(victim, "rb") as f:
+            original = f.read()
+        self.open_media(self.clip)
+        self.keep_main_window_on_top()
+        self.set_output(victim)
+        self.x.click(*self.at(CONVERT_BUTTON))
+        self.x.wait_for("^Warning$")
+        time.sleep(0.5)
+        self.assertEqual(self.x.topmost(), "Warning")
+        self.x.keys("Return")  # No
+        self.x.wait_for("^Warning$", present=False, seconds=5)
+        time.sleep(0.5)
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), original)
+        self.x.click(*self.at(CONVERT_BUTTON))
+        self.x.wait_for("^Warning$")
+        time.sleep(0.5)
+        self.x.keys("alt+y")
+        self.x.wait_for("^Warning$", present=False, seconds=5)
+        trashed = os.path.join(self.home, ".local", "share", "Trash", "files", "victim.mp3")
+        end = time.time() + 60
+        while time.time() < end and not self.finished_wav(victim):
+            time.sleep(0.2)
+        self.assertTrue(self.finished_wav(victim))
+        with open(trashed, "rb") as f:
+            self.assertEqual(f.read(), original)
+
+    @staticmethod
+    def finished_wav(path):
+        try:
+            with open(path, "rb") as f:
+                header = f.read(44)
+        except OSError:
+            return False
+        return header[8:12] == b"WAVE" and int.from_bytes(header[40:44], "little") > 0
+
+
 def load_tests(loader, tests, pattern):
     """Only the tests of this file; those of the program test run there."""
-    names = [n for n in WaysOutTest.__dict__ if n.startswith("test_")]
-    return unittest.TestSuite(WaysOutTest(name) for name in sorted(names))
+    suite = unittest.TestSuite()
+    for case in (WaysOutTest, MessagesAboveTest):
+        names = [n for n in case.__dict__ if n.startswith("test_")]
+        suite.addTests(case(name) for name in sorted(names))
+    return suite
 
 
 if __name__ == "__main__":
