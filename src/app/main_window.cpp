@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -521,8 +522,18 @@ void MainWindow::SetOutputFile(const QString& path) {
 
 // ---- Help, home page, About, font --------------------------------------------------------------
 
+QString MainWindow::HelpPageFor(const QString& executableFolder) {
+    // Beside bin/ when installed, beside the executable in a build. Found by the help itself: the
+    // language files, which place the program folder otherwise, may be missing.
+    const QString installed = QDir(executableFolder).absoluteFilePath("../help/Introduction.htm");
+    const QString besideExecutable = executableFolder + "/help/Introduction.htm";
+    if (!QFileInfo(installed).isFile() && QFileInfo(besideExecutable).isFile())
+        return besideExecutable;
+    return QDir::cleanPath(installed);
+}
+
 void MainWindow::OnOpenHelp() {
-    const QString page = g_languageManager.GetProgramFolder() + "/help/Introduction.htm";
+    const QString page = HelpPageFor(QCoreApplication::applicationDirPath());
     if (!QFileInfo(page).isFile()) {
         Prompts().ShowMessage(this, "The help page is missing:\n" + page, "Error",
                               UserPrompts::Icon::Error);

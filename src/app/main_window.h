@@ -68,6 +68,9 @@ class MainWindow : public QDialog {
     // The stored path, whose first default lies in the user's music folder.
     QString StoredPathInFolder(const QString& section, const QString& key);
 
+    // The help's first page for the executable in `executableFolder`.
+    static QString HelpPageFor(const QString& executableFolder);
+
     // The Convert button's caption for a running (Stop) or an idle conversion.
     static QString ConvertCaption(bool running);
 

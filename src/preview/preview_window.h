@@ -155,6 +155,8 @@ class PreviewWindow : public QWidget {
     bool fullScreen_ = false;
     bool mainShown_ = true;
     bool cursorHidden_ = false;
+    // Escape went down in this window (not in its menu) and has not come up yet.
+    bool escapePressedHere_ = false;
     QRect savedGeometry_;
     std::uint32_t lastActivity_ = 0;
     // Runs from entering full screen until leaving it or Stop.

@@ -571,6 +571,30 @@ TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
     }
 }
 
+// The help is found by itself, also where no language file is installed.
+TEST(HelpPageTest, FoundBesideBinOrBesideTheExecutableWithoutLanguageFiles) {
+    test::TempDir root;
+    const std::string prefix = root / "prefix", build = root / "build", bare = root / "bare";
+    for (const std::string& folder :
+         {prefix + "/bin", prefix + "/help", build + "/help", bare + "/bin"}) {
+        std::filesystem::create_directories(folder);
+    }
+    std::ofstream(prefix + "/help/Introduction.htm") << "<html></html>";
+    std::ofstream(build + "/help/Introduction.htm") << "<html></html>";
+    const struct {
+        std::string executableFolder;
+        std::string page;
+    } cases[] = {
+        {prefix + "/bin", prefix + "/help/Introduction.htm"},
+        {build, build + "/help/Introduction.htm"},
+        {bare + "/bin", bare + "/help/Introduction.htm"},  // missing: named where it belongs
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MainWindow::HelpPageFor(QString::fromStdString(c.executableFolder)).toStdString(),
+                  c.page);
+    }
+}
+
 TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
     Button(IDC_BUTTON_HELP)->click();
     window_->activateWindow();
