@@ -191,10 +191,14 @@ class WaysOutTest(test_program.ProgramTest):
                 self.assertEqual(int.from_bytes(header[40:44], "little"), size)
                 self.assertLess(size, LONG_SECONDS * 8000 * 2, "stopped before the end")
 
-    def test_other_ending_signals_end_it_as_sigterm_does(self):
-        for number in (signal.SIGINT, signal.SIGHUP):
-            with self.subTest(signal=number):
+    def test_other_ending_signals_and_a_signal_with_a_dialog_open(self):
+        for number, dialog in ((signal.SIGINT, False), (signal.SIGHUP, False),
+                               (signal.SIGTERM, True)):
+            with self.subTest(signal=number, dialog=dialog):
                 self.enter_state("video")
+                if dialog:
+                    self.x.click(*self.at(test_program.OPEN_BUTTON))
+                    self.x.wait_for("^Open a media file$")
                 self.program.send_signal(number)
                 self.ends(128 + number)
                 self.tearDown()
