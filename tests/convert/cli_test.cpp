@@ -416,7 +416,7 @@ TEST_F(CliTest, StopsAtRandomEarlyMomentsExit130WithNoFileOrAFinishedOne) {
             std::ofstream(out) << "precious";
         const int signal = run % 2 == 0 ? SIGINT : SIGTERM;
         const std::string input = dir_ / (run % 3 == 0 ? "long.mkv" : "long.flac");
-        const pid_t pid = Start({input, out}, outFile_, errFile_);
+        const pid_t pid = Start({"--force", input, out}, outFile_, errFile_);
         ASSERT_GT(pid, 0);
         // The moments count from the start of main, when either the handlers are there or the
         // input is being opened; before main the loader runs, which no program can guard.
@@ -483,7 +483,7 @@ TEST_F(CliTest, EachFailureKeepsTheOldOutputAndSaysWhyInOneLine) {
         rlimit limit = old;
         limit.rlim_cur = c.fileSizeLimit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const pid_t pid = Start({c.input, out}, outFile_, errFile_);
+        const pid_t pid = Start({"--force", c.input, out}, outFile_, errFile_);
         setrlimit(RLIMIT_FSIZE, &old);
         const Outcome run = Finish(pid);
 
@@ -496,7 +496,7 @@ TEST_F(CliTest, EachFailureKeepsTheOldOutputAndSaysWhyInOneLine) {
     std::signal(SIGXFSZ, SIG_DFL);
 
     // FFmpeg's own lines appear on request.
-    const Outcome verbose = Convert({"--verbose", dir_ / "cut.wma", out});
+    const Outcome verbose = Convert({"--verbose", "--force", dir_ / "cut.wma", out});
     EXPECT_EQ(verbose.status, 1);
     EXPECT_NE(verbose.err.find("[wmav2 @ "), std::string::npos) << verbose.err;
 }
@@ -542,8 +542,8 @@ TEST_F(CliTest, OutputInAFolderClosedToNewFilesIsWrittenInPlace) {
             setrlimit(RLIMIT_FSIZE, &fileSize);
             if (administrator && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
                 _exit(99);
-            execl(program.c_str(), program.c_str(), (dir_ / "in.flac").c_str(), out.c_str(),
-                  static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), "--force", (dir_ / "in.flac").c_str(),
+                  out.c_str(), static_cast<char*>(nullptr));
             _exit(98);
         }
         int status = 0;
