@@ -11,7 +11,7 @@ apt-get install -y -qq --no-install-recommends \
     qt6-base-dev libqt6opengl6-dev qt6-svg-dev libgl-dev \
     libmpv-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev \
     libgtest-dev ffmpeg locales \
-    xvfb xauth xdotool imagemagick python3-xlib openbox \
+    xvfb xauth xdotool openbox imagemagick python3-xlib \
     fonts-dejavu-core fonts-noto-cjk \
     desktop-file-utils appstream qt6-translations-l10n \
     hyperfine time

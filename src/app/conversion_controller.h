@@ -32,6 +32,9 @@ class ConversionController : public QObject {
     bool Start(const ConversionRequest& request);
     // Asks a running conversion to stop; it finishes its file and then reports finished.
     void RequestStop();
+    // Stops a running conversion and waits until its worker has finished the file; for ending
+    // the program. The worker's last report is dropped: nothing is emitted.
+    void StopAndWait();
     // Asks for startAgainRequested once the worker that is stopping has finished; for a press of
     // Convert that comes while the last conversion still writes its file.
     void StartAgainWhenIdle();
@@ -53,6 +56,8 @@ class ConversionController : public QObject {
     State state_ = State::Idle;
     std::atomic<bool> stopRequested_{false};
     bool startAgain_ = false;
+    // Counts the jobs started, so that a report of a job abandoned by StopAndWait is dropped.
+    int job_ = 0;
     std::thread worker_;
 };
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/app_icon.h"
+#include "app/ending_signals.h"
 #include "app/main_window.h"
 #include "app/user_prompts.h"
 #include "app/window_places.h"
@@ -29,9 +30,20 @@ bool ConverterApp::Run(const QString& mediaFile) {
     // The main window is not run with exec(): that would block input to every other window of
     // the program, the preview among them. It ends the program when it is done, whichever way
     // it closes (close box, Escape, Enter), and not merely because no window is visible (it is
-    // hidden while the preview is full screen).
+    // hidden while the preview is full screen). Not with quit(): that first asks every window to
+    // close, and the preview refuses (its close box closes the media instead), so the program
+    // would live on without a window.
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(&dlg, &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    exitStatus_ = 0;
+    QObject::connect(
+        &dlg, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    EndingSignals endingSignals;
+    QObject::connect(&endingSignals, &EndingSignals::received, &dlg,
+                     [this, &dlg](int signalNumber) {
+                         exitStatus_ = EndingSignals::ExitStatusFor(signalNumber);
+                         dlg.EndForSignal();
+                         QCoreApplication::exit(exitStatus_);
+                     });
     RestoreMainWindowPlace(settings_, &dlg);
     dlg.show();
     if (!mediaFile.isEmpty())

@@ -16,6 +16,9 @@ class ConverterApp {
     // QApplication. A `mediaFile` is opened once the window shows, as Open Media File would.
     bool Run(const QString& mediaFile = {});
 
+    // What the process returns once Run has: 0, or 128 + the number of the signal that ended it.
+    int ExitStatus() const { return exitStatus_; }
+
     SettingsStore& Settings() { return settings_; }
 
     // Set while the left mouse button is held down on the main window's seek slider.
@@ -25,6 +28,7 @@ class ConverterApp {
   private:
     SettingsStore settings_;
     bool sliderHeld_ = false;
+    int exitStatus_ = 0;
 };
 
 extern ConverterApp g_app;

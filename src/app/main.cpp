@@ -38,5 +38,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     tarvex::g_app.Run(files.isEmpty() ? QString() : QFileInfo(files[0]).absoluteFilePath());
-    return 0;
+    return tarvex::g_app.ExitStatus();
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QUrl>
@@ -26,6 +28,7 @@
 #include "app/user_prompts.h"
 #include "app/window_places.h"
 #include "convert/clock_text.h"
+#include "convert/existing_output.h"
 #include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
 #include "convert/same_file.h"
@@ -76,6 +79,13 @@ MainWindow::MainWindow(QWidget* parent)
     timeline_->PlaceBelow(slider_, BaseUnitsOf(TemplateFont(ConverterDialogTemplate())));
     timeline_->FollowSliderDrag(slider_, 600);
     connect(timeline_, &TimelinePanel::marksEdited, this, &MainWindow::SetMarks);
+    // What the last conversion wrote, with a link to its folder.
+    statusLine_ = new QLabel(this);
+    statusLine_->setTextFormat(Qt::RichText);
+    statusLine_->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                         Qt::LinksAccessibleByKeyboard);
+    connect(statusLine_, &QLabel::linkActivated, this,
+            [](const QString& link) { Prompts().OpenUrl(QUrl(link)); });
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // A file dropped anywhere on the window opens, the output box included, which would
@@ -85,6 +95,8 @@ MainWindow::MainWindow(QWidget* parent)
     ConnectCommands();
     connect(conversion_, &ConversionController::progressChanged, progress_,
             &QProgressBar::setValue);
+    connect(conversion_, &ConversionController::progressChanged, this,
+            &MainWindow::ShowProgressInTitle);
     connect(conversion_, &ConversionController::messageRaised, this,
             &MainWindow::ShowConversionMessage);
     connect(conversion_, &ConversionController::finished, this, &MainWindow::OnConversionFinished);
@@ -133,8 +145,17 @@ void MainWindow::ConnectCommands() {
     }
 }
 
+void MainWindow::PlaceStatusLine() {
+    // In the free band below the Convert button, as wide as the progress bar.
+    const QRect convert = FindControl(this, IDC_BUTTON_CONVERT)->geometry();
+    const QRect below = FindControl(this, IDC_BUTTON_HOMEPAGE)->geometry();
+    statusLine_->setGeometry(convert.left(), convert.bottom() + 1, progress_->width(),
+                             below.top() - convert.bottom() - 1);
+}
+
 void MainWindow::InitializeControls() {
     setWindowIcon(icon_);
+    PlaceStatusLine();
     startTimeLabel_->setText(kZeroClock);
     endTimeLabel_->setText(kZeroClock);
     slider_->setRange(0, 600);
@@ -191,11 +212,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     DestroyPreviewPlayer();
     timeline_->CloseMedia();
+    StoreClosingSettings();
+    QDialog::closeEvent(event);
+}
+
+void MainWindow::StoreClosingSettings() {
     SettingsStore& settings = g_app.Settings();
     settings.WriteString(kOptionSection, kCurrentLanguageKey,
                          g_languageManager.GetCurrentLanguage());
     settings.WriteString(kOptionSection, kOutputFileKey, outputFile_);
-    QDialog::closeEvent(event);
+}
+
+void MainWindow::EndForSignal() {
+    // Nothing is asked and nothing refused: a logout does not wait for answers. The preview goes
+    // with the window later, not here: a dialog of its own may be open.
+    conversion_->StopAndWait();
+    StoreClosingSettings();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -209,6 +241,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Enter:
             if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
                 button->click();
+                return;
+            }
+            // Enter after typing a path takes the path; ending the program there would throw
+            // away the open file, its marks and the path just typed.
+            if (focusWidget() == FindControl(this, IDC_EDIT_OUTPUT_FILE)) {
+                TransferFields(true);
                 return;
             }
             // The OK action takes the controls' texts and ends the window, storing nothing.
@@ -271,10 +309,9 @@ bool MainWindow::OpenMediaPath(const QString& path) {
     MediaProbe probe = Probe(path);
     const std::optional<MediaTime> duration = probe.duration;
     if (!duration) {
-        Prompts().ShowMessage(
-            this, g_languageManager.GetString(IDS_MESSAGE_NOT_OPEN_FILE),
-            g_languageManager.GetString(IDS_MESSAGE_ERROR) + " IDS_MESSAGE_NOT_OPEN_FILE",
-            UserPrompts::Icon::Error);
+        Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_NOT_OPEN_FILE),
+                              g_languageManager.GetString(IDS_MESSAGE_ERROR),
+                              UserPrompts::Icon::Error);
         return false;
     }
     if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
@@ -368,6 +405,13 @@ void MainWindow::OnConvert() {
     }
     ConversionRequest request;
     request.input = LocalPath(mediaFile_);
+    // Nothing can be written without a name; said at once rather than after a whole conversion.
+    if (outputFile_.isEmpty()) {
+        ShowConversionMessage(QString::fromStdString(ConversionMessage(
+                                  {ConversionResult::CannotCreateOutput, {}}, request)),
+                              false);
+        return;
+    }
     request.start = startMark_;
     request.end = endMark_;
     request.output = LocalPath(outputFile_);
@@ -387,36 +431,82 @@ void MainWindow::OnConvert() {
     }
     // The old file is replaced only by a finished new one: a source that cannot be read must not
     // cost the user the file.
+    QString trashed;
     if (FileExists(outputFile_)) {
-        if (!Prompts().AskYesNo(
-                this, outputFile_ + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST),
-                g_languageManager.GetString(IDS_MESSAGE_WARNING))) {
+        // A film typed as the output by mistake: Enter must not destroy it.
+        const bool foreign = HoldsOtherThanWav(request.output);
+        const QString question = g_languageManager.GetString(foreign ? IDS_MESSAGE_NOT_WAV_FILE
+                                                                     : IDS_MESSAGE_FILE_EXIST);
+        if (!Prompts().AskYesNo(this, outputFile_ + " " + question,
+                                g_languageManager.GetString(IDS_MESSAGE_WARNING), foreign)) {
             return;
         }
         // The preview stays usable while the question is up: the media may have been closed or
         // another conversion started meanwhile.
         if (IsConverting() || LocalPath(mediaFile_) != request.input)
             return;
+        // So that a wrong Yes can be undone.
+        trashed = MoveReplacedFileToTrash(outputFile_);
     }
     CreateMusicFolderFor(outputFile_);
     if (!conversion_->Start(request)) {
+        RestoreFromTrash(trashed, outputFile_);
         Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
                               UserPrompts::Icon::None);
         return;
     }
+    convertingTo_ = outputFile_;
+    trashedOutput_ = trashed;
+    statusLine_->clear();
     SetConvertCaption(true);
 }
 
 void MainWindow::ShowConversionMessage(const QString& text, bool warning) {
-    Prompts().ShowMessageModeless(text,
+    Prompts().ShowMessageModeless(this, text,
                                   warning ? QStringLiteral("Warning") : QStringLiteral("Error"),
                                   warning ? UserPrompts::Icon::Warning : UserPrompts::Icon::Error);
 }
 
-void MainWindow::OnConversionFinished() {
+void MainWindow::OnConversionFinished(ConversionResult result) {
     progress_->setValue(0);
+    ShowProgressInTitle(-1);
     SetConvertCaption(false);
+    // Where nothing took the old file's place, it comes back from the trash.
+    if (!QFileInfo::exists(convertingTo_))
+        RestoreFromTrash(trashedOutput_, convertingTo_);
+    trashedOutput_.clear();
+    ShowConversionResult(result);
     emit conversionFinished();
+}
+
+void MainWindow::ShowConversionResult(ConversionResult result) {
+    const std::optional<double> seconds = WavFileSeconds(LocalPath(convertingTo_));
+    if (IsFailure(result) || result == ConversionResult::StoppedBeforeOutput || !seconds) {
+        statusLine_->clear();
+        return;
+    }
+    const bool stopped = result == ConversionResult::Stopped;
+    const QString text = g_languageManager.GetString(stopped ? IDS_MESSAGE_CONVERT_STOPPED
+                                                             : IDS_MESSAGE_CONVERT_DONE);
+    const QString length = ClockText(static_cast<std::int64_t>(*seconds));
+    const QString link = g_languageManager.GetString(IDS_MESSAGE_OPEN_FOLDER);
+    // The path gives way in its middle when the line is too short for all of it.
+    const QFontMetrics metrics(statusLine_->font());
+    const int room = statusLine_->width() -
+                     metrics.horizontalAdvance(text.arg(length, QString()) + "  " + link) - 8;
+    const QString path = metrics.elidedText(convertingTo_, Qt::ElideMiddle, std::max(room, 40));
+    statusLine_->setText(text.arg(length, path).toHtmlEscaped() + "&nbsp;&nbsp;<a href=\"" +
+                         QUrl::fromLocalFile(QFileInfo(convertingTo_).absolutePath()).toString() +
+                         "\">" + link.toHtmlEscaped() + "</a>");
+    statusLine_->setToolTip(convertingTo_);
+}
+
+void MainWindow::ShowProgressInTitle(int permille) {
+    static const QRegularExpression kPercentPrefix(QStringLiteral("^\\d+% - "));
+    QString title = windowTitle().remove(kPercentPrefix);
+    if (permille >= 0 && IsConverting())
+        title = QStringLiteral("%1% - ").arg(permille / 10) + title;
+    setWindowTitle(title);
 }
 
 // ---- Output file -------------------------------------------------------------------------------
@@ -447,8 +537,18 @@ void MainWindow::SetOutputFile(const QString& path) {
 
 // ---- Help, home page, About, font --------------------------------------------------------------
 
+QString MainWindow::HelpPageFor(const QString& executableFolder) {
+    // Beside bin/ when installed, beside the executable in a build. Found by the help itself: the
+    // language files, which place the program folder otherwise, may be missing.
+    const QString installed = QDir(executableFolder).absoluteFilePath("../help/Introduction.htm");
+    const QString besideExecutable = executableFolder + "/help/Introduction.htm";
+    if (!QFileInfo(installed).isFile() && QFileInfo(besideExecutable).isFile())
+        return besideExecutable;
+    return QDir::cleanPath(installed);
+}
+
 void MainWindow::OnOpenHelp() {
-    const QString page = g_languageManager.GetProgramFolder() + "/help/Introduction.htm";
+    const QString page = HelpPageFor(QCoreApplication::applicationDirPath());
     if (!QFileInfo(page).isFile()) {
         Prompts().ShowMessage(this, "The help page is missing:\n" + page, "Error",
                               UserPrompts::Icon::Error);
@@ -507,6 +607,7 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    PlaceStatusLine();
     if (windowHandle() != nullptr)
         windowHandle()->installEventFilter(this);
 }
@@ -610,6 +711,10 @@ bool MainWindow::DestroyPreviewPlayer() {
         preview_->Close();
         preview_.reset();
         RouteFfmpegLog(false);  // see CreatePreviewPlayer
+        // The preview's click may have kept this window above every program's; without a
+        // preview there is nothing to keep it above.
+        if (windowHandle() != nullptr)
+            windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
     }
     sliderPosition_ = 0;
     if (slider_ != nullptr)

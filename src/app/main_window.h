@@ -70,6 +70,9 @@ class MainWindow : public QDialog {
     // The stored path, whose first default lies in the user's music folder.
     QString StoredPathInFolder(const QString& section, const QString& key);
 
+    // The help's first page for the executable in `executableFolder`.
+    static QString HelpPageFor(const QString& executableFolder);
+
     // The Convert button's caption for a running (Stop) or an idle conversion.
     static QString ConvertCaption(bool running);
 
@@ -77,6 +80,10 @@ class MainWindow : public QDialog {
     bool DestroyPreviewPlayer();
     // Seeks the preview to the fraction p / 600 of its length; false without a polled player.
     bool SeekFromSlider(int p);
+
+    // Ends the window's work for a signal from outside, as the close box does but asking
+    // nothing: a running conversion stops and finishes its file, the settings are stored.
+    void EndForSignal();
 
     // True from the start of a conversion until its worker has finished the file.
     bool IsConverting() const { return conversion_->IsBusy(); }
@@ -115,9 +122,16 @@ class MainWindow : public QDialog {
     void InitializeControls();
     void ConnectCommands();
     void ShowConversionMessage(const QString& text, bool warning);
-    void OnConversionFinished();
+    void OnConversionFinished(ConversionResult result);
+    // The line under the Convert button: what was written where, or nothing after a failure.
+    void ShowConversionResult(ConversionResult result);
+    void PlaceStatusLine();
+    // "42% - " before the caption while converting; -1 takes it away.
+    void ShowProgressInTitle(int permille);
     // Closing while a conversion writes its file would lose the file: refuse and say why.
     bool RefuseWhileConverting();
+    // The close box's settings: the language and the output path.
+    void StoreClosingSettings();
     void SetConvertCaption(bool running);
     void ShowMarkLabel(QLabel* label, MediaTime time);
 
@@ -126,6 +140,7 @@ class MainWindow : public QDialog {
     QProgressBar* progress_ = nullptr;
     QLabel* endTimeLabel_ = nullptr;
     QLabel* startTimeLabel_ = nullptr;
+    QLabel* statusLine_ = nullptr;
     SeekSlider* slider_ = nullptr;
     // The waveform, the marks' handles and fields under the slider.
     TimelinePanel* timeline_ = nullptr;
@@ -141,6 +156,10 @@ class MainWindow : public QDialog {
     // menu picks another; -1 without a file.
     int audioStream_ = -1;
     MediaTime duration_ = 0;
+    // The output of the running or last conversion, and where the file it replaces went in the
+    // trash (empty when it did not).
+    QString convertingTo_;
+    QString trashedOutput_;
 };
 
 }  // namespace tarvex

@@ -53,4 +53,26 @@ void CreateMusicFolderFor(const QString& output) {
         QDir().mkpath(music);
 }
 
+QString MoveReplacedFileToTrash(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink())
+        return {};
+    // The trash lies in the user's data folder, which a new account may not have yet.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return {};
+    return inTrash;
+}
+
+void RestoreFromTrash(const QString& inTrash, const QString& path) {
+    if (inTrash.isEmpty() || QFileInfo::exists(path))
+        return;
+    if (!QFile::rename(inTrash, path))
+        return;
+    // The trash's record of the file: files/NAME is described by info/NAME.trashinfo.
+    const QFileInfo trashed(inTrash);
+    QFile::remove(trashed.dir().absoluteFilePath("../info/" + trashed.fileName() + ".trashinfo"));
+}
+
 }  // namespace tarvex

@@ -29,4 +29,13 @@ bool FileExists(const QString& path);
 // folder when `output` lies directly in it (changes the file system).
 void CreateMusicFolderFor(const QString& output);
 
+// Moves the regular file `path` (not a link, a FIFO or a device, whose replacing writes through
+// them) to the desktop's trash; where it went there, or empty when it stays (no trash on that
+// file system). Changes the file system.
+QString MoveReplacedFileToTrash(const QString& path);
+
+// Puts a file moved to the trash back at `path`, as long as nothing has taken that place. Does
+// nothing when `inTrash` is empty.
+void RestoreFromTrash(const QString& inTrash, const QString& path);
+
 }  // namespace tarvex

@@ -1,10 +1,12 @@
 #include "app/user_prompts.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace tarvex {
 namespace {
@@ -21,11 +23,29 @@ QMessageBox::Icon ToQt(UserPrompts::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// A window manager keeps a window that stays on top above every other one, a dialog of its
+// own included, unless the dialog stays on top too.
+bool AnyWindowStaysOnTop() {
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowHandle() != nullptr &&
+            window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ComeAboveEveryWindow(QDialog& dialog) {
+    if (AnyWindowStaysOnTop())
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
 // A dialog run with exec() blocks every window of the program unless told otherwise; with an
 // owner it blocks that window only, so the preview keeps playing and taking input meanwhile.
 void BlockOnlyOwner(QDialog& dialog, QWidget* owner) {
     if (owner != nullptr)
         dialog.setWindowModality(Qt::WindowModal);
+    ComeAboveEveryWindow(dialog);
 }
 
 UserPrompts g_builtInPrompts;
@@ -40,18 +60,23 @@ void UserPrompts::ShowMessage(QWidget* owner, const QString& text, const QString
     box.exec();
 }
 
-void UserPrompts::ShowMessageModeless(const QString& text, const QString& caption, Icon icon) {
-    auto* box = new QMessageBox(ToQt(icon), caption, text, QMessageBox::Ok);
+void UserPrompts::ShowMessageModeless(QWidget* owner, const QString& text, const QString& caption,
+                                      Icon icon) {
+    // Owned, so that the window manager keeps it above its owner.
+    auto* box = new QMessageBox(ToQt(icon), caption, text, QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    ComeAboveEveryWindow(*box);
     box->show();
     // A report of the conversion comes to the front with the keyboard, so Enter dismisses it.
     box->raise();
     box->activateWindow();
 }
 
-bool UserPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
+bool UserPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption,
+                           bool noIsDefault) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(noIsDefault ? QMessageBox::No : QMessageBox::Yes);
     BlockOnlyOwner(box, owner);
     return box.exec() == QMessageBox::Yes;
 }

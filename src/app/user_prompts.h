@@ -1,5 +1,6 @@
 // Every question and message the windows put to the user goes through this one seam: message
-// boxes, the file and font dialogs and the browser. Tests install their own answers.
+// boxes, the file and font dialogs and the browser. Tests install their own answers. Each of
+// them comes above every window of the program, also one that stays on top of the desktop.
 #pragma once
 
 #include <QFont>
@@ -25,9 +26,12 @@ class UserPrompts {
     virtual void ShowMessage(QWidget* owner, const QString& text, const QString& caption,
                              Icon icon);
     // A message box that does not hold up the window underneath: for reports of the conversion.
-    virtual void ShowMessageModeless(const QString& text, const QString& caption, Icon icon);
-    // Yes and No with a warning icon; true for Yes.
-    virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption);
+    // It comes above `owner`, which it does not block.
+    virtual void ShowMessageModeless(QWidget* owner, const QString& text, const QString& caption,
+                                     Icon icon);
+    // Yes and No with a warning icon; true for Yes. Enter answers No when `noIsDefault`.
+    virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption,
+                          bool noIsDefault);
     // The chosen path, or empty when the dialog was cancelled. `filters` in Qt's form.
     // The dialog starts in `folder` (the current folder when it is empty).
     virtual QString GetOpenFileName(QWidget* owner, const QString& title,

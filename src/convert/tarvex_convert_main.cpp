@@ -13,9 +13,11 @@
 
 #include "convert/clock_text.h"
 #include "convert/conversion.h"
+#include "convert/existing_output.h"
 #include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
 #include "convert/output_file.h"
+#include "convert/same_file.h"
 
 namespace {
 
@@ -93,6 +95,7 @@ constexpr const char* kUsage =
     "                 default by --list-tracks, the one the window's preview starts on)\n"
     "  --list-tracks  list the audio tracks of INPUT, one a line, and stop\n"
     "  --verbose      show FFmpeg's own messages\n"
+    "  --force        replace OUTPUT also when it is not a WAV file\n"
     "  --help         show this text\n"
     "\n"
     "Exit status: 0 done; 1 failed, OUTPUT as it was; 2 OUTPUT reached the 4 GB limit of WAV\n"
@@ -163,6 +166,7 @@ struct Arguments {
     std::string input;
     std::string output;
     bool verbose = false;
+    bool force = false;
 };
 
 // Returns an error text, or nothing when `args` is filled.
@@ -203,6 +207,10 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
         }
         if (!optionsEnded && word == "--verbose") {
             args.verbose = true;
+            continue;
+        }
+        if (!optionsEnded && word == "--force") {
+            args.force = true;
             continue;
         }
         if (!optionsEnded && word == "--") {
@@ -296,6 +304,11 @@ int main(int argc, char** argv) {
         request.audioStream = tracks[*args.track - 1].streamIndex;
     }
 
+    // A film or a document named as the output by mistake is not replaced on a reflex.
+    // (The input itself as the output has its own message from the run.)
+    if (!args.force && args.output != "-" && HoldsOtherThanWav(args.output) && !IsSameFile(args.input, args.output))
+        return Fail(args.output + " exists and is not a WAV file; give --force to replace it");
+
     TerminalObserver observer(isatty(STDERR_FILENO) == 1);
     const ConversionOutcome outcome = RunConversion(request, g_stopRequested, observer);
     // The loop reports no progress for its last buffer; a finished conversion shows it complete.
@@ -304,6 +317,13 @@ int main(int argc, char** argv) {
     observer.EndBar();
     if (outcome.result == ConversionResult::StoppedBeforeOutput)
         return StoppedBeforeOutput(request.output);
+    // Without --end the range ends at the end of INPUT: a start at or past it is the mistake.
+    if (outcome.result == ConversionResult::EmptyRange && !args.end) {
+        return Fail("the start " + FormatClockText(WholeSeconds(request.start)) +
+                    " lies past the end of " + PrintableName(args.input) +
+                    (probe.duration ? " (" + FormatClockText(WholeSeconds(*probe.duration)) + ")"
+                                    : ""));
+    }
     if (const std::string message = ConversionMessage(outcome, request); !message.empty()) {
         // Without an end mark the user can give one.
         Fail(outcome.result == ConversionResult::DurationUnknown ? message + "; give --end"

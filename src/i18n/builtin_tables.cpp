@@ -6,7 +6,7 @@
 
 namespace tarvex {
 
-const std::array<ResourceNameEntry, 32> kResourceNames = {{
+const std::array<ResourceNameEntry, 36> kResourceNames = {{
     {32777, "IDM_ABOUT"},
     {kLanguagePopupKey, "IDM_SELECT_LANGUAGE"},
     {32778, "IDM_POPUPMENU_FONT"},
@@ -39,6 +39,10 @@ const std::array<ResourceNameEntry, 32> kResourceNames = {{
     {IDS_MESSAGE_ERROR, "IDS_MESSAGE_ERROR"},
     {IDS_MESSAGE_WARNING, "IDS_MESSAGE_WARNING"},
     {IDS_MESSAGE_SAME_FILE, "IDS_MESSAGE_SAME_FILE"},
+    {IDS_MESSAGE_NOT_WAV_FILE, "IDS_MESSAGE_NOT_WAV_FILE"},
+    {IDS_MESSAGE_CONVERT_DONE, "IDS_MESSAGE_CONVERT_DONE"},
+    {IDS_MESSAGE_CONVERT_STOPPED, "IDS_MESSAGE_CONVERT_STOPPED"},
+    {IDS_MESSAGE_OPEN_FOLDER, "IDS_MESSAGE_OPEN_FOLDER"},
 }};
 
 const std::array<ResourceNameEntry, 12> kTimelineTextNames = {{
@@ -427,6 +431,14 @@ const char* BuiltInString(std::uint32_t id) {
             return "The start must lie before the end.";
         case IDS_TIMELINE_NO_WAVEFORM:
             return "No waveform:";
+        case 124:
+            return "is not a WAV file. Do you want to replace it?";
+        case 125:
+            return "Finished: %1 written to %2";
+        case 126:
+            return "Stopped: %1 written to %2";
+        case 127:
+            return "Open folder";
         default:
             return nullptr;
     }

@@ -21,6 +21,11 @@ inline constexpr std::uint32_t IDS_MESSAGE_FILE_EXIST = 118;
 inline constexpr std::uint32_t IDS_MESSAGE_STOP_CONVERT = 121;
 inline constexpr std::uint32_t IDS_MESSAGE_RESTART_PROGRAM = 122;
 inline constexpr std::uint32_t IDS_MESSAGE_SAME_FILE = 123;
+inline constexpr std::uint32_t IDS_MESSAGE_NOT_WAV_FILE = 124;
+// The line after a conversion: %1 the length written, %2 the output path.
+inline constexpr std::uint32_t IDS_MESSAGE_CONVERT_DONE = 125;
+inline constexpr std::uint32_t IDS_MESSAGE_CONVERT_STOPPED = 126;
+inline constexpr std::uint32_t IDS_MESSAGE_OPEN_FOLDER = 127;
 // The texts of the timeline under the slider.
 inline constexpr std::uint32_t IDS_TIMELINE_START_FIELD = 150;
 inline constexpr std::uint32_t IDS_TIMELINE_END_FIELD = 151;
@@ -41,9 +46,9 @@ struct ResourceNameEntry {
 };
 
 // The keys of a language file in the order they are read.
-extern const std::array<ResourceNameEntry, 32> kResourceNames;
 // The timeline's keys, read after those.
 extern const std::array<ResourceNameEntry, 12> kTimelineTextNames;
+extern const std::array<ResourceNameEntry, 36> kResourceNames;
 
 // The popup-menu key of the Language submenu: menu 130 times 65536, popup ordinal 0.
 inline constexpr std::uint32_t kLanguagePopupKey = 130u * 65536u;

@@ -1,5 +1,6 @@
 #include "i18n/system_locale.h"
 
+#include <locale.h>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QPointer>
@@ -14,21 +15,40 @@ QStringList PosixLocaleCandidates(const QLocale& locale) {
     return {name + QStringLiteral(".UTF-8"), name + QStringLiteral(".utf8"), name};
 }
 
+namespace {
+
+// The language's C locale is the GUI thread's own (uselocale): setlocale changes the whole
+// process's, which is not safe while the player's and the conversion's threads run.
+void UseOnThisThread(locale_t locale) {
+    static locale_t current = nullptr;  // made here, freed once replaced
+    uselocale(locale);
+    if (current != nullptr)
+        freelocale(current);
+    current = locale;
+}
+
+}  // namespace
+
 void ApplyLanguageLocale(const QLocale* locale) {
-    bool installed = false;
+    locale_t chosen = nullptr;
     if (locale != nullptr) {
         QLocale::setDefault(*locale);
         for (const QString& candidate : PosixLocaleCandidates(*locale)) {
-            if (std::setlocale(LC_ALL, candidate.toLatin1().constData()) != nullptr) {
-                installed = true;
+            chosen = newlocale(LC_ALL_MASK, candidate.toLatin1().constData(), nullptr);
+            if (chosen != nullptr)
                 break;
-            }
         }
     }
-    if (!installed) {
-        std::setlocale(LC_ALL, "");
+    if (chosen == nullptr)
+        chosen = newlocale(LC_ALL_MASK, "", nullptr);
+    if (chosen == nullptr)
+        return;
+    // On success newlocale takes `chosen` into the result; on failure it stays ours.
+    if (locale_t withPointNumbers = newlocale(LC_NUMERIC_MASK, "C", chosen)) {
+        UseOnThisThread(withPointNumbers);
+    } else {
+        freelocale(chosen);
     }
-    std::setlocale(LC_NUMERIC, "C");
 }
 
 void ApplyQtTranslations(const QLocale& locale) {

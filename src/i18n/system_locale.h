@@ -12,7 +12,8 @@ QStringList PosixLocaleCandidates(const QLocale& locale);
 // Makes `locale` Qt's default and sets the C library's locale (LC_ALL) to the first installed
 // candidate of it, or to the user's default when none is installed. Without a locale Qt's
 // default stays as it is and the C library takes the user's default. LC_NUMERIC is always "C":
-// numbers are written with a decimal point whatever the language.
+// numbers are written with a decimal point whatever the language. The C locale is the calling
+// thread's own; the process's (setlocale) is left as it is.
 void ApplyLanguageLocale(const QLocale* locale);
 
 // Installs Qt's own translations for `locale` (the texts of standard buttons and of the file and

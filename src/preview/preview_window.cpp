@@ -256,6 +256,9 @@ bool PreviewWindow::HandleKey(const QKeyEvent& key) {
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
+        escapePressedHere_ = true;
+    }
     if (!HandleKey(*event)) {
         QWidget::keyPressEvent(event);
     }
@@ -266,7 +269,10 @@ void PreviewWindow::keyReleaseEvent(QKeyEvent* event) {
         QWidget::keyReleaseEvent(event);
         return;
     }
-    if (fullScreen_) {
+    // Only an Escape pressed here: the release of one that closed the context menu belongs to
+    // the menu.
+    const bool pressedHere = std::exchange(escapePressedHere_, false);
+    if (fullScreen_ && pressedHere) {
         LeaveFullScreen();
     }
 }

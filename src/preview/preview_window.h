@@ -175,6 +175,8 @@ class PreviewWindow : public QWidget {
     bool fullScreen_ = false;
     bool mainShown_ = true;
     bool cursorHidden_ = false;
+    // Escape went down in this window (not in its menu) and has not come up yet.
+    bool escapePressedHere_ = false;
     QRect savedGeometry_;
     QRect rememberedPlace_;
     bool mainWindowAbove_ = false;

@@ -91,5 +91,29 @@ TEST(ConversionControllerTest, AFailureIsOneMessageAndAStopWhileIdleChangesNothi
     EXPECT_FALSE(std::filesystem::exists(request.output));
 }
 
+// Ending the program: the running worker is stopped and waited for, its file finished, and its
+// report, still queued, never arrives.
+TEST(ConversionControllerTest, StopAndWaitFinishesTheFileAndDropsTheLateReport) {
+    test::TempDir dir;
+    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
+                  dir / "long.flac"});
+    ConversionController controller;
+    QSignalSpy progress(&controller, &ConversionController::progressChanged);
+    QSignalSpy finished(&controller, &ConversionController::finished);
+    ConversionRequest request;
+    request.input = dir / "long.flac";
+    request.end = 10800 * kUnitsPerSecond;
+    request.output = dir / "out.wav";
+    ASSERT_TRUE(controller.Start(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 60000));
+    controller.StopAndWait();
+    EXPECT_FALSE(controller.IsBusy());
+    EXPECT_EQ(test::FolderEntries(dir.path()), (std::vector<std::string>{"long.flac", "out.wav"}));
+    const auto wav = test::ReadWav(dir / "out.wav");
+    test::ExpectConsistentHeader(wav);
+    EXPECT_LT(wav.dataSize, 10800u * 16000);
+    EXPECT_FALSE(finished.wait(500));
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -187,7 +188,7 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     EXPECT_EQ(prompts_.messages[0].text,
               "Cannot open the file. You need to install appropriate decoders. Or the file is "
               "corrupt.");
-    EXPECT_EQ(prompts_.messages[0].caption, "Error IDS_MESSAGE_NOT_OPEN_FILE");
+    EXPECT_EQ(prompts_.messages[0].caption, "Error");
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "short.flac   00:00:00 / 00:00:06");
     EXPECT_EQ(window_->EndMark(), end);
     EXPECT_EQ(window_->MediaFile().toStdString(), Media("short.flac"));
@@ -301,16 +302,30 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     Open(Media("short.flac"));
     const std::string output = dir_ / "existing.wav";
     std::ofstream(output) << "precious";
+    const auto precious = test::ReadFileBytes(output);
     TypeOutput(output);
 
     prompts_.yesNoAnswers = {false};
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_EQ(prompts_.questions.size(), 1u);
+    // Not a WAV file by its header: said so, and Enter answers No.
     EXPECT_EQ(prompts_.questions[0].text.toStdString(),
-              output + " exists. Do you want to replace it?");
+              output + " is not a WAV file. Do you want to replace it?");
     EXPECT_EQ(prompts_.questions[0].caption, "Warning");
+    EXPECT_TRUE(prompts_.questions[0].noIsDefault);
     EXPECT_FALSE(window_->IsConverting());
     EXPECT_EQ(test::ReadFileBytes(output).size(), 8u);
+    // A WAV file: the question as ever, Enter answers Yes.
+    const std::string wav = dir_ / "old.wav";
+    test::WriteSilentWav(wav, 1, 8000, 800);
+    TypeOutput(wav);
+    prompts_.yesNoAnswers = {false};
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_EQ(prompts_.questions.size(), 2u);
+    EXPECT_EQ(prompts_.questions[1].text.toStdString(),
+              wav + " exists. Do you want to replace it?");
+    EXPECT_FALSE(prompts_.questions[1].noIsDefault);
+    std::filesystem::remove(wav);
 
     // The source vanished: the old file survives and the failure is told.
     const std::string copy = dir_ / "gone.flac";
@@ -352,6 +367,10 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     test::ExpectConsistentHeader(test::ReadWav(output));
+    // The replaced file went to the trash, where a wrong Yes can be undone.
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          "/Trash/files/existing.wav";
+    EXPECT_EQ(test::ReadFileBytes(trash.toStdString()), precious);
 }
 
 TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
@@ -398,7 +417,11 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     ASSERT_TRUE(finished.wait(120000));
     // The deferred press went on once the file was finished: now it runs, asking first when the
     // stopped job got as far as making its file (a stop while the source opens makes none).
-    EXPECT_EQ(prompts_.questions.size(), std::filesystem::exists(dir_ / "twice.wav") ? 1u : 0u);
+    // (Replaced after the question, the stopped job's file is in the trash by now.)
+    const std::string trashed =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
+        "/Trash/files/twice.wav";
+    EXPECT_EQ(prompts_.questions.size(), std::filesystem::exists(trashed) ? 1u : 0u);
     EXPECT_TRUE(window_->IsConverting());
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
@@ -559,6 +582,30 @@ TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
     }
 }
 
+// The help is found by itself, also where no language file is installed.
+TEST(HelpPageTest, FoundBesideBinOrBesideTheExecutableWithoutLanguageFiles) {
+    test::TempDir root;
+    const std::string prefix = root / "prefix", build = root / "build", bare = root / "bare";
+    for (const std::string& folder :
+         {prefix + "/bin", prefix + "/help", build + "/help", bare + "/bin"}) {
+        std::filesystem::create_directories(folder);
+    }
+    std::ofstream(prefix + "/help/Introduction.htm") << "<html></html>";
+    std::ofstream(build + "/help/Introduction.htm") << "<html></html>";
+    const struct {
+        std::string executableFolder;
+        std::string page;
+    } cases[] = {
+        {prefix + "/bin", prefix + "/help/Introduction.htm"},
+        {build, build + "/help/Introduction.htm"},
+        {bare + "/bin", bare + "/help/Introduction.htm"},  // missing: named where it belongs
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MainWindow::HelpPageFor(QString::fromStdString(c.executableFolder)).toStdString(),
+                  c.page);
+    }
+}
+
 TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
     Button(IDC_BUTTON_HELP)->click();
     window_->activateWindow();
@@ -601,8 +648,11 @@ QStringList ShownTexts(const QWidget* window) {
     QStringList texts{window->windowTitle()};
     for (const auto* button : window->findChildren<QAbstractButton*>())
         texts << button->text();
-    for (const auto* label : window->findChildren<QLabel*>())
-        texts << label->text();
+    for (const auto* label : window->findChildren<QLabel*>()) {
+        texts << (label->textFormat() == Qt::RichText
+                      ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                      : label->text());
+    }
     return texts;
 }
 
@@ -660,6 +710,15 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     Open(Media("long.flac"));
     TypeOutput(Media("long.flac"));
     Button(IDC_BUTTON_CONVERT)->click();  // refused: the output is the media file
+    Open(Media("short.flac"));
+    const std::string done = dir_ / "done.wav";
+    TypeOutput(done);
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_TRUE(WaitForConversion());
+    shown << ShownTexts(window_.get());  // the line saying what was written
+    prompts_.yesNoAnswers = {false};
+    Button(IDC_BUTTON_CONVERT)->click();  // asks before replacing a WAV file
+    Open(Media("long.flac"));
     const std::string output = dir_ / "exists.wav";
     std::ofstream(output) << "old";
     TypeOutput(output);
@@ -669,6 +728,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     window_->close();                    // refused while converting
     window_->Conversion().RequestStop();
     ASSERT_TRUE(WaitForConversion());
+    shown << ShownTexts(window_.get());  // the line after a stop
     // The timeline: its menu, the refusals of typed times and a film without sound.
     auto* timeline = window_->findChild<TimelinePanel*>();
     TimelineStrip* strip = timeline->Strip();

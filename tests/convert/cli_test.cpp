@@ -227,7 +227,8 @@ TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
         {{in, dir_ / "no/such/folder/out.wav"},
          "Can not open " + (dir_ / "no/such/folder/out.wav")},
         {{"--start", "5", "--end", "5", in, out}, "The Start Time is bigger than the End Time!"},
-        {{"--start", "00:01:00", in, out}, "The Start Time is bigger than the End Time!"},
+        {{"--start", "00:01:00", in, out},
+         "the start 00:01:00 lies past the end of " + in + " (00:00:01)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -237,6 +238,37 @@ TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(out)) << "no failure may leave an output behind";
+}
+
+// A film named as the output by mistake is not replaced on a reflex; a WAV file is, and an empty
+// file holds nothing to lose.
+TEST_F(CliTest, ExistingOutputThatIsNotAWavFileIsReplacedOnlyWithForce) {
+    const std::string input = dir_ / "tone.flac";
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=1:r=8000", "-c:a", "flac", input});
+    const std::string film = dir_ / "film.mp3";
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=220:d=1:r=8000", film});
+    const auto original = test::ReadFileBytes(film);
+    const Outcome refused = Convert({input, film});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(film + " exists and is not a WAV file; give --force"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_EQ(test::ReadFileBytes(film), original);
+
+    std::ofstream(dir_ / "empty.wav").close();
+    const std::string wav = dir_ / "old.wav";
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=220:d=2:r=8000", wav});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--force", input, film},
+                                                 {input, wav},
+                                                 {input, dir_ / "empty.wav"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(Convert(args).status, 0);
+        const auto bytes = test::ReadFileBytes(args.back());
+        ASSERT_GE(bytes.size(), 44u);
+        EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "WAVE");
+        EXPECT_EQ(bytes.size(), 44u + 8000 * 2);
+    }
 }
 
 // Converting onto the source would truncate it before a sample is read: every spelling of the
@@ -387,7 +419,7 @@ TEST_F(CliTest, StopsAtRandomEarlyMomentsExit130WithNoFileOrAFinishedOne) {
             std::ofstream(out) << "precious";
         const int signal = std::array{SIGINT, SIGTERM, SIGHUP}[(run / 2) % 3];
         const std::string input = dir_ / (run % 3 == 0 ? "long.mkv" : "long.flac");
-        const pid_t pid = Start({input, out}, outFile_, errFile_);
+        const pid_t pid = Start({"--force", input, out}, outFile_, errFile_);
         ASSERT_GT(pid, 0);
         // The moments count from the start of main, when either the handlers are there or the
         // input is being opened; before main the loader runs, which no program can guard.
@@ -486,7 +518,7 @@ TEST_F(CliTest, EachFailureKeepsTheOldOutputAndSaysWhyInOneLine) {
         rlimit limit = old;
         limit.rlim_cur = c.fileSizeLimit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const pid_t pid = Start({c.input, output}, outFile_, errFile_);
+        const pid_t pid = Start({"--force", c.input, output}, outFile_, errFile_);
         setrlimit(RLIMIT_FSIZE, &old);
         const Outcome run = Finish(pid);
 
@@ -505,7 +537,7 @@ TEST_F(CliTest, EachFailureKeepsTheOldOutputAndSaysWhyInOneLine) {
     std::signal(SIGXFSZ, SIG_DFL);
 
     // FFmpeg's own lines appear on request.
-    const Outcome verbose = Convert({"--verbose", dir_ / "cut.wma", out});
+    const Outcome verbose = Convert({"--verbose", "--force", dir_ / "cut.wma", out});
     EXPECT_EQ(verbose.status, 1);
     EXPECT_NE(verbose.err.find("[wmav2 @ "), std::string::npos) << verbose.err;
 }
@@ -551,8 +583,8 @@ TEST_F(CliTest, OutputInAFolderClosedToNewFilesIsWrittenInPlace) {
             setrlimit(RLIMIT_FSIZE, &fileSize);
             if (administrator && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
                 _exit(99);
-            execl(program.c_str(), program.c_str(), (dir_ / "in.flac").c_str(), out.c_str(),
-                  static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), "--force", (dir_ / "in.flac").c_str(),
+                  out.c_str(), static_cast<char*>(nullptr));
             _exit(98);
         }
         int status = 0;

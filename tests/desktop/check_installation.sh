@@ -26,6 +26,7 @@ entry=$share/applications/$id.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate"
 grep -qx 'Exec=tarvex %f' "$entry" || fail "the entry does not hand over one file"
 grep -qx "Icon=$id" "$entry" || fail "the entry names another icon"
+grep -qx 'StartupWMClass=tarvex' "$entry" || fail "the entry does not name the window class"
 grep '^MimeType=' "$entry" | grep -q 'video/mp4;' || fail "no video types"
 grep '^MimeType=' "$entry" | grep -q 'audio/mpeg;' || fail "no audio types"
 

@@ -323,7 +323,7 @@ class ProgramTest(unittest.TestCase):
         self.open_media(self.clip)
         self.x.wait_for("^clip.mp4")
         self.open_media(self.notes)
-        self.dismiss_with_enter("IDS_MESSAGE_NOT_OPEN_FILE")
+        self.dismiss_with_enter("^Error$")
         wav = self.convert_and_wait(os.path.join(self.home, "out.wav"))
         size = int.from_bytes(wav[40:44], "little")
         # Four seconds of 44.1 kHz mono, the clip's whole sound, not the text file's nothing.
@@ -340,7 +340,7 @@ class ProgramTest(unittest.TestCase):
             self.assertIn("last_media_folder=" + self.home, f.read())
         # A file that is no media gets the same message as from the Open dialog.
         self.restart(self.notes)
-        self.dismiss_with_enter("IDS_MESSAGE_NOT_OPEN_FILE")
+        self.dismiss_with_enter("^Error$")
         self.assertEqual(self.x.find("^notes.txt"), [])
         self.assertIsNone(self.program.poll())
 
@@ -358,7 +358,7 @@ class ProgramTest(unittest.TestCase):
         self.x.wait_for("^clip.mp4", present=False)
         # A dropped file that is no media: the message of the Open command.
         self.assertTrue(source.drop(self.notes, main, x + 5, y + h - 5))
-        self.dismiss_with_enter("IDS_MESSAGE_NOT_OPEN_FILE")
+        self.dismiss_with_enter("^Error$")
         self.assertTrue(self.x.find("^second.mp4"), "the earlier file stays open")
 
     def test_audio_track_chosen_in_the_preview_is_the_one_converted(self):

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <langinfo.h>
 
 #include <QDir>
 #include <QFile>
@@ -306,7 +307,7 @@ TEST_F(LanguageFolderTest, UnmatchedNameStillLoadsAndKeepsThePreviousLocale) {
     EXPECT_EQ(manager_.GetPrimaryLanguage(), 7);
     EXPECT_EQ(manager_.GetSubLanguage(), 3);
     EXPECT_EQ(QLocale().territory(), QLocale::Austria);
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(nl_langinfo(_NL_LOCALE_NAME(LC_NUMERIC)), "C");  // this thread's
 
     manager_.SelectLanguage(klingon);  // told again at every load
     EXPECT_EQ(messages_.size(), 2u);

@@ -1,6 +1,8 @@
 #include "i18n/system_locale.h"
 
 #include <gtest/gtest.h>
+#include <langinfo.h>
+#include <locale.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,13 +46,13 @@ TEST_F(LanguageLocaleTest, QtLocaleFollowsTheMatchedRow) {
     EXPECT_EQ(QLocale().language(), QLocale::Chinese);
     EXPECT_EQ(QLocale().territory(), QLocale::Taiwan);
     EXPECT_EQ(QLocale().script(), QLocale::TraditionalHanScript);
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(nl_langinfo(_NL_LOCALE_NAME(LC_NUMERIC)), "C");
 
     QString russian = QStringLiteral("RUS");
     manager_.SelectLanguage(russian);
     EXPECT_EQ(QLocale().language(), QLocale::Russian);
     EXPECT_EQ(QLocale().toString(1.5), "1,5");
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(nl_langinfo(_NL_LOCALE_NAME(LC_NUMERIC)), "C");
 
     QString english = QStringLiteral("English");
     manager_.SelectLanguage(english);
@@ -109,14 +111,17 @@ TEST_F(LanguageLocaleTest, CLibraryTakesTheInstalledLocaleButKeepsCNumbers) {
 
     WriteLanguageFile(QStringLiteral("German.ini"));
     Start(QStringLiteral("German"));
-    const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
-    const std::string time = std::setlocale(LC_TIME, nullptr);
-    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
-    std::setlocale(LC_ALL, "C");
+    // This thread's C locale; the process's stays as it was for the other threads.
+    const std::string ctype = nl_langinfo(_NL_LOCALE_NAME(LC_CTYPE));
+    const std::string time = nl_langinfo(_NL_LOCALE_NAME(LC_TIME));
+    const std::string numeric = nl_langinfo(_NL_LOCALE_NAME(LC_NUMERIC));
+    const std::string process = std::setlocale(LC_CTYPE, nullptr);
+    uselocale(LC_GLOBAL_LOCALE);
     qunsetenv("LOCPATH");
     EXPECT_EQ(ctype, "de_DE.UTF-8");
     EXPECT_EQ(time, "de_DE.UTF-8");
     EXPECT_EQ(numeric, "C");
+    EXPECT_NE(process, "de_DE.UTF-8");
 }
 
 }  // namespace

@@ -613,6 +613,10 @@ TEST_F(PreviewWindowTest, FullScreenPlacesTheVideoAndEscapeRestores) {
     Player().PrepareContextMenu();
     EXPECT_TRUE(MenuActions(*Player().ContextMenu())[IDM_PREVIEW_FULL_SCREEN]->isChecked());
 
+    // The release of an Escape that closed the context menu: the menu's, full screen stays.
+    QTest::keyRelease(&Video(), Qt::Key_Escape);
+    EXPECT_TRUE(Player().IsFullScreenShown());
+
     QTest::keyClick(&Video(), Qt::Key_Escape);
     EXPECT_FALSE(Player().IsFullScreenShown());
     EXPECT_FALSE(Player().CursorTimer().isActive());

@@ -17,6 +17,8 @@ struct ShownMessage {
     QString caption;
     bool ownedByWindow = false;
     UserPrompts::Icon icon = UserPrompts::Icon::None;
+    // For a question: Enter answers No.
+    bool noIsDefault = false;
 };
 
 class ScriptedPrompts final : public UserPrompts {
@@ -28,11 +30,13 @@ class ScriptedPrompts final : public UserPrompts {
                      Icon icon) override {
         messages.push_back({text, caption, owner != nullptr, icon});
     }
-    void ShowMessageModeless(const QString& text, const QString& caption, Icon icon) override {
+    void ShowMessageModeless(QWidget*, const QString& text, const QString& caption,
+                             Icon icon) override {
         messages.push_back({text, caption, false, icon});
     }
-    bool AskYesNo(QWidget*, const QString& text, const QString& caption) override {
-        questions.push_back({text, caption, true});
+    bool AskYesNo(QWidget*, const QString& text, const QString& caption,
+                  bool noIsDefault) override {
+        questions.push_back({text, caption, true, Icon::Warning, noIsDefault});
         return Next(yesNoAnswers, false);
     }
     QString GetOpenFileName(QWidget*, const QString& title, const QStringList& filters,

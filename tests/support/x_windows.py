@@ -32,6 +32,7 @@ class XDisplay:
         self.utf8 = self.display.intern_atom("UTF8_STRING")
         self.wm_protocols = self.display.intern_atom("WM_PROTOCOLS")
         self.wm_delete = self.display.intern_atom("WM_DELETE_WINDOW")
+        self.client_list_stacking = self.display.intern_atom("_NET_CLIENT_LIST_STACKING")
 
     def disconnect(self):
         self.display.close()
@@ -44,17 +45,41 @@ class XDisplay:
         return ""
 
     def windows(self):
-        """The mapped top-level windows: (window, title, x, y, width, height)."""
+        """The mapped top-level windows, from the bottom of the stack to its top: (window, title,
+        x, y, width, height), the place on the screen. Under a window manager these are the
+        programs' own windows inside its frames, and the menus above them."""
+        managed = self.root.get_full_property(self.client_list_stacking, X.AnyPropertyType)
+        if managed is None:
+            candidates = self.root.query_tree().children
+        else:
+            menus = [w for w in self.root.query_tree().children
+                     if self.is_override_redirect(w)]
+            candidates = [self.display.create_resource_object("window", i)
+                          for i in managed.value] + menus
         found = []
-        for window in self.root.query_tree().children:
+        for window in candidates:
             try:
                 if window.get_attributes().map_state != X.IsViewable:
                     continue
                 g = window.get_geometry()
-                found.append((window, self.title(window), g.x, g.y, g.width, g.height))
+                place = window.translate_coords(self.root, 0, 0)
+                found.append((window, self.title(window), -place.x, -place.y, g.width,
+                              g.height))
             except Exception:  # a window that went away meanwhile
                 continue
         return found
+
+    @staticmethod
+    def is_override_redirect(window):
+        try:
+            return bool(window.get_attributes().override_redirect)
+        except Exception:
+            return False
+
+    def topmost(self):
+        """The title of the window on top of every other one the window manager stacks."""
+        stacked = [w for w in self.windows() if not self.is_override_redirect(w[0])]
+        return stacked[-1][1] if stacked else None
 
     def find(self, pattern):
         return [w for w in self.windows() if re.search(pattern, w[1])]
@@ -110,9 +135,10 @@ class XDisplay:
 
 
 class XServer(XDisplay):
-    """An Xvfb of its own, so that no other test's windows take the pointer or the keys."""
+    """An Xvfb of its own, so that no other test's windows take the pointer or the keys; with
+    `window_manager`, openbox manages its windows (frames, stacking, focus) as on a desktop."""
 
-    def __init__(self):
+    def __init__(self, window_manager=False):
         read, write = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
@@ -126,9 +152,26 @@ class XServer(XDisplay):
             number += chunk
         os.close(read)
         super().__init__(":" + number.decode().strip())
+        self.window_manager = None
+        if window_manager:
+            self.window_manager = subprocess.Popen(
+                ["openbox", "--sm-disable"], env={**os.environ, "DISPLAY": self.name},
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            end = time.time() + 20
+            while self.root.get_full_property(self.client_list_stacking,
+                                              X.AnyPropertyType) is None:
+                if time.time() > end:
+                    raise RuntimeError("openbox did not start")
+                time.sleep(0.1)
 
     def stop(self):
-        self.disconnect()
+        try:
+            self.disconnect()
+        except Exception:  # the server has gone already
+            pass
+        if self.window_manager is not None:
+            self.window_manager.terminate()
+            self.window_manager.wait()
         self.process.terminate()
         self.process.wait()
 

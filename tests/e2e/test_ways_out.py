@@ -1,0 +1,285 @@
+#!/usr/bin/python3
+"""Every way out of the window program, in every state, under a window manager (openbox on
+Xvfb) as on a desktop: the process ends (or refuses while it converts) and never hangs; and the
+messages after Convert are seen above both windows.
+
+Usage: test_ways_out.py TARVEX_EXECUTABLE [unittest arguments]
+"""
+import glob
+import tempfile
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_program  # noqa: E402
+from test_program import CONVERT_BUTTON, OUTPUT_EDIT, ffmpeg  # noqa: E402
+from x_windows import XServer  # noqa: E402
+
+# How long a way out may take before the program counts as hung.
+ENDS_WITHIN = 5
+
+# Ten hours of silence: a conversion of it runs for seconds, its file is small.
+LONG_SECONDS = 36000
+
+# A spot of the main window's own, between the controls (dialog units, as in test_program).
+FREE_SPOT = (120, 148, 0, 0)
+
+STATES = ("no file", "video", "full screen after toggles")
+
+
+class WaysOutTest(test_program.ProgramTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # Long enough to be still converting when the test sends its signal.
+        cls.long = os.path.join(cls.media, "long.flac")
+        ffmpeg("-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", str(LONG_SECONDS), "-c:a",
+               "flac", cls.long)
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="tarvex-e2e-home-")
+        self.x = XServer(window_manager=True)
+        self.start()
+
+    def settings(self):
+        path = os.path.join(self.home, ".config", "Orvanel", "tarvex.ini")
+        if not os.path.exists(path):
+            return ""
+        with open(path) as f:
+            return f.read()
+
+    def enter_state(self, state):
+        if state == "no file":
+            return
+        self.open_media(self.clip)
+        _, _, x, y, w, h = self.x.wait_for("^clip.mp4")
+        if state == "full screen after toggles":
+            self.x.click(x + w // 2, y + h // 2)  # the preview takes the keyboard
+            time.sleep(0.3)
+            self.x.keys("f")
+            self.wait_for_size("^clip.mp4", (1280, 1024))
+            # The first click in full screen hides the main window, the next one shows it above
+            # the video.
+            for _ in range(2):
+                time.sleep(0.5)
+                self.x.click(640, 900)
+            self.main = self.x.wait_for("^Tarvex$")
+            time.sleep(0.5)
+
+    def ends(self, status=0):
+        try:
+            self.assertEqual(self.program.wait(ENDS_WITHIN), status)
+        except Exception:
+            self.program.kill()
+            raise
+
+    def lives_on(self):
+        time.sleep(1)
+        self.assertIsNone(self.program.poll(), "the program goes on")
+
+    def use_way(self, way):
+        if way == "Escape":
+            self.x.click(*self.at(FREE_SPOT))
+            self.x.wait_for_focus(self.main[0])
+            self.x.keys("Escape")
+        elif way == "close box":
+            self.x.close(self.main[0])
+        elif way == "SIGTERM":
+            self.program.send_signal(signal.SIGTERM)
+
+    def test_every_way_out_ends_the_program_in_every_state(self):
+        first = True
+        for state in STATES:
+            for way in ("Escape", "close box", "SIGTERM"):
+                if not first:
+                    self.tearDown()
+                    self.setUp()
+                first = False
+                with self.subTest(state=state, way=way):
+                    self.enter_state(state)
+                    if way == "Escape" and state != "no file":
+                        # Enter in the output box takes the typed path and ends nothing.
+                        self.set_output(os.path.join(self.home, "typed.wav"))
+                        self.x.keys("Return")
+                        self.lives_on()
+                    self.use_way(way)
+                    self.ends(128 + signal.SIGTERM if way == "SIGTERM" else 0)
+                    if way == "Escape":
+                        self.assertNotIn("typed", self.settings(), "Escape stores nothing")
+                    else:
+                        self.assertIn("CurrentLanguage=english", self.settings())
+
+    def test_enter_in_the_output_box_keeps_the_typed_path(self):
+        self.enter_state("video")
+        typed = os.path.join(self.home, "typed.wav")
+        self.set_output(typed)
+        self.x.keys("Return")
+        self.lives_on()
+        # The path was taken: the close box stores it.
+        self.x.close(self.main[0])
+        self.ends()
+        self.assertIn("output_cut_file=" + typed, self.settings())
+
+    def test_converting_refuses_every_way_out_but_a_signal(self):
+        # Written to a FIFO that the test reads slowly, the conversion goes on as long as the
+        # test needs it.
+        fifo = os.path.join(self.home, "stream.wav")
+        os.mkfifo(fifo)
+        reading = threading.Event()
+        draining = threading.Event()
+
+        def read_slowly():
+            with open(fifo, "rb") as stream:
+                while stream.read(4096):
+                    reading.set()
+                    if not draining.is_set():
+                        time.sleep(0.02)
+
+        reader = threading.Thread(target=read_slowly, daemon=True)
+        reader.start()
+        self.open_media(self.long)
+        time.sleep(0.5)
+        self.set_output(fifo)
+        self.x.click(*self.at(CONVERT_BUTTON))
+        self.assertTrue(reading.wait(20), "the conversion never began")
+        for way in ("Escape", "close box"):
+            with self.subTest(way=way):
+                self.use_way(way)
+                self.dismiss_with_enter("^Warning$")
+                self.lives_on()
+        self.set_output(os.path.join(self.home, "other.wav"))
+        self.x.keys("Return")
+        self.lives_on()
+        # A stopped conversion still writes what it holds; the reader takes it at once now.
+        draining.set()
+        self.use_way("SIGTERM")
+        self.ends(128 + signal.SIGTERM)
+        reader.join(10)
+
+    def test_a_signal_or_the_x_server_going_while_converting_finishes_the_file(self):
+        for way in ("SIGTERM", "X server gone"):
+            with self.subTest(way=way):
+                if way != "SIGTERM":
+                    self.tearDown()
+                    self.setUp()
+                self.open_media(self.long)
+                time.sleep(0.5)
+                output = os.path.join(self.home, "long.wav")
+                self.set_output(output)
+                self.x.click(*self.at(CONVERT_BUTTON))
+                end = time.time() + 20
+                while not glob.glob(os.path.join(self.home, ".*.part")):
+                    self.assertLess(time.time(), end, "the conversion never began")
+                    time.sleep(0.05)
+                if way == "SIGTERM":
+                    self.program.send_signal(signal.SIGTERM)
+                    self.ends(128 + signal.SIGTERM)
+                else:
+                    self.x.process.kill()
+                    self.ends(1)  # Qt's own status when its display is gone
+                self.assertEqual(glob.glob(os.path.join(self.home, ".*.part")), [],
+                                 "no temporary file is left")
+                with open(output, "rb") as f:
+                    header = f.read(44)
+                    size = len(f.read())
+                self.assertEqual(header[:4], b"RIFF")
+                self.assertEqual(int.from_bytes(header[40:44], "little"), size)
+                self.assertLess(size, LONG_SECONDS * 8000 * 2, "stopped before the end")
+
+    def test_other_ending_signals_and_a_signal_with_a_dialog_open(self):
+        for number, dialog in ((signal.SIGINT, False), (signal.SIGHUP, False),
+                               (signal.SIGTERM, True)):
+            with self.subTest(signal=number, dialog=dialog):
+                self.enter_state("video")
+                if dialog:
+                    self.x.click(*self.at(test_program.OPEN_BUTTON))
+                    self.x.wait_for("^Open a media file$")
+                self.program.send_signal(number)
+                self.ends(128 + number)
+                self.tearDown()
+                self.setUp()
+
+
+class MessagesAboveTest(test_program.ProgramTest):
+    """What Convert has to say is seen, above both windows."""
+
+    setUp = WaysOutTest.setUp
+
+    def keep_main_window_on_top(self):
+        """The preview's clicks: the first raises the preview, the second keeps the main window
+        above every window."""
+        _, _, x, y, w, h = self.x.wait_for("^clip.mp4")
+        for _ in range(2):
+            self.x.click(x + w // 2, y + h // 2)
+            time.sleep(0.5)
+        self.main = self.x.wait_for("^Tarvex$")  # the window manager may have moved it
+        if os.environ.get("SHOT"):
+            subprocess.run(["import", "-window", "root", os.environ["SHOT"]],
+                           env={**os.environ, "DISPLAY": self.x.name})
+
+    def test_a_failure_after_convert_comes_on_top(self):
+        self.open_media(self.clip)
+        self.keep_main_window_on_top()
+        self.set_output(os.path.join(self.home, "no such folder", "x.wav"))
+        self.x.click(*self.at(CONVERT_BUTTON))
+        self.x.wait_for("^Error$")
+        time.sleep(0.5)
+        self.assertEqual(self.x.topmost(), "Error")
+
+    def test_replacing_a_file_that_is_not_wav_defaults_to_no_and_keeps_it_in_the_trash(self):
+        victim = os.path.join(self.home, "victim.mp3")
+        ffmpeg("-f", "lavfi", "-i", "sine=d=1", victim)
+        with open(victim, "rb") as f:
+            original = f.read()
+        self.open_media(self.clip)
+        self.keep_main_window_on_top()
+        self.set_output(victim)
+        self.x.click(*self.at(CONVERT_BUTTON))
+        self.x.wait_for("^Warning$")
+        time.sleep(0.5)
+        self.assertEqual(self.x.topmost(), "Warning")
+        self.x.keys("Return")  # No
+        self.x.wait_for("^Warning$", present=False, seconds=5)
+        time.sleep(0.5)
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), original)
+        self.x.click(*self.at(CONVERT_BUTTON))
+        self.x.wait_for("^Warning$")
+        time.sleep(0.5)
+        self.x.keys("alt+y")
+        self.x.wait_for("^Warning$", present=False, seconds=5)
+        trashed = os.path.join(self.home, ".local", "share", "Trash", "files", "victim.mp3")
+        end = time.time() + 60
+        while time.time() < end and not self.finished_wav(victim):
+            time.sleep(0.2)
+        self.assertTrue(self.finished_wav(victim))
+        with open(trashed, "rb") as f:
+            self.assertEqual(f.read(), original)
+
+    @staticmethod
+    def finished_wav(path):
+        try:
+            with open(path, "rb") as f:
+                header = f.read(44)
+        except OSError:
+            return False
+        return header[8:12] == b"WAVE" and int.from_bytes(header[40:44], "little") > 0
+
+
+def load_tests(loader, tests, pattern):
+    """Only the tests of this file; those of the program test run there."""
+    suite = unittest.TestSuite()
+    for case in (WaysOutTest, MessagesAboveTest):
+        names = [n for n in case.__dict__ if n.startswith("test_")]
+        suite.addTests(case(name) for name in sorted(names))
+    return suite
+
+
+if __name__ == "__main__":
+    test_program.TARVEX = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
