@@ -76,7 +76,6 @@ MainWindow::MainWindow(QWidget* parent)
     slider_ = static_cast<SeekSlider*>(FindControl(this, IDC_SLIDER_POSITION));
     timeline_ =
         new TimelinePanel(this, [this] { return preview_ ? &preview_->Engine() : nullptr; });
-    timeline_->PlaceBelow(slider_, BaseUnitsOf(TemplateFont(ConverterDialogTemplate())));
     timeline_->FollowSliderDrag(slider_, 600);
     connect(timeline_, &TimelinePanel::marksEdited, this, &MainWindow::SetMarks);
     // What the last conversion wrote, with a link to its folder.
@@ -145,6 +144,15 @@ void MainWindow::ConnectCommands() {
     }
 }
 
+void MainWindow::ApplyLanguageAndLayout() {
+    ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
+    // The template's controls are laid out anew for the texts (also where no language was
+    // applied); what the template does not hold follows that layout.
+    FitDialogToTexts(this);
+    timeline_->PlaceBelow(slider_);
+    PlaceStatusLine();
+}
+
 void MainWindow::PlaceStatusLine() {
     // In the free band below the Convert button, as wide as the progress bar.
     const QRect convert = FindControl(this, IDC_BUTTON_CONVERT)->geometry();
@@ -155,7 +163,6 @@ void MainWindow::PlaceStatusLine() {
 
 void MainWindow::InitializeControls() {
     setWindowIcon(icon_);
-    PlaceStatusLine();
     startTimeLabel_->setText(kZeroClock);
     endTimeLabel_->setText(kZeroClock);
     slider_->setRange(0, 600);
@@ -167,7 +174,7 @@ void MainWindow::InitializeControls() {
     TransferFields(false);
     progress_->setRange(0, 1000);
     progress_->setValue(0);
-    ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
+    ApplyLanguageAndLayout();
 }
 
 bool MainWindow::DisableMediaControls() {
@@ -587,7 +594,7 @@ void MainWindow::OnInterfaceFont() {
         return;
     g_languageManager.SetFont(font);
     g_languageManager.SaveFont(font);
-    ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
+    ApplyLanguageAndLayout();
 }
 
 // ---- Language menu -----------------------------------------------------------------------------
@@ -661,7 +668,7 @@ int MainWindow::OnLanguageCommand(int id) {
 void MainWindow::SwitchLanguage(int id) {
     QString name = g_languageManager.GetLanguageName(id - IDM_LANGUAGE_FIRST);
     g_languageManager.SelectLanguage(name);
-    ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
+    ApplyLanguageAndLayout();
     // The Convert button carries the caption of the conversion's state, not the template's.
     SetConvertCaption(conversion_->CurrentState() == ConversionController::State::Running);
 }

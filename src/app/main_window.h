@@ -125,6 +125,7 @@ class MainWindow : public QDialog {
     void OnConversionFinished(ConversionResult result);
     // The line under the Convert button: what was written where, or nothing after a failure.
     void ShowConversionResult(ConversionResult result);
+    void ApplyLanguageAndLayout();
     void PlaceStatusLine();
     // "42% - " before the caption while converting; -1 takes it away.
     void ShowProgressInTitle(int permille);

@@ -143,12 +143,12 @@ void TimelinePanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void TimelinePanel::PlaceBelow(QWidget* above, const DialogBaseUnits& units) {
+void TimelinePanel::PlaceBelow(QWidget* above) {
     QWidget* window = parentWidget();
     // In dialog units like every control, so that a place in the window found from the
     // template's units (tests, scripts) is found the same way with the timeline in it.
-    const int grow = DialogUnitsToPixels(units, 0, 0, 0, kHeightUnits).height();
-    const int gap = DialogUnitsToPixels(units, 0, 0, 0, 3).height();
+    const int grow = DialogUnitsHeight(window, kHeightUnits);
+    const int gap = DialogUnitsHeight(window, 3);
     const int below = above->geometry().bottom();
     for (QObject* child : window->children()) {
         auto* control = qobject_cast<QWidget*>(child);

@@ -32,8 +32,9 @@ class TimelinePanel : public QWidget {
     static constexpr int kHeightUnits = 100;
 
     // Lays the panel under `above` across the window, moving the controls below `above` down
-    // and growing the window by kHeightUnits of the window's dialog `units`.
-    void PlaceBelow(QWidget* above, const DialogBaseUnits& units);
+    // and growing the window by kHeightUnits dialog units of its present layout. Once after each
+    // layout of the window's template controls.
+    void PlaceBelow(QWidget* above);
     // Shows the time under the thumb while `slider` (of `steps` steps over the file) is dragged.
     void FollowSliderDrag(QSlider* slider, int steps);
 

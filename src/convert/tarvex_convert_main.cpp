@@ -306,7 +306,8 @@ int main(int argc, char** argv) {
 
     // A film or a document named as the output by mistake is not replaced on a reflex.
     // (The input itself as the output has its own message from the run.)
-    if (!args.force && args.output != "-" && HoldsOtherThanWav(args.output) && !IsSameFile(args.input, args.output))
+    if (!args.force && args.output != "-" && HoldsOtherThanWav(args.output) &&
+        !IsSameFile(args.input, args.output))
         return Fail(args.output + " exists and is not a WAV file; give --force to replace it");
 
     TerminalObserver observer(isatty(STDERR_FILENO) == 1);
@@ -319,10 +320,10 @@ int main(int argc, char** argv) {
         return StoppedBeforeOutput(request.output);
     // Without --end the range ends at the end of INPUT: a start at or past it is the mistake.
     if (outcome.result == ConversionResult::EmptyRange && !args.end) {
-        return Fail("the start " + FormatClockText(WholeSeconds(request.start)) +
-                    " lies past the end of " + PrintableName(args.input) +
-                    (probe.duration ? " (" + FormatClockText(WholeSeconds(*probe.duration)) + ")"
-                                    : ""));
+        return Fail(
+            "the start " + FormatClockText(WholeSeconds(request.start)) + " lies past the end of " +
+            PrintableName(args.input) +
+            (probe.duration ? " (" + FormatClockText(WholeSeconds(*probe.duration)) + ")" : ""));
     }
     if (const std::string message = ConversionMessage(outcome, request); !message.empty()) {
         // Without an end mark the user can give one.

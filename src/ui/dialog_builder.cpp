@@ -25,6 +25,8 @@ int MulDiv(int value, int numerator, int denominator) {
 constexpr char kDialogUnitsProperty[] = "dialogUnits";
 constexpr char kTextControlProperty[] = "showsText";
 constexpr char kBaseUnitsProperty[] = "baseUnits";
+// The units of the present layout: the base units until the texts make it grow.
+constexpr char kLayoutUnitsProperty[] = "layoutUnits";
 
 QRect ScaledRect(const QRect& units, double cx, double cy) {
     const auto x = [cx](int v) { return static_cast<int>(std::lround(v * cx / 4)); };
@@ -138,6 +140,7 @@ void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
     dialog->setFont(font);
     dialog->setProperty(kDialogUnitsProperty, QSize(dialogTemplate.cx, dialogTemplate.cy));
     dialog->setProperty(kBaseUnitsProperty, QSize(units.cx, units.cy));
+    dialog->setProperty(kLayoutUnitsProperty, QSizeF(units.cx, units.cy));
     dialog->setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
     dialog->setFixedSize(
         DialogUnitsToPixels(units, 0, 0, dialogTemplate.cx, dialogTemplate.cy).size());
@@ -204,6 +207,12 @@ void FitDialogToTexts(QWidget* dialog) {
     for (QWidget* widget : controls)
         widget->setGeometry(ScaledRect(widget->property(kDialogUnitsProperty).toRect(), cx, cy));
     dialog->setFixedSize(ScaledRect(QRect(QPoint(0, 0), dialogUnits), cx, cy).size());
+    dialog->setProperty(kLayoutUnitsProperty, QSizeF(cx, cy));
+}
+
+int DialogUnitsHeight(const QWidget* dialog, int units) {
+    const QSizeF layout = dialog->property(kLayoutUnitsProperty).toSizeF();
+    return ScaledRect(QRect(0, 0, 0, units), layout.width(), layout.height()).height();
 }
 
 int ControlId(const QWidget* widget) {

@@ -44,6 +44,10 @@ void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
 // new size. Nothing changes for a dialog not made by BuildDialog.
 void FitDialogToTexts(QWidget* dialog);
 
+// The height in pixels of `units` vertical dialog units in the present layout of a dialog made
+// by BuildDialog (as FitDialogToTexts last scaled it), for what is placed beside its controls.
+int DialogUnitsHeight(const QWidget* dialog, int units);
+
 // The identifier of a control made by BuildDialog; 0 for other widgets.
 int ControlId(const QWidget* widget);
 

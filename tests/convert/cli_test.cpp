@@ -530,7 +530,7 @@ TEST_F(CliTest, EachFailureKeepsTheOldOutputAndSaysWhyInOneLine) {
                   std::vector<std::string>{"kept.wav"});
     }
     // With room, the long path converts like any other.
-    EXPECT_EQ(Convert({dir_ / "in.flac", longOut}).status, 0);
+    EXPECT_EQ(Convert({"--force", dir_ / "in.flac", longOut}).status, 0);
     test::ExpectConsistentHeader(test::ReadWav(longOut));
     if (mounted)
         umount2(noInodes.c_str(), MNT_DETACH);
