@@ -220,8 +220,14 @@ class ProgramTest(unittest.TestCase):
         settings = os.path.join(folder, "tarvex.ini")
         self.x.close(self.main[0])
         self.assertEqual(self.program.wait(10), 0)
-        stray_quote = (b"[Option]\nCurrentLanguage=english\noutput_cut_file=\"/music/a.wav\n\n"
-                       b"[english]\nlfHeight=-15\n")
+        # The window's place as this screen gives it, so that a plain start and close changes
+        # no value.
+        with open(settings, "rb") as f:
+            place = b"".join(line for line in f.read().splitlines(keepends=True)
+                             if line.startswith(b"main_window_"))
+        self.assertEqual(place.count(b"\n"), 2)
+        stray_quote = (b"[Option]\nCurrentLanguage=english\n" + place +
+                       b"output_cut_file=\"/music/a.wav\n\n[english]\nlfHeight=-15\n")
         oversize = b"[Option]\nCurrentLanguage=German\n" + b"#" * (2 << 20)
 
         def write(data):
