@@ -10,31 +10,37 @@
 
 namespace tarvex {
 
-std::int64_t ComputeByteBudget(MediaTime start, MediaTime end, std::uint32_t avgBytesPerSec) {
-    MediaTime span = 0;
-    const double spanSeconds = __builtin_sub_overflow(end, start, &span)
-                                   ? (static_cast<double>(end) - static_cast<double>(start)) * 1e-7
-                                   : static_cast<double>(span) * 1e-7;
-    const double budget = std::trunc(spanSeconds * static_cast<double>(avgBytesPerSec));
-    // Out-of-range doubles do not convert to integers; saturate instead.
-    constexpr double kLimit = 9.2e18;
-    if (budget >= kLimit)
-        return std::numeric_limits<std::int64_t>::max();
-    if (budget <= -kLimit)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(budget);
+std::uint64_t FrameAt(MediaTime time, std::uint32_t sampleRate) {
+    if (time <= 0)
+        return 0;
+    // Whole seconds and the rest apart, so that no product overflows short of the saturation.
+    const auto units = static_cast<std::uint64_t>(kUnitsPerSecond);
+    const auto t = static_cast<std::uint64_t>(time);
+    std::uint64_t frames = 0;
+    if (__builtin_mul_overflow(t / units, sampleRate, &frames))
+        return std::numeric_limits<std::uint64_t>::max();
+    return frames + t % units * sampleRate / units;
 }
 
-int ComputePermille(std::uint32_t count, std::int64_t budget) {
+std::uint64_t RangeBytes(MediaTime start, MediaTime end, const PcmFormat& format) {
+    // A format that states no byte rate gives no budget, as the header could state no length.
+    if (format.byteRate == 0)
+        return 0;
+    const std::uint64_t first = FrameAt(start, format.sampleRate);
+    const std::uint64_t last = FrameAt(end, format.sampleRate);
+    if (last <= first)
+        return 0;
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(last - first, format.blockAlign == 0 ? 1 : format.blockAlign,
+                               &bytes)) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return bytes;
+}
+
+int ComputePermille(std::uint64_t count, std::uint64_t budget) {
     const double permille = static_cast<double>(count) / static_cast<double>(budget) * 1000.0;
     return permille >= 1000.0 ? 1000 : static_cast<int>(permille);
-}
-
-std::uint64_t BudgetInWholeFrames(std::int64_t budget, std::uint16_t blockAlign) {
-    if (budget <= 0)
-        return 0;
-    const std::uint64_t frameBytes = blockAlign == 0 ? 1 : blockAlign;
-    return static_cast<std::uint64_t>(budget) / frameBytes * frameBytes;
 }
 
 std::size_t BufferCapacity(std::uint16_t blockAlign) {
@@ -48,7 +54,6 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
                                const ExtractionLimits& limits) {
     const PcmFormat format = stream.GetFormat();
     const std::string& output = request.output;
-    const MediaTime end = request.end.value_or(request.start);
 
     if (IsSameFile(request.input, output))
         return {ConversionResult::OutputIsInput, {}};
@@ -65,32 +70,41 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     const std::size_t capacity = BufferCapacity(format.blockAlign);
     const std::size_t frameBytes = format.blockAlign == 0 ? 1 : format.blockAlign;
 
+    stream.Seek(request.start);  // a failed seek decodes from where the stream is instead
+    // Without an end the run goes on to the end of the stream, whose length nobody knows yet.
+    const std::uint64_t budget = request.end ? RangeBytes(request.start, *request.end, format)
+                                             : std::numeric_limits<std::uint64_t>::max();
+    // A file of known length that will not fit the 32-bit sizes is laid out for RF64 from the
+    // start; one of unknown length keeps the plain header and stops at the limit.
+    const bool roomForRf64 = request.end && budget > limits.maxDataBytes;
+
     const ConversionOutcome cannotWrite{ConversionResult::CannotWriteOutput, {}};
     WavWriter writer(output);
     if (!writer.Create())
         return {ConversionResult::CannotCreateOutput, {}};
-    if (!writer.WriteHeader())
+    if (!writer.WriteHeader(roomForRf64 ? WavLayout::ReservedForRf64 : WavLayout::Plain,
+                            limits.maxDataBytes)) {
         return cannotWrite;
-
-    stream.Seek(request.start);  // a failed seek decodes from where the stream is instead
-    const std::int64_t budget = ComputeByteBudget(request.start, end, format.byteRate);
-    const std::uint64_t budgetFrames = BudgetInWholeFrames(budget, format.blockAlign);
+    }
 
     bool limitReached = false;
     bool readFailed = false;
     for (;;) {
+        // Never more than the budget is read, so the data ends at the end mark and the samples
+        // after it stay in the stream for a range that goes on from there.
+        const std::uint64_t left = budget - writer.count();
+        if (left == 0)
+            break;
         std::size_t filled = 0;
-        const ReadResult read = stream.Read(buffer.data(), capacity, &filled);
+        const ReadResult read =
+            stream.Read(buffer.data(),
+                        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left)), &filled);
         if (read != ReadResult::Data) {
             readFailed = read == ReadResult::Failed;
             break;
         }
-        // The buffer that reaches the budget is cut there, so the data ends at the end mark.
-        const bool budgetReached = static_cast<std::int64_t>(writer.count() + filled) >= budget;
-        if (budgetReached)
-            filled = static_cast<std::size_t>(
-                budgetFrames - std::min<std::uint64_t>(budgetFrames, writer.count()));
-        if (writer.count() + filled > limits.maxDataBytes) {
+        const bool budgetReached = writer.count() + filled >= budget;
+        if (!roomForRf64 && writer.count() + filled > limits.maxDataBytes) {
             filled = (limits.maxDataBytes - writer.count()) / frameBytes * frameBytes;
             limitReached = true;
         }
@@ -100,7 +114,7 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
             break;
         if (stop.load())
             break;
-        observer.SetProgress(ComputePermille(writer.count(), budget));
+        observer.SetProgress(request.end ? ComputePermille(writer.count(), budget) : 0);
     }
 
     if (readFailed && !writer.writesInPlace()) {

@@ -133,7 +133,8 @@ TEST_F(CliTest, HelpAndRanges) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(
         help.out.find(
-            "Usage: tarvex-convert [--start T] [--end T] [--track N] [--verbose] INPUT OUTPUT"),
+            "Usage: tarvex-convert [--start T] [--end T] [--track N] [FORMAT] [--verbose] INPUT "
+            "OUTPUT"),
         std::string::npos);
 
     test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=8:r=8000", "-c:a", "flac", dir_ / "in.flac"});
@@ -144,9 +145,10 @@ TEST_F(CliTest, HelpAndRanges) {
     const Case cases[] = {
         {{}, 128000, 128000},  // the whole file
         {{"--start", "2.5", "--end", "00:04"}, 24000, 24000},
-        {{"--start", "0:06.5"}, 24000, 24000},                     // to the end of the file
-        {{"--start", "5", "--end", "5.001"}, 16, 16},              // eight samples
-        {{"--start", "2.123456789", "--end", "2.5"}, 6024, 6024},  // 0.3765433 s
+        {{"--start", "0:06.5"}, 24000, 24000},         // to the end of the file
+        {{"--start", "5", "--end", "5.001"}, 16, 16},  // eight samples
+        // From the sample playing at the start (16987.65) to the last before the end (19999).
+        {{"--start", "2.123456789", "--end", "2.5"}, 6026, 6026},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.range));

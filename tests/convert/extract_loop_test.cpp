@@ -195,9 +195,10 @@ TEST_F(ExtractLoopTest, EndOfStreamFinishesHeaderWithTheStreamsFormat) {
     }
 }
 
+// Without an end the length is not known when the header is written: the file stops at the limit.
 TEST_F(ExtractLoopTest, SizeLimitStopsAtLastWholeFrameAndReportsIt) {
     ScriptedSource source(Pcm(2, 44100, 16), 1'000'000);
-    ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond, {12'345}),
+    ASSERT_EQ(Extract(source, {"in.media", 0, std::nullopt, output_}, {12'345}),
               ConversionResult::SizeLimitReached);
     const auto wav = ReadWav(output_);
     test::ExpectConsistentHeader(wav);
@@ -291,7 +292,8 @@ TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
 
 TEST_F(ExtractLoopTest, LargestByteRateTheHeaderCanStateIsWritten) {
     ScriptedSource source(Pcm(2, 1'073'741'823, 16), 12'000);  // 4294967292 bytes a second
-    ASSERT_EQ(Extract(source, 0, kUnitsPerSecond), ConversionResult::Done);
+    // A millisecond: a whole second of it would be longer than the 32-bit sizes hold.
+    ASSERT_EQ(Extract(source, 0, kUnitsPerSecond / 1000), ConversionResult::Done);
     const auto wav = ReadWav(output_);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.avgBytesPerSec, 4'294'967'292u);
@@ -357,28 +359,33 @@ TEST_F(ExtractLoopTest, FinishedFileReplacesTheOutput) {
               (std::vector<std::string>{"later.wav", "song.wav"}));
 }
 
-TEST(ExtractArithmetic, ByteBudget) {
+TEST(ExtractArithmetic, RangeBytes) {
     struct Case {
         MediaTime start, end;
-        std::uint32_t avg;
-        std::int64_t budget;
+        PcmFormat format;
+        std::uint64_t bytes;
     };
     const Case cases[] = {
-        {0, 10 * kUnitsPerSecond, 176400, 1'764'000},
-        {25'000'000, 70'000'000, 88200, 396'900},
-        {0, 1, 176400, 0},                                      // 0.01764 bytes
-        {0, 3, 4'000'000'000u, 1200},                           // the rate taken as unsigned
-        {10 * kUnitsPerSecond, 0, 176400, -1'764'000},          // a reversed range never gets far
-        {0, 36'000'000'000'000, 1'536'000, 5'529'600'000'000},  // 1000 hours of 8 x 48 kHz
-        {INT64_MIN, INT64_MAX, 4'000'000'000u, INT64_MAX},      // saturates instead of overflowing
+        {0, 10 * kUnitsPerSecond, Pcm(2, 44100, 16), 1'764'000},
+        {25'000'000, 70'000'000, Pcm(1, 44100, 16), 396'900},
+        {0, 1, Pcm(2, 44100, 16), 0},  // within the first sample
+        // 1.00001 s to 2.00001 s: frames 44100 (44100.44) to 88200 (88200.44)
+        {10'000'100, 20'000'100, Pcm(2, 44100, 16), 176'400},
+        // 0.99999 s to 1.99999 s: frames 44099 (44099.56) to 88199 (88199.56)
+        {9'999'900, 19'999'900, Pcm(2, 44100, 16), 176'400},
+        {10 * kUnitsPerSecond, 0, Pcm(2, 44100, 16), 0},                 // a reversed range
+        {-5 * kUnitsPerSecond, kUnitsPerSecond, Pcm(1, 8000, 8), 8000},  // counted from 0
+        {0, 36'000'000'000'000, Pcm(8, 48000, 32), 5'529'600'000'000},   // 1000 hours of 8 x 48 kHz
+        {0, INT64_MAX, Pcm(2, 1'073'741'823, 16), UINT64_MAX},  // saturates instead of overflowing
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ComputeByteBudget(c.start, c.end, c.avg), c.budget) << c.start << ".." << c.end;
+    for (const auto& c : cases)
+        EXPECT_EQ(RangeBytes(c.start, c.end, c.format), c.bytes) << c.start << ".." << c.end;
+    // Ranges that share a mark join: the frames of [a, b) and [b, c) are those of [a, c).
+    const PcmFormat format = Pcm(2, 44100, 16);
+    for (const MediaTime b : {12'345'678, 10'000'100, 9'999'900, 33'333'333}) {
+        EXPECT_EQ(RangeBytes(1'111'111, b, format) + RangeBytes(b, 55'555'555, format),
+                  RangeBytes(1'111'111, 55'555'555, format));
     }
-    EXPECT_EQ(BudgetInWholeFrames(1'764'001, 4), 1'764'000u);
-    EXPECT_EQ(BudgetInWholeFrames(INT64_MAX, 12), INT64_MAX / 12 * 12);
-    EXPECT_EQ(BudgetInWholeFrames(-1'764'000, 4), 0u);
-    EXPECT_EQ(BudgetInWholeFrames(7, 0), 7u);
 }
 
 TEST(ExtractArithmetic, PermilleAndBufferCapacity) {

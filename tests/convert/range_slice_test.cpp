@@ -87,7 +87,8 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
     // The conversion of [start, end) as 16-bit samples.
     std::vector<std::int16_t> Convert(const std::string& input, MediaTime start, MediaTime end) {
         std::unique_ptr<AudioSource> stream;
-        EXPECT_EQ(OpenAudioStream(input, stream).result, ConversionResult::Done);
+        EXPECT_EQ(OpenAudioStream(input, stream, -1, nullptr, {SampleDepth::Int16}).result,
+                  ConversionResult::Done);
         if (!stream)
             return {};
         format_ = stream->GetFormat();
@@ -157,10 +158,7 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
 
         const auto first = static_cast<std::size_t>(start * rate / kSecond);
         const std::size_t frames = std::min<std::size_t>(
-            wholeFrames - first,
-            BudgetInWholeFrames(ComputeByteBudget(start, end, format_.byteRate),
-                                format_.blockAlign) /
-                format_.blockAlign);
+            wholeFrames - first, RangeBytes(start, end, format_) / format_.blockAlign);
         ASSERT_EQ(part.size(), frames * channels) << "the range ends at the end mark";
         const std::int16_t* slice = whole.data() + first * channels;
         if (!row.noisyAfterSeek) {
