@@ -207,6 +207,43 @@ TEST_F(ExtractLoopTest, SizeLimitStopsAtLastWholeFrameAndReportsIt) {
     EXPECT_FALSE(IsFailure(ConversionResult::SizeLimitReached));
 }
 
+// A range whose data will not fit the 32-bit sizes is written as RF64 (the limit is lowered here;
+// the RF64 test at the real limit writes 4 GiB). One that ends short of the limit after all
+// stays a RIFF file, its reserved chunk left as JUNK. FFmpeg reads every byte of both.
+TEST_F(ExtractLoopTest, DataBeyondTheLimitOfAKnownLengthIsWrittenAsRf64) {
+    struct Case {
+        std::uint64_t delivered;
+        const char* riffId;
+        const char* reservedId;
+    };
+    for (const Case& c : {Case{1'000'000, "RF64", "ds64"}, Case{10'000, "RIFF", "JUNK"}}) {
+        SCOPED_TRACE(c.riffId);
+        ScriptedSource source(Pcm(2, 44100, 16), c.delivered);
+        ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond, {12'345}), ConversionResult::Done);
+        const auto header = test::ReadRf64Header(output_);
+        EXPECT_TRUE(header.tagsValid);
+        EXPECT_EQ(header.riffId, c.riffId);
+        EXPECT_EQ(header.reservedId, c.reservedId);
+        EXPECT_EQ(header.formatTag, kWaveFormatPcm);
+        EXPECT_EQ(header.blockAlign, 4);
+        if (header.riffId == "RF64") {
+            EXPECT_EQ(header.riffSize, 0xFFFFFFFFu);
+            EXPECT_EQ(header.dataSize, 0xFFFFFFFFu);
+            EXPECT_EQ(header.riffSize64, c.delivered + 72);
+            EXPECT_EQ(header.dataSize64, c.delivered);
+            EXPECT_EQ(header.sampleCount, c.delivered / 4);
+        } else {
+            EXPECT_EQ(header.riffSize, c.delivered + 72);
+            EXPECT_EQ(header.dataSize, c.delivered);
+        }
+        EXPECT_EQ(std::filesystem::file_size(output_), 80 + c.delivered);
+        const auto decoded = test::DecodeWithFfmpeg(output_);
+        ASSERT_EQ(decoded.size(), c.delivered);
+        for (std::size_t i = 0; i < decoded.size(); ++i)
+            ASSERT_EQ(decoded[i], i % 256);
+    }
+}
+
 TEST_F(ExtractLoopTest, OutputFailuresAreReported) {
     struct Case {
         const char* name;
