@@ -28,7 +28,7 @@ struct ResourceNameEntry {
 };
 
 // The keys of a language file in the order they are read.
-extern const std::array<ResourceNameEntry, 32> kResourceNames;
+extern const std::array<ResourceNameEntry, 44> kResourceNames;
 
 // The popup-menu key of the Language submenu: menu 130 times 65536, popup ordinal 0.
 inline constexpr std::uint32_t kLanguagePopupKey = 130u * 65536u;

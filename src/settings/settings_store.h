@@ -15,6 +15,13 @@ inline constexpr char kOutputFileKey[] = "output_cut_file";
 inline constexpr char kOutputFileName[] = "output.wav";
 // The folder of the last media file opened, where the Open dialog starts.
 inline constexpr char kMediaFolderKey[] = "last_media_folder";
+// The output format chosen in the menu, in tarvex-convert's words: source|16|24|32f,
+// source|44100|48000 and source|1|2.
+inline constexpr char kOutputBitsKey[] = "output_bits";
+inline constexpr char kOutputRateKey[] = "output_rate";
+inline constexpr char kOutputChannelsKey[] = "output_channels";
+// The folder the chapters were last written to.
+inline constexpr char kChapterFolderKey[] = "chapter_folder";
 
 class SettingsStore {
   public:
