@@ -283,7 +283,8 @@ TEST_F(MainWindowTest, ConvertWritesTheRangeAndReturnsToIdle) {
     EXPECT_EQ(window_->Conversion().CurrentState(), ConversionController::State::Idle);
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
-    EXPECT_EQ(wav.dataSize, 2u * 44100 * 4);
+    EXPECT_EQ(wav.bitsPerSample, 24) << "the FLAC's own depth, the default choice";
+    EXPECT_EQ(wav.dataSize, 2u * 44100 * 6);
 }
 
 TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOldFile) {
