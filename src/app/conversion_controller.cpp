@@ -1,6 +1,7 @@
 #include "app/conversion_controller.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -38,6 +39,33 @@ ConversionController::~ConversionController() {
 }
 
 bool ConversionController::Start(const ConversionRequest& request) {
+    return Launch([this, request](ConversionObserver& progress) {
+        const ConversionOutcome outcome = RunConversion(request, stopRequested_, progress);
+        return Report{outcome.result, ConversionMessage(outcome, request),
+                      !IsFailure(outcome.result)};
+    });
+}
+
+bool ConversionController::StartBatch(const ConversionRequest& base,
+                                      const std::vector<BatchItem>& items, const QString& folder) {
+    return Launch([this, base, items, folder = folder.toStdString()](ConversionObserver& progress) {
+        const BatchOutcome batch = RunConversionBatch(base, items, stopRequested_, progress);
+        const std::string written = std::to_string(batch.finished) + " of " +
+                                    std::to_string(items.size()) + " files written to " + folder;
+        const ConversionResult result = batch.outcome.result;
+        if (result == ConversionResult::Stopped || result == ConversionResult::StoppedBeforeOutput)
+            return Report{result, "Stopped: " + written + ".", true};
+        const BatchItem& current = items[std::min(batch.current, items.size() - 1)];
+        std::string message = ConversionMessage(batch.outcome, BatchFileRequest(base, current));
+        if (message.empty())
+            return Report{result, {}, false};
+        // The count closes the first line; the system's reason stays on the second.
+        message.insert(std::min(message.find('\n'), message.size()), " (" + written + ")");
+        return Report{result, message, !IsFailure(result)};
+    });
+}
+
+bool ConversionController::Launch(std::function<Report(ConversionObserver&)> work) {
     if (IsBusy())
         return false;
     if (worker_.joinable())
@@ -45,12 +73,11 @@ bool ConversionController::Start(const ConversionRequest& request) {
     // Running from this moment: a second press is a Stop, never a second job.
     stopRequested_.store(false);
     try {
-        worker_ = std::thread([this, request] {
+        worker_ = std::thread([this, work = std::move(work)] {
             QueuedProgress progress(this);
-            const ConversionOutcome outcome = RunConversion(request, stopRequested_, progress);
+            const Report report = work(progress);
             QMetaObject::invokeMethod(
-                this, [this, request, outcome] { OnWorkerDone(request, outcome); },
-                Qt::QueuedConnection);
+                this, [this, report] { OnWorkerDone(report); }, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         return false;
@@ -78,15 +105,13 @@ void ConversionController::SetState(State state) {
     emit stateChanged(state);
 }
 
-void ConversionController::OnWorkerDone(const ConversionRequest& request,
-                                        const ConversionOutcome& outcome) {
+void ConversionController::OnWorkerDone(const Report& report) {
     if (worker_.joinable())
         worker_.join();
-    if (const std::string text = ConversionMessage(outcome, request); !text.empty()) {
-        emit messageRaised(QString::fromStdString(text), !IsFailure(outcome.result));
-    }
+    if (!report.message.empty())
+        emit messageRaised(QString::fromStdString(report.message), report.warning);
     SetState(State::Idle);
-    emit finished(outcome.result);
+    emit finished(report.result);
     if (std::exchange(startAgain_, false))
         emit startAgainRequested();
 }

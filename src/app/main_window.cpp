@@ -21,6 +21,7 @@
 #include "app/build_settings.h"
 #include "app/converter_app.h"
 #include "app/language_menu.h"
+#include "app/output_format_menu.h"
 #include "app/output_path.h"
 #include "app/timeline_panel.h"
 #include "app/user_prompts.h"
@@ -143,6 +144,7 @@ void MainWindow::InitializeControls() {
     FindControl(this, IDCANCEL)->hide();
     DisableMediaControls();
     outputFile_ = StoredPathInFolder(kOptionSection, kOutputFileKey);
+    outputFormat_ = ReadOutputFormat(g_app.Settings());
     TransferFields(false);
     progress_->setRange(0, 1000);
     progress_->setValue(0);
@@ -288,6 +290,8 @@ bool MainWindow::OpenMediaPath(const QString& path) {
     // Today's choice of FFmpeg; the preview starts on the same track, so what is heard is what
     // is converted.
     audioStream_ = probe.defaultStreamIndex;
+    if (ListChapters(LocalPath(path), chapters_).result != ConversionResult::Done)
+        chapters_.clear();
     duration_ = *duration;
     endMark_ = duration_;
     durationSeconds_ = static_cast<int>(WholeSeconds(duration_));
@@ -311,6 +315,7 @@ void MainWindow::OnCloseMedia() {
     startMark_ = endMark_ = 0;
     mediaFile_.clear();
     audioStream_ = -1;
+    chapters_.clear();
     startTimeLabel_->setText(kZeroClock);
     endTimeLabel_->setText(kZeroClock);
     DisableMediaControls();
@@ -372,6 +377,7 @@ void MainWindow::OnConvert() {
     request.end = endMark_;
     request.output = LocalPath(outputFile_);
     request.audioStream = audioStream_;
+    request.format = outputFormat_;
     if (const ConversionResult range = CheckRange(startMark_, endMark_);
         range != ConversionResult::Done) {
         Prompts().ShowMessage(this, QString::fromStdString(ConversionMessage({range, {}}, request)),
@@ -400,6 +406,56 @@ void MainWindow::OnConvert() {
     }
     CreateMusicFolderFor(outputFile_);
     if (!conversion_->Start(request)) {
+        Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
+                              UserPrompts::Icon::None);
+        return;
+    }
+    SetConvertCaption(true);
+}
+
+void MainWindow::OnConvertChapters() {
+    if (IsConverting() || mediaFile_.isEmpty())
+        return;
+    const std::vector<Chapter> chapters = ChaptersWithin(chapters_, startMark_, endMark_);
+    if (chapters.empty()) {
+        Prompts().ShowMessage(this, "No chapter lies between the Start Time and the End Time.",
+                              "Error", UserPrompts::Icon::None);
+        return;
+    }
+    QString title = g_languageManager.GetMenuText(IDM_CONVERT_CHAPTERS);
+    if (title.isEmpty())
+        title = QStringLiteral("Convert each chapter");
+    title.remove(QStringLiteral("..."));
+    SettingsStore& settings = g_app.Settings();
+    const QString folder = Prompts().GetExistingDirectory(
+        this, title,
+        settings.ReadString(kOptionSection, kChapterFolderKey, BrowseFolderFor(outputFile_)));
+    if (folder.isEmpty())
+        return;
+    settings.WriteString(kOptionSection, kChapterFolderKey, folder);
+    const std::vector<std::string> names = ChapterFileNames(chapters);
+    std::vector<BatchItem> items;
+    QString existing;
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        const QString path = folder + "/" + QString::fromStdString(names[i]);
+        if (existing.isEmpty() && FileExists(path))
+            existing = path;
+        items.push_back({chapters[i].start, chapters[i].end, LocalPath(path)});
+    }
+    // One question for the batch, about the first file it would replace.
+    if (!existing.isEmpty() &&
+        !Prompts().AskYesNo(this,
+                            existing + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST),
+                            g_languageManager.GetString(IDS_MESSAGE_WARNING))) {
+        return;
+    }
+    if (IsConverting() || mediaFile_.isEmpty())
+        return;  // the preview stayed usable while the question was up
+    ConversionRequest base;
+    base.input = LocalPath(mediaFile_);
+    base.audioStream = audioStream_;
+    base.format = outputFormat_;
+    if (!conversion_->StartBatch(base, items, folder)) {
         Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
                               UserPrompts::Icon::None);
         return;
@@ -533,6 +589,9 @@ void MainWindow::ShowLanguageMenu(const QPoint& clientPoint) {
                               UserPrompts::Icon::None);
         return;
     }
+    MarkOutputFormatItems(menu.get(), outputFormat_);
+    if (QAction* chapters = FindMenuItem(menu.get(), IDM_CONVERT_CHAPTERS))
+        chapters->setEnabled(!chapters_.empty() && !IsConverting());
     const QAction* chosen =
         Prompts().TrackPopupMenu(LanguagePopup(menu.get()), mapToGlobal(clientPoint));
     if (chosen != nullptr)
@@ -545,6 +604,12 @@ void MainWindow::OnCommand(int id) {
         OnAbout();
     if (id == IDM_POPUPMENU_FONT)
         OnInterfaceFont();
+    if (const auto format = ApplyOutputFormatCommand(id, outputFormat_)) {
+        outputFormat_ = *format;
+        StoreOutputFormat(g_app.Settings(), outputFormat_);
+    }
+    if (id == IDM_CONVERT_CHAPTERS)
+        OnConvertChapters();
 }
 
 int MainWindow::OnLanguageCommand(int id) {

@@ -41,7 +41,7 @@ struct ResourceNameEntry {
 };
 
 // The keys of a language file in the order they are read.
-extern const std::array<ResourceNameEntry, 32> kResourceNames;
+extern const std::array<ResourceNameEntry, 44> kResourceNames;
 // The timeline's keys, read after those.
 extern const std::array<ResourceNameEntry, 12> kTimelineTextNames;
 

@@ -224,6 +224,11 @@ namespace {
 void AddMenuItems(QMenu* menu, std::span<const MenuTemplate> items) {
     for (const MenuTemplate& item : items) {
         QAction* action = nullptr;
+        // An item without text, command or submenu in a list of items separates groups.
+        if (item.text[0] == '\0' && item.id == 0 && item.submenu.empty() && items.size() > 1) {
+            menu->addSeparator();
+            continue;
+        }
         if (item.submenu.empty()) {
             action = menu->addAction(QString::fromUtf8(item.text));
         } else {

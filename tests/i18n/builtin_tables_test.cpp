@@ -20,13 +20,20 @@ std::string Lower(std::string text) {
 }
 
 TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
-    ASSERT_EQ(kResourceNames.size(), 32u);
+    ASSERT_EQ(kResourceNames.size(), 44u);
     const std::map<int, std::pair<std::uint32_t, std::string>> rows = {
-        {1, {32777, "IDM_ABOUT"}},          {2, {8519680, "IDM_SELECT_LANGUAGE"}},
-        {4, {100, "IDD_PROGRAM_CAPTION"}},  {12, {102, "IDD_PROGRAM_CAPTION"}},
-        {13, {1000, "IDC_BUTTON_CONVERT"}}, {19, {102, "IDS_LANGUAGE_IN_ENGLISH"}},
-        {24, {117, "IDC_BUTTON_CONVERT"}},  {25, {116, "IDC_BUTTON_STOP"}},
-        {31, {108, "IDS_MESSAGE_WARNING"}}, {32, {123, "IDS_MESSAGE_SAME_FILE"}}};
+        {1, {32777, "IDM_ABOUT"}},
+        {2, {8519680, "IDM_SELECT_LANGUAGE"}},
+        {4, {100, "IDD_PROGRAM_CAPTION"}},
+        {12, {102, "IDD_PROGRAM_CAPTION"}},
+        {13, {1000, "IDC_BUTTON_CONVERT"}},
+        {19, {102, "IDS_LANGUAGE_IN_ENGLISH"}},
+        {24, {117, "IDC_BUTTON_CONVERT"}},
+        {25, {116, "IDC_BUTTON_STOP"}},
+        {31, {108, "IDS_MESSAGE_WARNING"}},
+        {32, {123, "IDS_MESSAGE_SAME_FILE"}},
+        {33, {8519681, "IDM_OUTPUT_FORMAT"}},
+        {44, {32789, "IDM_CONVERT_CHAPTERS"}}};
     for (const auto& [row, expected] : rows) {
         EXPECT_EQ(kResourceNames[row - 1].id, expected.first) << row;
         EXPECT_EQ(kResourceNames[row - 1].key, expected.second) << row;
@@ -41,7 +48,7 @@ TEST(ResourceNamesTest, NoIdentifierTwiceInOneSection) {
         EXPECT_TRUE(seen[section].insert(row.id).second) << row.id << " " << row.key;
         ++counts[section];
     }
-    EXPECT_EQ(counts[TextSection::Menu], 3);
+    EXPECT_EQ(counts[TextSection::Menu], 15);
     EXPECT_EQ(counts[TextSection::Dialog], 17);
     EXPECT_EQ(counts[TextSection::String], 12);
 }
