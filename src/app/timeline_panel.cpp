@@ -250,7 +250,7 @@ bool TimelinePanel::TakeTypedMark(TimelineStrip::Mark mark) {
     // The end on the sample the user meant, so the range converts to exactly the samples between
     // the two times.
     if (const std::uint32_t rate = loader_.Peaks().SampleRate(); rate > 0)
-        end = ExactEndTime(start, SampleAtTime(end, rate), rate);
+        end = ExactEndTime(SampleAtTime(end, rate), rate);
     field->setModified(false);
     ShowMarks(start, end);
     emit marksEdited(start, end);
