@@ -74,7 +74,7 @@ MainWindow::MainWindow(QWidget* parent)
     slider_ = static_cast<SeekSlider*>(FindControl(this, IDC_SLIDER_POSITION));
     timeline_ =
         new TimelinePanel(this, [this] { return preview_ ? &preview_->Engine() : nullptr; });
-    timeline_->PlaceBelow(slider_, BaseUnitsOf(TemplateFont(ConverterDialogTemplate())));
+    timeline_->PlaceBelow(slider_);
     timeline_->FollowSliderDrag(slider_, 600);
     connect(timeline_, &TimelinePanel::marksEdited, this, &MainWindow::SetMarks);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

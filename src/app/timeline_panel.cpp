@@ -143,22 +143,11 @@ void TimelinePanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void TimelinePanel::PlaceBelow(QWidget* above, const DialogBaseUnits& units) {
-    QWidget* window = parentWidget();
+void TimelinePanel::PlaceBelow(QWidget* above) {
     // In dialog units like every control, so that a place in the window found from the
-    // template's units (tests, scripts) is found the same way with the timeline in it.
-    const int grow = DialogUnitsToPixels(units, 0, 0, 0, kHeightUnits).height();
-    const int gap = DialogUnitsToPixels(units, 0, 0, 0, 3).height();
-    const int below = above->geometry().bottom();
-    for (QObject* child : window->children()) {
-        auto* control = qobject_cast<QWidget*>(child);
-        if (control != nullptr && control != this && !control->isWindow() &&
-            control->geometry().top() > below) {
-            control->move(control->x(), control->y() + grow);
-        }
-    }
-    setGeometry(above->x(), below + gap, above->width(), grow - gap);
-    window->setFixedSize(window->width(), window->height() + grow);
+    // template's units (tests, scripts) is found the same way with the timeline in it, and a
+    // layout for a larger font keeps it.
+    InsertBelowControl(parentWidget(), above, this, kHeightUnits, kGapUnits);
 }
 
 void TimelinePanel::FollowSliderDrag(QSlider* slider, int steps) {

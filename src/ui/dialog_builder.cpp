@@ -206,6 +206,35 @@ void FitDialogToTexts(QWidget* dialog) {
     dialog->setFixedSize(ScaledRect(QRect(QPoint(0, 0), dialogUnits), cx, cy).size());
 }
 
+bool InsertBelowControl(QWidget* dialog, const QWidget* above, QWidget* widget, int heightUnits,
+                        int gapUnits) {
+    const QVariant aboveUnits = above->property(kDialogUnitsProperty);
+    const QSize dialogUnits = dialog->property(kDialogUnitsProperty).toSize();
+    const QSize baseUnits = dialog->property(kBaseUnitsProperty).toSize();
+    if (!aboveUnits.isValid() || dialogUnits.isEmpty() || baseUnits.isEmpty())
+        return false;
+    const QRect row = aboveUnits.toRect();
+    const DialogBaseUnits units{baseUnits.width(), baseUnits.height()};
+    const auto place = [&units](QWidget* control, const QRect& rect) {
+        control->setProperty(kDialogUnitsProperty, rect);
+        control->setGeometry(
+            DialogUnitsToPixels(units, rect.x(), rect.y(), rect.width(), rect.height()));
+    };
+    for (QObject* child : dialog->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control == nullptr || control == widget || control->isWindow())
+            continue;
+        const QVariant rect = control->property(kDialogUnitsProperty);
+        if (rect.isValid() && rect.toRect().top() > row.bottom())
+            place(control, rect.toRect().translated(0, heightUnits));
+    }
+    place(widget, QRect(row.x(), row.bottom() + 1 + gapUnits, row.width(), heightUnits - gapUnits));
+    const QSize grown(dialogUnits.width(), dialogUnits.height() + heightUnits);
+    dialog->setProperty(kDialogUnitsProperty, grown);
+    dialog->setFixedSize(DialogUnitsToPixels(units, 0, 0, grown.width(), grown.height()).size());
+    return true;
+}
+
 int ControlId(const QWidget* widget) {
     const QVariant id = widget->property(kControlIdProperty);
     return id.isValid() ? id.toInt() : 0;

@@ -152,17 +152,18 @@ TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     EXPECT_FALSE(QFileInfo(music).exists()) << "made only when a conversion writes there";
 
     // Positions come from dialog units through the template font; the timeline under the slider
-    // moves the controls below it down by its height and the window grows by as much.
+    // moves the controls below it down by its height in dialog units and the window grows by as
+    // much, so that a layout for another font keeps it.
     const DialogBaseUnits units = BaseUnitsOf(TemplateFont(ConverterDialogTemplate()));
     const QWidget* timeline = window_->findChild<TimelinePanel*>();
     ASSERT_NE(timeline, nullptr);
     EXPECT_GT(timeline->geometry().top(), Slider()->geometry().bottom());
     EXPECT_EQ(timeline->width(), Slider()->width());
-    const int grow = DialogUnitsToPixels(units, 0, 0, 0, TimelinePanel::kHeightUnits).height();
-    EXPECT_EQ(window_->height(), DialogUnitsToPixels(units, 0, 0, 299, 194).height() + grow);
-    EXPECT_GT(grow, timeline->height());
+    constexpr int kGrow = TimelinePanel::kHeightUnits;
+    EXPECT_EQ(window_->height(), DialogUnitsToPixels(units, 0, 0, 299, 194 + kGrow).height());
+    EXPECT_GT(DialogUnitsToPixels(units, 0, 0, 0, kGrow).height(), timeline->height());
     EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->geometry(),
-              DialogUnitsToPixels(units, 7, 129, 100, 14).translated(0, grow));
+              DialogUnitsToPixels(units, 7, 129 + kGrow, 100, 14));
     EXPECT_EQ(Slider()->geometry(), DialogUnitsToPixels(units, 7, 28, 285, 15));
     EXPECT_EQ(window_->width(), DialogUnitsToPixels(units, 0, 0, 299, 194).width());
 }
