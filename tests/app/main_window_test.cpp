@@ -68,6 +68,9 @@ class MainWindowTest : public testing::Test {
         });
         QString language = "english";
         g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
+        // Every test starts from the source's format, whatever a test before it chose.
+        for (const char* key : {"output_bits", "output_rate", "output_channels"})
+            g_app.Settings().WriteString("Option", key, "source");
         window_ = std::make_unique<MainWindow>();
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
