@@ -15,7 +15,6 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QtDebug>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -168,30 +167,6 @@ FileContent ReadSafely(const QString& path) {
     return content;
 }
 
-// The number of the first line whose value opens a quote it never closes, or 0. QSettings reads
-// such a value on over the lines after it, sections included, so a rewrite would lose them.
-int UnclosedQuoteLine(const QByteArray& bytes) {
-    int number = 0;
-    for (const QByteArray& line : bytes.split('\n')) {
-        ++number;
-        const QByteArray text = line.trimmed();
-        if (text.isEmpty() || text.startsWith(';') || text.startsWith('#') ||
-            text.startsWith('[')) {
-            continue;
-        }
-        bool open = false;
-        for (qsizetype i = text.indexOf('=') + 1; i > 0 && i < text.size(); ++i) {
-            if (text[i] == '\\')
-                ++i;  // an escaped character, a quote included
-            else if (text[i] == '"')
-                open = !open;
-        }
-        if (open)
-            return number;
-    }
-    return 0;
-}
-
 // Says once per process why the settings file is not used.
 void WarnOnce(const QString& problem) {
     static std::mutex mutex;
@@ -319,17 +294,6 @@ bool SettingsStore::WriteValue(const QString& section, const QString& key, const
     if (!content.problem.isEmpty()) {
         WarnOnce(content.problem);
         return false;  // a file that could not be read is never overwritten
-    }
-    if (const int line = UnclosedQuoteLine(content.bytes); line != 0) {
-        static std::atomic<bool> said{false};
-        if (!said.exchange(true)) {
-            qWarning().noquote() << QStringLiteral(
-                                        "%1: line %2 opens a quote it never closes; the file is "
-                                        "left as it is, and changed settings are not kept")
-                                        .arg(path)
-                                        .arg(line);
-        }
-        return false;  // a rewrite would lose the lines after it
     }
     {
         QSettings stored(path, QSettings::IniFormat);
