@@ -14,4 +14,5 @@ apt-get install -y -qq --no-install-recommends \
     xvfb xauth xdotool openbox imagemagick python3-xlib \
     fonts-dejavu-core fonts-noto-cjk \
     desktop-file-utils appstream qt6-translations-l10n \
-    hyperfine time
+    hyperfine time \
+    sox python3-soundfile

@@ -1,6 +1,7 @@
 #include "app/conversion_controller.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -63,6 +64,33 @@ void ConversionController::StopAndWait() {
 }
 
 bool ConversionController::Start(const ConversionRequest& request) {
+    return Launch([this, request](ConversionObserver& progress) {
+        const ConversionOutcome outcome = RunConversion(request, stopRequested_, progress);
+        return Report{outcome.result, ConversionMessage(outcome, request),
+                      !IsFailure(outcome.result)};
+    });
+}
+
+bool ConversionController::StartBatch(const ConversionRequest& base,
+                                      const std::vector<BatchItem>& items, const QString& folder) {
+    return Launch([this, base, items, folder = folder.toStdString()](ConversionObserver& progress) {
+        const BatchOutcome batch = RunConversionBatch(base, items, stopRequested_, progress);
+        const std::string written = std::to_string(batch.finished) + " of " +
+                                    std::to_string(items.size()) + " files written to " + folder;
+        const ConversionResult result = batch.outcome.result;
+        if (result == ConversionResult::Stopped || result == ConversionResult::StoppedBeforeOutput)
+            return Report{result, "Stopped: " + written + ".", true};
+        const BatchItem& current = items[std::min(batch.current, items.size() - 1)];
+        std::string message = ConversionMessage(batch.outcome, BatchFileRequest(base, current));
+        if (message.empty())
+            return Report{result, {}, false};
+        // The count closes the first line; the system's reason stays on the second.
+        message.insert(std::min(message.find('\n'), message.size()), " (" + written + ")");
+        return Report{result, message, !IsFailure(result)};
+    });
+}
+
+bool ConversionController::Launch(std::function<Report(ConversionObserver&)> work) {
     if (IsBusy())
         return false;
     if (worker_.joinable())
@@ -71,14 +99,14 @@ bool ConversionController::Start(const ConversionRequest& request) {
     stopRequested_.store(false);
     const int job = ++job_;
     try {
-        worker_ = std::thread([this, request, job] {
+        worker_ = std::thread([this, work = std::move(work), job] {
             QueuedProgress progress(this);
-            const ConversionOutcome outcome = RunConversion(request, stopRequested_, progress);
+            const Report report = work(progress);
             QMetaObject::invokeMethod(
                 this,
-                [this, request, outcome, job] {
+                [this, report, job] {
                     if (job == job_)
-                        OnWorkerDone(request, outcome);
+                        OnWorkerDone(report);
                 },
                 Qt::QueuedConnection);
         });
@@ -109,17 +137,15 @@ void ConversionController::SetState(State state) {
     emit stateChanged(state);
 }
 
-void ConversionController::OnWorkerDone(const ConversionRequest& request,
-                                        const ConversionOutcome& outcome) {
+void ConversionController::OnWorkerDone(const Report& report) {
     if (worker_.joinable())
         worker_.join();
     ConversionController* self = this;
     g_working.compare_exchange_strong(self, nullptr);
-    if (const std::string text = ConversionMessage(outcome, request); !text.empty()) {
-        emit messageRaised(QString::fromStdString(text), !IsFailure(outcome.result));
-    }
+    if (!report.message.empty())
+        emit messageRaised(QString::fromStdString(report.message), report.warning);
     SetState(State::Idle);
-    emit finished(outcome.result);
+    emit finished(report.result);
     if (std::exchange(startAgain_, false))
         emit startAgainRequested();
 }

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "convert/conversion.h"
 
@@ -30,6 +32,10 @@ class ConversionController : public QObject {
     // Starts a worker on `request`. False, with nothing started, while the controller is busy or
     // when no thread can be made.
     bool Start(const ConversionRequest& request);
+    // Starts a worker that writes one file per item, in a row, with one progress from 0 to 1000;
+    // a stop ends the row, and the message says how many files were written to `folder`.
+    bool StartBatch(const ConversionRequest& base, const std::vector<BatchItem>& items,
+                    const QString& folder);
     // Asks a running conversion to stop; it finishes its file and then reports finished.
     void RequestStop();
     // Stops a running conversion and waits until its worker has finished the file; for ending
@@ -51,7 +57,14 @@ class ConversionController : public QObject {
 
   private:
     void SetState(State state);
-    void OnWorkerDone(const ConversionRequest& request, const ConversionOutcome& outcome);
+    // What a worker reports when it is done: the result and the line for the user, if any.
+    struct Report {
+        ConversionResult result = ConversionResult::Done;
+        std::string message;
+        bool warning = false;
+    };
+    bool Launch(std::function<Report(ConversionObserver&)> work);
+    void OnWorkerDone(const Report& report);
 
     State state_ = State::Idle;
     std::atomic<bool> stopRequested_{false};

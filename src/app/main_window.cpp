@@ -23,6 +23,7 @@
 #include "app/build_settings.h"
 #include "app/converter_app.h"
 #include "app/language_menu.h"
+#include "app/output_format_menu.h"
 #include "app/output_path.h"
 #include "app/timeline_panel.h"
 #include "app/user_prompts.h"
@@ -76,6 +77,7 @@ MainWindow::MainWindow(QWidget* parent)
     slider_ = static_cast<SeekSlider*>(FindControl(this, IDC_SLIDER_POSITION));
     timeline_ =
         new TimelinePanel(this, [this] { return preview_ ? &preview_->Engine() : nullptr; });
+    timeline_->PlaceBelow(slider_);
     timeline_->FollowSliderDrag(slider_, 600);
     connect(timeline_, &TimelinePanel::marksEdited, this, &MainWindow::SetMarks);
     // What the last conversion wrote, with a link to its folder.
@@ -146,10 +148,7 @@ void MainWindow::ConnectCommands() {
 
 void MainWindow::ApplyLanguageAndLayout() {
     ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
-    // The template's controls are laid out anew for the texts (also where no language was
-    // applied); what the template does not hold follows that layout.
-    FitDialogToTexts(this);
-    timeline_->PlaceBelow(slider_);
+    // The status line is not in the template's layout: it follows the layout the texts got.
     PlaceStatusLine();
 }
 
@@ -171,6 +170,7 @@ void MainWindow::InitializeControls() {
     FindControl(this, IDCANCEL)->hide();
     DisableMediaControls();
     outputFile_ = StoredPathInFolder(kOptionSection, kOutputFileKey);
+    outputFormat_ = ReadOutputFormat(g_app.Settings());
     TransferFields(false);
     progress_->setRange(0, 1000);
     progress_->setValue(0);
@@ -332,6 +332,8 @@ bool MainWindow::OpenMediaPath(const QString& path) {
     // Today's choice of FFmpeg; the preview starts on the same track, so what is heard is what
     // is converted.
     audioStream_ = probe.defaultStreamIndex;
+    if (ListChapters(LocalPath(path), chapters_).result != ConversionResult::Done)
+        chapters_.clear();
     duration_ = *duration;
     endMark_ = duration_;
     durationSeconds_ = static_cast<int>(WholeSeconds(duration_));
@@ -355,6 +357,7 @@ void MainWindow::OnCloseMedia() {
     startMark_ = endMark_ = 0;
     mediaFile_.clear();
     audioStream_ = -1;
+    chapters_.clear();
     startTimeLabel_->setText(kZeroClock);
     endTimeLabel_->setText(kZeroClock);
     DisableMediaControls();
@@ -423,6 +426,7 @@ void MainWindow::OnConvert() {
     request.end = endMark_;
     request.output = LocalPath(outputFile_);
     request.audioStream = audioStream_;
+    request.format = outputFormat_;
     if (const ConversionResult range = CheckRange(startMark_, endMark_);
         range != ConversionResult::Done) {
         Prompts().ShowMessage(this, QString::fromStdString(ConversionMessage({range, {}}, request)),
@@ -465,6 +469,56 @@ void MainWindow::OnConvert() {
     convertingTo_ = outputFile_;
     trashedOutput_ = trashed;
     statusLine_->clear();
+    SetConvertCaption(true);
+}
+
+void MainWindow::OnConvertChapters() {
+    if (IsConverting() || mediaFile_.isEmpty())
+        return;
+    const std::vector<Chapter> chapters = ChaptersWithin(chapters_, startMark_, endMark_);
+    if (chapters.empty()) {
+        Prompts().ShowMessage(this, "No chapter lies between the Start Time and the End Time.",
+                              "Error", UserPrompts::Icon::None);
+        return;
+    }
+    QString title = g_languageManager.GetMenuText(IDM_CONVERT_CHAPTERS);
+    if (title.isEmpty())
+        title = QStringLiteral("Convert each chapter");
+    title.remove(QStringLiteral("..."));
+    SettingsStore& settings = g_app.Settings();
+    const QString folder = Prompts().GetExistingDirectory(
+        this, title,
+        settings.ReadString(kOptionSection, kChapterFolderKey, BrowseFolderFor(outputFile_)));
+    if (folder.isEmpty())
+        return;
+    settings.WriteString(kOptionSection, kChapterFolderKey, folder);
+    const std::vector<std::string> names = ChapterFileNames(chapters);
+    std::vector<BatchItem> items;
+    QString existing;
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        const QString path = folder + "/" + QString::fromStdString(names[i]);
+        if (existing.isEmpty() && FileExists(path))
+            existing = path;
+        items.push_back({chapters[i].start, chapters[i].end, LocalPath(path)});
+    }
+    // One question for the batch, about the first file it would replace.
+    if (!existing.isEmpty() &&
+        !Prompts().AskYesNo(this,
+                            existing + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST),
+                            g_languageManager.GetString(IDS_MESSAGE_WARNING))) {
+        return;
+    }
+    if (IsConverting() || mediaFile_.isEmpty())
+        return;  // the preview stayed usable while the question was up
+    ConversionRequest base;
+    base.input = LocalPath(mediaFile_);
+    base.audioStream = audioStream_;
+    base.format = outputFormat_;
+    if (!conversion_->StartBatch(base, items, folder)) {
+        Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
+                              UserPrompts::Icon::None);
+        return;
+    }
     SetConvertCaption(true);
 }
 
@@ -641,6 +695,9 @@ void MainWindow::ShowLanguageMenu(const QPoint& clientPoint) {
                               UserPrompts::Icon::None);
         return;
     }
+    MarkOutputFormatItems(menu.get(), outputFormat_);
+    if (QAction* chapters = FindMenuItem(menu.get(), IDM_CONVERT_CHAPTERS))
+        chapters->setEnabled(!chapters_.empty() && !IsConverting());
     const QAction* chosen =
         Prompts().TrackPopupMenu(LanguagePopup(menu.get()), mapToGlobal(clientPoint));
     if (chosen != nullptr)
@@ -653,6 +710,12 @@ void MainWindow::OnCommand(int id) {
         OnAbout();
     if (id == IDM_POPUPMENU_FONT)
         OnInterfaceFont();
+    if (const auto format = ApplyOutputFormatCommand(id, outputFormat_)) {
+        outputFormat_ = *format;
+        StoreOutputFormat(g_app.Settings(), outputFormat_);
+    }
+    if (id == IDM_CONVERT_CHAPTERS)
+        OnConvertChapters();
 }
 
 int MainWindow::OnLanguageCommand(int id) {

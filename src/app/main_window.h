@@ -12,6 +12,7 @@
 
 #include "app/conversion_controller.h"
 #include "convert/media_framework.h"
+#include "convert/chapters.h"
 #include "convert/pcm_format.h"
 
 class QLabel;
@@ -50,6 +51,9 @@ class MainWindow : public QDialog {
     void OnHomepage();
     void OnAbout();
     void OnInterfaceFont();
+    // Writes each chapter of the open file within the marks to a folder the user picks, one file
+    // after the other with one progress and one Stop.
+    void OnConvertChapters();
     void OnStartTime();
     void OnEndTime();
     void OnPlay();
@@ -98,6 +102,10 @@ class MainWindow : public QDialog {
     MediaTime EndMark() const { return endMark_; }
     int AudioStream() const { return audioStream_; }
     const QString& OutputFile() const { return outputFile_; }
+    // The format Convert writes, as chosen in the Output format submenu.
+    const OutputFormat& ChosenOutputFormat() const { return outputFormat_; }
+    // The chapters of the open media file; empty without a file or chapters.
+    const std::vector<Chapter>& Chapters() const { return chapters_; }
     // Sets both marks and shows them, as the Start Time and End Time buttons do.
     void SetMarks(MediaTime start, MediaTime end);
     // Sets the output path and shows it in its box, as a choice in Browse does.
@@ -161,6 +169,8 @@ class MainWindow : public QDialog {
     // trash (empty when it did not).
     QString convertingTo_;
     QString trashedOutput_;
+    OutputFormat outputFormat_;
+    std::vector<Chapter> chapters_;
 };
 
 }  // namespace tarvex

@@ -144,21 +144,10 @@ void TimelinePanel::changeEvent(QEvent* event) {
 }
 
 void TimelinePanel::PlaceBelow(QWidget* above) {
-    QWidget* window = parentWidget();
     // In dialog units like every control, so that a place in the window found from the
-    // template's units (tests, scripts) is found the same way with the timeline in it.
-    const int grow = DialogUnitsHeight(window, kHeightUnits);
-    const int gap = DialogUnitsHeight(window, 3);
-    const int below = above->geometry().bottom();
-    for (QObject* child : window->children()) {
-        auto* control = qobject_cast<QWidget*>(child);
-        if (control != nullptr && control != this && !control->isWindow() &&
-            control->geometry().top() > below) {
-            control->move(control->x(), control->y() + grow);
-        }
-    }
-    setGeometry(above->x(), below + gap, above->width(), grow - gap);
-    window->setFixedSize(window->width(), window->height() + grow);
+    // template's units (tests, scripts) is found the same way with the timeline in it, and a
+    // layout for a larger font keeps it.
+    InsertBelowControl(parentWidget(), above, this, kHeightUnits, kGapUnits);
 }
 
 void TimelinePanel::FollowSliderDrag(QSlider* slider, int steps) {
@@ -250,7 +239,7 @@ bool TimelinePanel::TakeTypedMark(TimelineStrip::Mark mark) {
     // The end on the sample the user meant, so the range converts to exactly the samples between
     // the two times.
     if (const std::uint32_t rate = loader_.Peaks().SampleRate(); rate > 0)
-        end = ExactEndTime(start, SampleAtTime(end, rate), rate);
+        end = ExactEndTime(SampleAtTime(end, rate), rate);
     field->setModified(false);
     ShowMarks(start, end);
     emit marksEdited(start, end);

@@ -31,9 +31,11 @@ class TimelinePanel : public QWidget {
     // The window grows by this many dialog units to hold the panel.
     static constexpr int kHeightUnits = 100;
 
-    // Lays the panel under `above` across the window, moving the controls below `above` down
-    // and growing the window by kHeightUnits dialog units of its present layout. Once after each
-    // layout of the window's template controls.
+    // Between the control above and the panel.
+    static constexpr int kGapUnits = 3;
+
+    // Lays the panel under `above`, a control of the window's template, across the window,
+    // moving the controls below it down and growing the window by kHeightUnits dialog units.
     void PlaceBelow(QWidget* above);
     // Shows the time under the thumb while `slider` (of `steps` steps over the file) is dragged.
     void FollowSliderDrag(QSlider* slider, int steps);

@@ -165,12 +165,11 @@ void TimelineStrip::PlaceMark(Mark mark, MediaTime time, bool snapToFrame) {
             start_ = SampleStartTime(
                 std::clamp<std::int64_t>(sample, 0, std::max<std::int64_t>(endSample - 1, 0)),
                 rate);
-            end_ = ExactEndTime(start_, endSample, rate);
+            end_ = ExactEndTime(endSample, rate);
         } else {
             const std::int64_t startSample = SampleAtTime(start_, rate);
             end_ = ExactEndTime(
-                start_, std::clamp(sample, startSample + 1, std::max(lastSample, startSample + 1)),
-                rate);
+                std::clamp(sample, startSample + 1, std::max(lastSample, startSample + 1)), rate);
         }
     }
     focused_ = mark;

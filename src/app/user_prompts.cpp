@@ -105,6 +105,17 @@ QString UserPrompts::GetSaveFileName(QWidget* owner, const QString& title, const
     return dialog.selectedFiles().constFirst();
 }
 
+QString UserPrompts::GetExistingDirectory(QWidget* owner, const QString& title,
+                                          const QString& folder) {
+    QFileDialog dialog(owner, title, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    BlockOnlyOwner(dialog, owner);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 bool UserPrompts::ChooseFont(QWidget* owner, QFont& font) {
     QFontDialog dialog(font, owner);
     BlockOnlyOwner(dialog, owner);

@@ -38,6 +38,9 @@ class UserPrompts {
                                     const QStringList& filters, const QString& folder);
     virtual QString GetSaveFileName(QWidget* owner, const QString& title, const QString& folder,
                                     const QString& filter);
+    // A folder chosen to write files into, or empty when the dialog was cancelled.
+    virtual QString GetExistingDirectory(QWidget* owner, const QString& title,
+                                         const QString& folder);
     // True with `font` set when the user confirmed a font.
     virtual bool ChooseFont(QWidget* owner, QFont& font);
     // Shows a popup menu at a screen point until the user picks an item or dismisses it; the

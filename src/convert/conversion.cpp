@@ -1,5 +1,6 @@
 #include "convert/conversion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -104,7 +105,7 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const std::ato
     };
     std::unique_ptr<AudioSource> stream;
     if (ConversionOutcome opened =
-            OpenAudioStream(request.input, stream, request.audioStream, &stop);
+            OpenAudioStream(request.input, stream, request.audioStream, &stop, request.format);
         opened.result != ConversionResult::Done) {
         return failedOrStopped(std::move(opened));
     }
@@ -119,6 +120,94 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const std::ato
         return {range, {}};
     }
     return ExtractAudio(*stream, resolved, stop, observer);
+}
+
+namespace {
+
+// Maps the progress of one file onto the batch's, weighted by the files' lengths.
+class BatchProgress final : public ConversionObserver {
+  public:
+    BatchProgress(ConversionObserver& batch, double total) : batch_(batch), total_(total) {}
+    void Begin(double done, double length) {
+        done_ = done;
+        length_ = length;
+        batch_.SetProgress(Permille(0));
+    }
+    void SetProgress(int permille) override { batch_.SetProgress(Permille(permille)); }
+
+  private:
+    int Permille(int file) const {
+        if (total_ <= 0)
+            return 0;
+        return std::clamp(static_cast<int>((done_ + length_ * file / 1000.0) / total_ * 1000.0), 0,
+                          1000);
+    }
+    ConversionObserver& batch_;
+    double total_;
+    double done_ = 0;
+    double length_ = 0;
+};
+
+}  // namespace
+
+ConversionRequest BatchFileRequest(const ConversionRequest& base, const BatchItem& item) {
+    ConversionRequest request = base;
+    request.start = item.start;
+    request.end = item.end;
+    request.output = item.output;
+    request.outputDescriptor = -1;  // every file of a batch is a file of its folder
+    return request;
+}
+
+BatchOutcome RunConversionBatch(const ConversionRequest& base, const std::vector<BatchItem>& items,
+                                const std::atomic<bool>& stop, ConversionObserver& observer) {
+    BatchOutcome batch;
+    for (const BatchItem& item : items) {
+        if (const ConversionResult range = CheckRange(item.start, item.end);
+            range != ConversionResult::Done) {
+            batch.outcome = {range, {}};
+            return batch;
+        }
+        ++batch.current;
+    }
+    batch.current = 0;
+    std::unique_ptr<AudioSource> stream;
+    if (ConversionOutcome opened =
+            OpenAudioStream(base.input, stream, base.audioStream, &stop, base.format);
+        opened.result != ConversionResult::Done) {
+        batch.outcome = stop.load() ? ConversionOutcome{ConversionResult::StoppedBeforeOutput, {}}
+                                    : std::move(opened);
+        return batch;
+    }
+    double total = 0;
+    for (const BatchItem& item : items)
+        total += static_cast<double>(item.end - item.start);
+    BatchProgress progress(observer, total);
+    double done = 0;
+    for (const BatchItem& item : items) {
+        const double length = static_cast<double>(item.end - item.start);
+        progress.Begin(done, length);
+        batch.outcome = ExtractAudio(*stream, BatchFileRequest(base, item), stop, progress);
+        // A file cut at the size limit or by a source that ended early is finished, but the
+        // ranges after it cannot be: the batch ends there with that outcome.
+        const ConversionResult result = batch.outcome.result;
+        if (result == ConversionResult::SizeLimitReached ||
+            result == ConversionResult::SourceEndedEarly) {
+            ++batch.finished;
+            return batch;
+        }
+        if (result != ConversionResult::Done)
+            return batch;
+        ++batch.finished;
+        ++batch.current;
+        done += length;
+        // A stop that comes as a file is finished leaves the rest unwritten.
+        if (stop.load()) {
+            batch.outcome = {ConversionResult::StoppedBeforeOutput, {}};
+            return batch;
+        }
+    }
+    return batch;
 }
 
 }  // namespace tarvex

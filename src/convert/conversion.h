@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "convert/pcm_format.h"
 
@@ -77,6 +78,7 @@ struct ConversionRequest {
     int outputDescriptor = -1;
     // The audio stream converted: its index in the file, or -1 for the best one.
     int audioStream = -1;
+    OutputFormat format{};
 };
 
 // How the run reports its progress. Called on the run's own thread.
@@ -109,5 +111,33 @@ ConversionResult CheckRange(MediaTime start, MediaTime end);
 // result unless a failure came first.
 ConversionOutcome RunConversion(const ConversionRequest& request, const std::atomic<bool>& stop,
                                 ConversionObserver& observer);
+
+// One file of a batch: a range of the batch's input and the file it goes to.
+struct BatchItem {
+    MediaTime start = 0;
+    MediaTime end = 0;
+    std::string output;
+};
+
+struct BatchOutcome {
+    // How the batch ended; Done when every file was written. A failure or a stop is about the file
+    // `current` (its index in the items).
+    ConversionOutcome outcome;
+    std::size_t current = 0;
+    // Files finished, the first ones of the items in their order.
+    std::size_t finished = 0;
+};
+
+// The request of one file of a batch: `base`'s input, track and format with the item's range and
+// output.
+ConversionRequest BatchFileRequest(const ConversionRequest& base, const BatchItem& item);
+
+// Converts the items one after the other from one opening of `base`'s input, each into its own
+// file under the same rules as RunConversion; adjacent ranges join without a gap or an overlap.
+// The progress runs once from 0 to 1000 over the whole batch. A failure or a stop ends the batch:
+// the files finished before stay, the one in hand is not left half-written. A file cut at the size
+// limit or by a source that ended early counts as finished and ends the batch with that outcome.
+BatchOutcome RunConversionBatch(const ConversionRequest& base, const std::vector<BatchItem>& items,
+                                const std::atomic<bool>& stop, ConversionObserver& observer);
 
 }  // namespace tarvex

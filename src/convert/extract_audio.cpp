@@ -10,31 +10,37 @@
 
 namespace tarvex {
 
-std::int64_t ComputeByteBudget(MediaTime start, MediaTime end, std::uint32_t avgBytesPerSec) {
-    MediaTime span = 0;
-    const double spanSeconds = __builtin_sub_overflow(end, start, &span)
-                                   ? (static_cast<double>(end) - static_cast<double>(start)) * 1e-7
-                                   : static_cast<double>(span) * 1e-7;
-    const double budget = std::trunc(spanSeconds * static_cast<double>(avgBytesPerSec));
-    // Out-of-range doubles do not convert to integers; saturate instead.
-    constexpr double kLimit = 9.2e18;
-    if (budget >= kLimit)
-        return std::numeric_limits<std::int64_t>::max();
-    if (budget <= -kLimit)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(budget);
+std::uint64_t FrameAt(MediaTime time, std::uint32_t sampleRate) {
+    if (time <= 0)
+        return 0;
+    // Whole seconds and the rest apart, so that no product overflows short of the saturation.
+    const auto units = static_cast<std::uint64_t>(kUnitsPerSecond);
+    const auto t = static_cast<std::uint64_t>(time);
+    std::uint64_t frames = 0;
+    if (__builtin_mul_overflow(t / units, sampleRate, &frames))
+        return std::numeric_limits<std::uint64_t>::max();
+    return frames + t % units * sampleRate / units;
 }
 
-int ComputePermille(std::uint64_t count, std::int64_t budget) {
+std::uint64_t RangeBytes(MediaTime start, MediaTime end, const PcmFormat& format) {
+    // A format that states no byte rate gives no budget, as the header could state no length.
+    if (format.byteRate == 0)
+        return 0;
+    const std::uint64_t first = FrameAt(start, format.sampleRate);
+    const std::uint64_t last = FrameAt(end, format.sampleRate);
+    if (last <= first)
+        return 0;
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(last - first, format.blockAlign == 0 ? 1 : format.blockAlign,
+                               &bytes)) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return bytes;
+}
+
+int ComputePermille(std::uint64_t count, std::uint64_t budget) {
     const double permille = static_cast<double>(count) / static_cast<double>(budget) * 1000.0;
     return permille >= 1000.0 ? 1000 : static_cast<int>(permille);
-}
-
-std::uint64_t BudgetInWholeFrames(std::int64_t budget, std::uint16_t blockAlign) {
-    if (budget <= 0)
-        return 0;
-    const std::uint64_t frameBytes = blockAlign == 0 ? 1 : blockAlign;
-    return static_cast<std::uint64_t>(budget) / frameBytes * frameBytes;
 }
 
 std::size_t BufferCapacity(std::uint16_t blockAlign) {
@@ -66,7 +72,6 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
                                const ExtractionLimits& limits) {
     const PcmFormat format = stream.GetFormat();
     const std::string& output = request.output;
-    const MediaTime end = request.end.value_or(request.start);
 
     if (request.outputDescriptor < 0 && IsSameFile(request.input, output))
         return {ConversionResult::OutputIsInput, {}};
@@ -82,8 +87,13 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     std::array<std::uint8_t, kExtractBufferSize> buffer;
     const std::size_t capacity = BufferCapacity(format.blockAlign);
     const std::size_t frameBytes = format.blockAlign == 0 ? 1 : format.blockAlign;
-    const std::int64_t budget = ComputeByteBudget(request.start, end, format.byteRate);
-    const std::uint64_t budgetFrames = BudgetInWholeFrames(budget, format.blockAlign);
+
+    // Without an end the run goes on to the end of the stream, whose length nobody knows yet.
+    const std::uint64_t budget = request.end ? RangeBytes(request.start, *request.end, format)
+                                             : std::numeric_limits<std::uint64_t>::max();
+    // A file of known length that will not fit the 32-bit sizes is laid out for RF64 from the
+    // start; one of unknown length keeps the plain header and stops at the limit.
+    const bool roomForRf64 = request.end && budget > limits.maxDataBytes;
 
     WavWriter writer(output, request.outputDescriptor);
     const auto cannotWrite = [&writer, &stop] {
@@ -98,20 +108,21 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
             return {ConversionResult::StoppedBeforeOutput, {}};
         return {ConversionResult::CannotCreateOutput, writer.FailureReason()};
     }
-    // A stream's header is written once: with the range's size, which the audio is then made to
-    // fill, or marked unknown where that size is beyond what the header can state.
-    std::uint64_t maxDataBytes = limits.maxDataBytes;
-    std::optional<std::uint32_t> declared;
+    // A stream's header is written once: with the range's size (as RF64 where it outgrows the
+    // 32-bit sizes), which the audio is then made to fill, or marked unknown without an end.
+    std::optional<std::uint64_t> declared;
     if (writer.streams()) {
-        if (budgetFrames <= limits.maxDataBytes)
-            declared = static_cast<std::uint32_t>(budgetFrames);
-        else
-            maxDataBytes = UINT64_MAX;
-        if (!writer.WriteStreamHeader(format, declared))
+        if (request.end)
+            declared = budget;
+        if (!writer.WriteStreamHeader(format, declared, limits.maxDataBytes))
             return cannotWrite();
-    } else if (!writer.WriteHeader()) {
+    } else if (!writer.WriteHeader(roomForRf64 ? WavLayout::ReservedForRf64 : WavLayout::Plain,
+                                   limits.maxDataBytes)) {
         return cannotWrite();
     }
+    // Only a file whose length was not known in advance stops at what the 32-bit sizes hold; a
+    // stream of unknown length says so in its header and has no limit.
+    const bool sizeLimited = !roomForRf64 && !writer.streams();
 
     stream.Seek(request.start);  // a failed seek decodes from where the stream is instead
 
@@ -119,20 +130,23 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     bool readFailed = false;
     bool streamEnded = false;
     for (;;) {
+        // Never more than the budget is read, so the data ends at the end mark and the samples
+        // after it stay in the stream for a range that goes on from there.
+        const std::uint64_t left = budget - writer.count();
+        if (left == 0)
+            break;
         std::size_t filled = 0;
-        const ReadResult read = stream.Read(buffer.data(), capacity, &filled);
+        const ReadResult read =
+            stream.Read(buffer.data(),
+                        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left)), &filled);
         if (read != ReadResult::Data) {
             readFailed = read == ReadResult::Failed;
             streamEnded = read == ReadResult::End;
             break;
         }
-        // The buffer that reaches the budget is cut there, so the data ends at the end mark.
-        const bool budgetReached = static_cast<std::int64_t>(writer.count() + filled) >= budget;
-        if (budgetReached)
-            filled = static_cast<std::size_t>(
-                budgetFrames - std::min<std::uint64_t>(budgetFrames, writer.count()));
-        if (writer.count() + filled > maxDataBytes) {
-            filled = (maxDataBytes - writer.count()) / frameBytes * frameBytes;
+        const bool budgetReached = writer.count() + filled >= budget;
+        if (sizeLimited && writer.count() + filled > limits.maxDataBytes) {
+            filled = (limits.maxDataBytes - writer.count()) / frameBytes * frameBytes;
             limitReached = true;
         }
         if (!writer.Append(buffer.data(), filled))
@@ -141,7 +155,7 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
             break;
         if (stop.load())
             break;
-        observer.SetProgress(ComputePermille(writer.count(), budget));
+        observer.SetProgress(request.end ? ComputePermille(writer.count(), budget) : 0);
     }
 
     const MediaTime reached = TimeAfter(request.start, writer.count(), format.byteRate);
@@ -168,7 +182,8 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     if (stop.load())
         return {ConversionResult::Stopped, {}};
     if (const auto stated = stream.StatedEnd();
-        streamEnded && stated && reached + kEarlyEndTolerance < std::min(end, *stated)) {
+        streamEnded && stated &&
+        reached + kEarlyEndTolerance < std::min(request.end.value_or(*stated), *stated)) {
         return {ConversionResult::SourceEndedEarly, {}, reached};
     }
     return {ConversionResult::Done, {}};

@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -44,8 +45,13 @@ constexpr AVRational kAvTimeBase{1, AV_TIME_BASE};
 // (transform overlap, MP3's bit reservoir) to reconstruct it exactly.
 constexpr MediaTime kSeekPreroll = 2'000'000;
 
+// The SoX resampler's "very high quality" precision.
+constexpr double kResamplerPrecisionBits = 28;
+
 // The largest channel count whose 16-bit sample frame fits the extraction buffer.
 constexpr int kMaxChannels = 2500;
+// Read hands out whole sample frames of at most this many bytes (the extraction buffer).
+constexpr int kMaxFrameBytes = 5000;
 
 // The stream's own failures besides FFmpeg's error codes (all negative), and the end of its
 // audio; OpenAudioStream and Read turn them into results.
@@ -101,6 +107,64 @@ int SeekStream(const AVFormatContext& fc, int audioStream) {
     return audioStream;
 }
 
+// What the resampler writes and how the WAV header names it.
+struct SampleLayout {
+    AVSampleFormat resamplerFormat = AV_SAMPLE_FMT_S16;
+    std::uint16_t bits = 16;
+    std::uint16_t formatTag = kWaveFormatPcm;
+};
+
+// The layout for a depth choice. Lossless and PCM sources keep their own bits ("as the source"),
+// float ones as 32-bit float; lossy decoders deliver float that only approximates the original,
+// which 16 bits hold as well as any depth.
+SampleLayout ChooseSampleLayout(const AVCodecContext& decoder, const AVCodecParameters& source,
+                                SampleDepth depth) {
+    constexpr SampleLayout kInt16{AV_SAMPLE_FMT_S16, 16, kWaveFormatPcm};
+    // 24-bit samples are resampled to 32 bits and packed to three bytes afterwards.
+    constexpr SampleLayout kInt24{AV_SAMPLE_FMT_S32, 24, kWaveFormatPcm};
+    constexpr SampleLayout kInt32{AV_SAMPLE_FMT_S32, 32, kWaveFormatPcm};
+    constexpr SampleLayout kFloat32{AV_SAMPLE_FMT_FLT, 32, kWaveFormatIeeeFloat};
+    switch (depth) {
+        case SampleDepth::Int16:
+            return kInt16;
+        case SampleDepth::Int24:
+            return kInt24;
+        case SampleDepth::Float32:
+            return kFloat32;
+        case SampleDepth::Source:
+            break;
+    }
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(decoder.codec_id);
+    if (descriptor == nullptr || (descriptor->props & AV_CODEC_PROP_LOSSLESS) == 0)
+        return kInt16;
+    const AVSampleFormat packed = av_get_packed_sample_fmt(decoder.sample_fmt);
+    if (packed == AV_SAMPLE_FMT_FLT || packed == AV_SAMPLE_FMT_DBL)
+        return kFloat32;
+    // The bits that carry the signal: FLAC, ALAC and others deliver 20 or 24 of them in 32.
+    int bits = decoder.bits_per_raw_sample;
+    if (bits <= 0)
+        bits = source.bits_per_raw_sample;
+    if (bits <= 0)
+        bits = av_get_bits_per_sample(decoder.codec_id);
+    if (bits <= 0 && packed != AV_SAMPLE_FMT_NONE)
+        bits = av_get_bytes_per_sample(packed) * 8;
+    if (bits > 0 && bits <= 8)
+        return {AV_SAMPLE_FMT_U8, 8, kWaveFormatPcm};
+    if (bits <= 16)
+        return kInt16;
+    if (bits <= 24)
+        return kInt24;
+    return kInt32;
+}
+
+// Keeps the upper three bytes of each little-endian 32-bit sample: the 24-bit sample, truncated
+// as FFmpeg's own 24-bit PCM encoder does it.
+void PackTo24Bits(const std::uint8_t* wide, std::size_t samples, std::uint8_t* packed) {
+    for (std::size_t i = 0; i < samples; ++i) {
+        std::memcpy(packed + 3 * i, wide + 4 * i + 1, 3);
+    }
+}
+
 class FfmpegAudioStream final : public AudioSource {
   public:
     ~FfmpegAudioStream() override {
@@ -109,7 +173,7 @@ class FfmpegAudioStream final : public AudioSource {
     }
 
     int Open(const std::string& path, int streamIndex, const std::atomic<bool>* stop,
-             std::string& cause);
+             const OutputFormat& output, std::string& cause);
 
     PcmFormat GetFormat() const override { return format_; }
     bool Seek(MediaTime position) override { return SeekTo(position) >= 0; }
@@ -132,6 +196,7 @@ class FfmpegAudioStream final : public AudioSource {
     int ConvertFrame();
     int DrainResampler();
     int PrepareResampler(const AVFrame& frame);
+    int Resample(const std::uint8_t** input, int samples);
     void PlaceFrame();
     void KeepFromSample(std::int64_t firstSample, int count);
     void DropPendingBefore(std::int64_t sample);
@@ -149,6 +214,8 @@ class FfmpegAudioStream final : public AudioSource {
     PcmFormat format_;
     AVChannelLayout outLayout_{};
     AVChannelLayout inLayout_{};
+    SampleLayout outSamples_;
+    std::vector<std::uint8_t> wideSamples_;  // 32-bit samples before they are packed to 24
     int inRate_ = 0;
     int inSampleFormat_ = -1;
     MediaTime preroll_ = kSeekPreroll;
@@ -218,7 +285,7 @@ class FfmpegAudioStream final : public AudioSource {
 };
 
 int FfmpegAudioStream::Open(const std::string& path, int streamIndex, const std::atomic<bool>* stop,
-                            std::string& cause) {
+                            const OutputFormat& output, std::string& cause) {
     int result = OpenInput(path, formatContext_, stop);
     if (result < 0)
         return result;
@@ -253,24 +320,37 @@ int FfmpegAudioStream::Open(const std::string& path, int streamIndex, const std:
     if (result < 0)
         return result;
 
-    const int channels = decoder_->ch_layout.nb_channels;
-    const int rate = decoder_->sample_rate;
-    if (channels <= 0 || channels > kMaxChannels || rate <= 0)
+    if (decoder_->ch_layout.nb_channels <= 0 || decoder_->ch_layout.nb_channels > kMaxChannels ||
+        decoder_->sample_rate <= 0) {
         return kAudioNotDecodable;
-    if (auto problem = WavFormatProblem(channels, rate, 16)) {
+    }
+    const int channels = output.channels > 0 ? output.channels : decoder_->ch_layout.nb_channels;
+    const int rate = output.sampleRate > 0 ? output.sampleRate : decoder_->sample_rate;
+    outSamples_ = ChooseSampleLayout(*decoder_, *stream->codecpar, output.depth);
+    if (auto problem = WavFormatProblem(channels, rate, outSamples_.bits)) {
         cause = std::move(*problem);
         return kFormatNotWavable;
     }
-    result = av_channel_layout_copy(&outLayout_, &decoder_->ch_layout);
-    if (result < 0)
-        return result;
-    MakeLayoutKnown(outLayout_);
+    if (channels * (outSamples_.bits / 8) > kMaxFrameBytes) {
+        cause = std::to_string(channels) + " channels of " + std::to_string(outSamples_.bits) +
+                " bits make sample frames larger than the conversion's buffer of " +
+                std::to_string(kMaxFrameBytes) + " bytes";
+        return kFormatNotWavable;
+    }
+    if (output.channels > 0) {
+        av_channel_layout_default(&outLayout_, channels);
+    } else {
+        result = av_channel_layout_copy(&outLayout_, &decoder_->ch_layout);
+        if (result < 0)
+            return result;
+        MakeLayoutKnown(outLayout_);
+    }
 
-    format_.formatTag = kWaveFormatPcm;
+    format_.formatTag = outSamples_.formatTag;
     format_.channels = static_cast<std::uint16_t>(channels);
     format_.sampleRate = static_cast<std::uint32_t>(rate);
-    format_.bitsPerSample = 16;
-    format_.blockAlign = static_cast<std::uint16_t>(channels * 2);
+    format_.bitsPerSample = outSamples_.bits;
+    format_.blockAlign = static_cast<std::uint16_t>(channels * (outSamples_.bits / 8));
     format_.byteRate = format_.sampleRate * format_.blockAlign;
 
     coarseTimes_ = static_cast<std::int64_t>(timeBase_.num) * rate > timeBase_.den;
@@ -688,13 +768,36 @@ int FfmpegAudioStream::PrepareResampler(const AVFrame& frame) {
     inSampleFormat_ = frame.format;
 
     SwrContext* raw = nullptr;
-    result = swr_alloc_set_opts2(&raw, &outLayout_, AV_SAMPLE_FMT_S16,
+    result = swr_alloc_set_opts2(&raw, &outLayout_, outSamples_.resamplerFormat,
                                  static_cast<int>(format_.sampleRate), &inLayout_,
                                  static_cast<AVSampleFormat>(inSampleFormat_), inRate_, 0, nullptr);
     resampler_.reset(raw);
     if (result < 0)
         return result;
+    // A change of rate goes through the SoX resampler at its very high quality setting.
+    if (inRate_ != static_cast<int>(format_.sampleRate)) {
+        av_opt_set(raw, "resampler", "soxr", 0);
+        av_opt_set_double(raw, "precision", kResamplerPrecisionBits, 0);
+    }
     return swr_init(resampler_.get());
+}
+
+// Converts `samples` input samples (none: drains the resampler) into pending_, packing 32-bit
+// samples to 24 where that is the depth. Returns the samples converted or an error.
+int FfmpegAudioStream::Resample(const std::uint8_t** input, int samples) {
+    const int room = swr_get_out_samples(resampler_.get(), samples);
+    if (room <= 0)
+        return room;
+    std::uint8_t* pending = ReservePending(room);
+    const bool packed24 = outSamples_.bits == 24;
+    if (packed24)
+        wideSamples_.resize(static_cast<std::size_t>(room) * format_.channels * 4);
+    std::uint8_t* out = packed24 ? wideSamples_.data() : pending;
+    const int converted = swr_convert(resampler_.get(), &out, room, input, samples);
+    if (converted > 0 && packed24)
+        PackTo24Bits(wideSamples_.data(), static_cast<std::size_t>(converted) * format_.channels,
+                     pending);
+    return converted;
 }
 
 // Sets nextSample_ to the media position of the frame in hand.
@@ -715,7 +818,11 @@ void FfmpegAudioStream::PlaceFrame() {
         return;
     }
     if ((!positionKnown_ || placeByTime_) && pts != AV_NOPTS_VALUE) {
-        nextSample_ = SampleAt(pts);
+        // A resampler changing the rate still holds samples of the frames before this one; they
+        // come out first.
+        const std::int64_t held =
+            resampler_ ? swr_get_delay(resampler_.get(), format_.sampleRate) : 0;
+        nextSample_ = SampleAt(pts) - held;
         positionKnown_ = true;
     } else if (!positionKnown_) {
         nextSample_ = firstWantedSample_;
@@ -747,19 +854,22 @@ int FfmpegAudioStream::ConvertFrame() {
     }
     int result = PrepareResampler(*frame_);
     if (result < 0) {
+        const bool sameShape = frame_->ch_layout.nb_channels == format_.channels &&
+                               frame_->sample_rate == static_cast<int>(format_.sampleRate);
         cause_ = std::to_string(frame_->ch_layout.nb_channels) + " channels at " +
-                 std::to_string(frame_->sample_rate) + " Hz cannot be converted to 16-bit PCM";
+                 std::to_string(frame_->sample_rate) + " Hz cannot be converted to " +
+                 std::to_string(format_.bitsPerSample) +
+                 (format_.formatTag == kWaveFormatIeeeFloat ? "-bit float PCM" : "-bit PCM");
+        if (!sameShape) {
+            cause_ += " of " + std::to_string(format_.channels) + " channels at " +
+                      std::to_string(format_.sampleRate) + " Hz";
+        }
         if (const std::string library = LastFfmpegCause(); !library.empty())
             cause_ += " (" + library + ")";
         return result;
     }
-    const int room = swr_get_out_samples(resampler_.get(), frame_->nb_samples);
-    if (room < 0)
-        return room;
-    std::uint8_t* out = ReservePending(room);
     const int converted =
-        swr_convert(resampler_.get(), &out, room,
-                    const_cast<const std::uint8_t**>(frame_->extended_data), frame_->nb_samples);
+        Resample(const_cast<const std::uint8_t**>(frame_->extended_data), frame_->nb_samples);
     if (converted < 0)
         return converted;
     KeepFromSample(nextSample_, converted);
@@ -769,12 +879,8 @@ int FfmpegAudioStream::ConvertFrame() {
 int FfmpegAudioStream::DrainResampler() {
     if (!resampler_)
         return 0;
-    const int room = swr_get_out_samples(resampler_.get(), 0);
-    if (room <= 0)
-        return 0;
-    std::uint8_t* out = ReservePending(room);
-    const int converted = swr_convert(resampler_.get(), &out, room, nullptr, 0);
-    if (converted < 0)
+    const int converted = Resample(nullptr, 0);
+    if (converted <= 0)
         return converted;
     KeepFromSample(nextSample_, converted);
     return 0;
@@ -824,11 +930,12 @@ std::optional<MediaTime> FfmpegAudioStream::StatedEnd() const {
 }
 
 ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,
-                                  int streamIndex, const std::atomic<bool>* stop) {
+                                  int streamIndex, const std::atomic<bool>* stop,
+                                  const OutputFormat& output) {
     ClearFfmpegCause();
     auto opened = std::make_unique<FfmpegAudioStream>();
     std::string reason;
-    const int result = opened->Open(path, streamIndex, stop, reason);
+    const int result = opened->Open(path, streamIndex, stop, output, reason);
     if (result >= 0) {
         stream = std::move(opened);
         return {};
@@ -902,6 +1009,26 @@ ConversionOutcome ProbeMedia(const std::string& path, MediaProbe& probe,
         return {ConversionResult::CannotOpenInput, ErrorText(result)};
     ReadAudioTracks(*context, probe.tracks, probe.defaultStreamIndex);
     probe.duration = ReadDuration(*context);
+    return {};
+}
+
+ConversionOutcome ListChapters(const std::string& path, std::vector<Chapter>& chapters) {
+    chapters.clear();
+    FormatContextPtr context;
+    if (const int result = OpenInput(path, context, nullptr); result < 0)
+        return {ConversionResult::CannotOpenInput, ErrorText(result)};
+    // Chapter times count from the container's start, media times from the file's first sample.
+    const std::int64_t origin = context->start_time != AV_NOPTS_VALUE
+                                    ? av_rescale_q(context->start_time, kAvTimeBase, kMediaTimeBase)
+                                    : 0;
+    for (unsigned i = 0; i < context->nb_chapters; ++i) {
+        const AVChapter* chapter = context->chapters[i];
+        const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0);
+        chapters.push_back(
+            {av_rescale_q(chapter->start, chapter->time_base, kMediaTimeBase) - origin,
+             av_rescale_q(chapter->end, chapter->time_base, kMediaTimeBase) - origin,
+             title != nullptr ? title->value : ""});
+    }
     return {};
 }
 

@@ -1,4 +1,5 @@
-// The PCM format of decoded audio, as the fmt chunk of a WAV file states it.
+// The PCM format of decoded audio, as the fmt chunk of a WAV file states it, and the format a
+// user asks the conversion to write.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +19,19 @@ struct PcmFormat {
 };
 
 inline constexpr std::uint16_t kWaveFormatPcm = 1;
+inline constexpr std::uint16_t kWaveFormatIeeeFloat = 3;
+
+// The depth of the samples written. Source keeps the bits of integer PCM and lossless sources,
+// writes float PCM sources as 32-bit float and lossy ones as 16-bit integers.
+enum class SampleDepth { Source, Int16, Int24, Float32 };
+
+// What the output is converted to; zero rate or channels keep the source's.
+struct OutputFormat {
+    SampleDepth depth = SampleDepth::Source;
+    int sampleRate = 0;  // 44100 or 48000 resample
+    int channels = 0;    // 1 or 2 mix down (or up) with FFmpeg's standard matrix
+
+    bool operator==(const OutputFormat&) const = default;
+};
 
 }  // namespace tarvex

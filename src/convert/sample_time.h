@@ -1,6 +1,6 @@
-// Media times that stand exactly for a sample: a conversion starts at the sample
-// floor(start * rate / 1 s) and writes floor((end - start) * rate / 1 s) frames, so marks kept on
-// these times cut exactly where the user put them.
+// Media times that stand exactly for a sample: a range holds the samples from the one at its start
+// mark, floor(start * rate / 1 s), up to (not including) the one at its end mark, so marks kept on
+// these times cut exactly where the user put them and ranges that share a mark join.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +26,10 @@ inline MediaTime SampleStartTime(std::int64_t sample, std::uint32_t sampleRate) 
     return sample / rate * kUnitsPerSecond + (sample % rate * kUnitsPerSecond + rate - 1) / rate;
 }
 
-// The end mark after `start` whose range holds exactly the samples up to `endSample` (not
-// included): its span converts to endSample - SampleAtTime(start) frames, and SampleAtTime of it
-// is endSample.
-inline MediaTime ExactEndTime(MediaTime start, std::int64_t endSample, std::uint32_t sampleRate) {
-    const std::int64_t frames = endSample - SampleAtTime(start, sampleRate);
-    return start + SampleStartTime(frames, sampleRate);
+// The end mark of a range that holds exactly the samples before `endSample`: the time at which
+// that sample starts, whatever the start mark.
+inline MediaTime ExactEndTime(std::int64_t endSample, std::uint32_t sampleRate) {
+    return SampleStartTime(endSample, sampleRate);
 }
 
 }  // namespace tarvex

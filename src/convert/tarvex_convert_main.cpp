@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "convert/media_framework.h"
 #include "convert/output_file.h"
 #include "convert/same_file.h"
+#include "convert/output_format.h"
 
 namespace {
 
@@ -78,11 +81,14 @@ bool StopRequested() {
 }
 
 constexpr const char* kUsage =
-    "Usage: tarvex-convert [--start T] [--end T] [--track N] [--verbose] INPUT OUTPUT\n"
+    "Usage: tarvex-convert [--start T] [--end T] [--track N] [FORMAT] [--verbose] INPUT OUTPUT\n"
+    "       tarvex-convert --range T-T [--range T-T ...] [--track N] [FORMAT] INPUT OUTDIR\n"
+    "       tarvex-convert --chapters [--start T] [--end T] [--track N] [FORMAT] INPUT OUTDIR\n"
     "       tarvex-convert --list-tracks INPUT\n"
+    "       tarvex-convert --list-chapters INPUT\n"
     "\n"
-    "Writes the audio of INPUT between the start and the end mark to OUTPUT as a 16-bit PCM WAV\n"
-    "file. T is seconds (12.5) or [HH:]MM:SS[.fff], with any number of decimals (kept to\n"
+    "Writes the audio of INPUT between the start and the end mark to OUTPUT as a PCM WAV file.\n"
+    "T is seconds (12.5) or [HH:]MM:SS[.fff], with any number of decimals (kept to\n"
     "100 ns). The range defaults to the whole file; it ends exactly at the end mark.\n"
     "OUTPUT is replaced only by a finished file. Ctrl+C stops the conversion and leaves a valid\n"
     "WAV file of what was converted, or no new file when it comes before the conversion began.\n"
@@ -94,6 +100,22 @@ constexpr const char* kUsage =
     "  --track N      the N-th audio track of INPUT, counted from 1 (default: the track marked\n"
     "                 default by --list-tracks, the one the window's preview starts on)\n"
     "  --list-tracks  list the audio tracks of INPUT, one a line, and stop\n"
+    "  --range T-T    a range to write to a file of its own in OUTDIR (\"NN - Range N.wav\");\n"
+    "                 give it several times; an empty end runs to the end of INPUT\n"
+    "  --chapters     write each chapter of INPUT to OUTDIR as \"NN - Title.wav\"; with\n"
+    "                 --start or --end, the chapters within that range\n"
+    "  --list-chapters  list the chapters of INPUT, one a line, and stop\n"
+    "\n"
+    "FORMAT (each defaults to the source's):\n"
+    "  --bits B       source, 16, 24 or 32f (32-bit float). source keeps the bits of PCM and\n"
+    "                 lossless sources (FLAC, ALAC, WavPack, ...), writes float PCM as 32f and\n"
+    "                 lossy sources (MP3, AAC, ...) as 16. From float to integer the samples are\n"
+    "                 rounded as FFmpeg does, without dither.\n"
+    "  --rate R       source, 44100 or 48000 (FFmpeg's SoX resampler, very high quality)\n"
+    "  --channels C   source, 1 or 2 (mixed with FFmpeg's standard matrix)\n"
+    "\n"
+    "A range longer than a WAV file can hold (4 GB) is written as RF64.\n"
+    "OUTDIR is made when it does not exist; files in it with the same names are replaced.\n"
     "  --verbose      show FFmpeg's own messages\n"
     "  --force        replace OUTPUT also when it is not a WAV file\n"
     "  --help         show this text\n"
@@ -163,6 +185,11 @@ struct Arguments {
     std::optional<MediaTime> end;
     std::optional<int> track;  // counted from 1
     bool listTracks = false;
+    bool listChapters = false;
+    bool chapters = false;
+    // --range, each as given; several (or an OUTPUT that is a folder) write into a folder.
+    std::vector<std::pair<MediaTime, std::optional<MediaTime>>> ranges;
+    OutputFormat format;
     std::string input;
     std::string output;
     bool verbose = false;
@@ -205,6 +232,61 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
             args.listTracks = true;
             continue;
         }
+        if (!optionsEnded && word == "--list-chapters") {
+            args.listChapters = true;
+            continue;
+        }
+        if (!optionsEnded && word == "--chapters") {
+            args.chapters = true;
+            continue;
+        }
+        if (!optionsEnded && word == "--range") {
+            if (i + 1 >= argc)
+                return word + " needs START-END";
+            const std::string range = argv[++i];
+            const auto dash = range.find('-');
+            const std::string rangeError =
+                "not a range: '" + range + "' (use START-END, each seconds or [HH:]MM:SS[.fff])";
+            if (dash == std::string::npos)
+                return rangeError;
+            MediaTime start = 0;
+            if (dash > 0) {
+                const auto parsed = ParseTimeArgument(range.substr(0, dash));
+                if (!parsed)
+                    return rangeError;
+                start = *parsed;
+            }
+            std::optional<MediaTime> end;
+            if (dash + 1 < range.size()) {
+                end = ParseTimeArgument(range.substr(dash + 1));
+                if (!end)
+                    return rangeError;
+            }
+            args.ranges.emplace_back(start, end);
+            continue;
+        }
+        if (!optionsEnded && (word == "--bits" || word == "--rate" || word == "--channels")) {
+            if (i + 1 >= argc)
+                return word + " needs a value";
+            const std::string value = argv[++i];
+            if (word == "--bits") {
+                const auto depth = ParseSampleDepth(value);
+                if (!depth)
+                    return "not a sample depth: '" + value + "' (use source, 16, 24 or 32f)";
+                args.format.depth = *depth;
+            } else if (word == "--rate") {
+                const auto rate = ParseSampleRateChoice(value);
+                if (!rate)
+                    return "not a sample rate: '" + value + "' (use source, 44100 or 48000)";
+                args.format.sampleRate = *rate;
+            } else {
+                const auto channels = ParseChannelChoice(value);
+                if (!channels)
+                    return "not a channel choice: '" + value + "' (use source, 1 or 2)";
+                args.format.channels = *channels;
+            }
+            continue;
+        }
         if (!optionsEnded && word == "--verbose") {
             args.verbose = true;
             continue;
@@ -226,16 +308,80 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
         if (++positional > 2)
             return "too many arguments";
     }
-    if (args.listTracks) {
+    if (args.listTracks || args.listChapters) {
+        const std::string option = args.listTracks ? "--list-tracks" : "--list-chapters";
         if (positional != 1)
-            return "--list-tracks takes INPUT alone";
-        if (args.start || args.end || args.track)
-            return "--list-tracks takes no other option";
+            return option + " takes INPUT alone";
+        if (args.start || args.end || args.track || (args.listTracks && args.listChapters) ||
+            args.chapters || !args.ranges.empty() || args.format != OutputFormat{}) {
+            return option + " takes no other option";
+        }
         return std::nullopt;
     }
+    if (args.chapters && !args.ranges.empty())
+        return "--chapters and --range do not go together";
+    if (!args.ranges.empty() && (args.start || args.end))
+        return "--range and --start or --end do not go together";
     if (positional < 2)
         return "INPUT and OUTPUT are needed (see --help)";
     return std::nullopt;
+}
+
+// "HH:MM:SS.fff" of a media time, for listings.
+std::string ListingTime(MediaTime time) {
+    const MediaTime milliseconds = std::max<MediaTime>(time, 0) / (kUnitsPerSecond / 1000);
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(milliseconds % 1000));
+    return FormatClockText(milliseconds / 1000) + fraction;
+}
+
+// One line per chapter, numbered from 1: its range and title.
+int ListChapterLines(const std::vector<Chapter>& chapters) {
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        std::printf("%zu: %s-%s %s\n", i + 1, ListingTime(chapters[i].start).c_str(),
+                    ListingTime(chapters[i].end).c_str(), chapters[i].title.c_str());
+    }
+    return 0;
+}
+
+// Makes the output folder of a batch when it is missing; an error text when it cannot be written.
+std::optional<std::string> PrepareFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder)) {
+        return "cannot make the folder " + folder +
+               (error ? ": " + error.message() : ": a file of that name is in the way");
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return "cannot write into the folder " + folder + ": " + std::strerror(errno);
+    return std::nullopt;
+}
+
+// Writes one file per item into `folder`; the messages name the file in hand.
+int RunBatch(const ConversionRequest& base, std::vector<BatchItem> items, const std::string& folder,
+             TerminalObserver& observer) {
+    if (const auto problem = PrepareFolder(folder))
+        return Fail(*problem);
+    const BatchOutcome batch = RunConversionBatch(base, items, g_stopRequested, observer);
+    if (batch.outcome.result == ConversionResult::Done && !StopRequested())
+        observer.SetProgress(1000);
+    observer.EndBar();
+    const std::string written = std::to_string(batch.finished) + " of " +
+                                std::to_string(items.size()) + " files written in " + folder;
+    if (batch.outcome.result == ConversionResult::Stopped ||
+        batch.outcome.result == ConversionResult::StoppedBeforeOutput || StopRequested()) {
+        std::string line = "stopped; " + written;
+        if (batch.outcome.result == ConversionResult::Stopped && batch.current < items.size())
+            line += "; " + items[batch.current].output + " holds the audio converted so far";
+        std::fprintf(stderr, "tarvex-convert: %s\n", line.c_str());
+        return kExitStopped;
+    }
+    if (IsFailure(batch.outcome.result)) {
+        const BatchItem& failed = items[std::min(batch.current, items.size() - 1)];
+        return Fail(ConversionMessage(batch.outcome, BatchFileRequest(base, failed)) + " (" +
+                    written + ")");
+    }
+    return 0;
 }
 
 // One line per audio track, numbered as --track counts them; the default one is marked.
@@ -310,7 +456,60 @@ int main(int argc, char** argv) {
         !IsSameFile(args.input, args.output))
         return Fail(args.output + " exists and is not a WAV file; give --force to replace it");
 
+    request.format = args.format;
     TerminalObserver observer(isatty(STDERR_FILENO) == 1);
+
+    if (args.listChapters || args.chapters) {
+        std::vector<Chapter> chapters;
+        if (const ConversionOutcome listed = ListChapters(args.input, chapters);
+            listed.result != ConversionResult::Done) {
+            return Fail(ConversionMessage(listed, request));
+        }
+        if (args.listChapters)
+            return ListChapterLines(chapters);
+        if (chapters.empty())
+            return Fail(args.input + " has no chapters (see --list-chapters)");
+        chapters = ChaptersWithin(chapters, args.start.value_or(0),
+                                  args.end.value_or(std::numeric_limits<MediaTime>::max()));
+        if (chapters.empty())
+            return Fail("no chapter of " + args.input + " lies between --start and --end");
+        const std::vector<std::string> names = ChapterFileNames(chapters);
+        std::vector<BatchItem> items;
+        for (std::size_t i = 0; i < chapters.size(); ++i) {
+            items.push_back({chapters[i].start, chapters[i].end,
+                             (std::filesystem::path(args.output) / names[i]).string()});
+        }
+        return RunBatch(request, std::move(items), args.output, observer);
+    }
+    const bool intoFolder = args.ranges.size() > 1 ||
+                            (!args.ranges.empty() && std::filesystem::is_directory(args.output));
+    if (!args.ranges.empty() && !intoFolder) {
+        request.start = args.ranges[0].first;
+        request.end = args.ranges[0].second;
+    } else if (intoFolder) {
+        std::vector<Chapter> ranges;
+        std::optional<MediaTime> duration;
+        for (const auto& [start, end] : args.ranges) {
+            if (!end && !duration) {
+                duration = ProbeMediaDuration(args.input, &g_stopRequested);
+                if (!duration) {
+                    return Fail(
+                        ConversionMessage({ConversionResult::DurationUnknown, {}}, request) +
+                        "; give the end of every --range");
+                }
+            }
+            ranges.push_back({start, end.value_or(duration.value_or(0)),
+                              "Range " + std::to_string(ranges.size() + 1)});
+        }
+        const std::vector<std::string> names = ChapterFileNames(ranges);
+        std::vector<BatchItem> items;
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            items.push_back({ranges[i].start, ranges[i].end,
+                             (std::filesystem::path(args.output) / names[i]).string()});
+        }
+        return RunBatch(request, std::move(items), args.output, observer);
+    }
+
     const ConversionOutcome outcome = RunConversion(request, g_stopRequested, observer);
     // The loop reports no progress for its last buffer; a finished conversion shows it complete.
     if (outcome.result == ConversionResult::Done && !StopRequested())

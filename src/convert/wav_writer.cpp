@@ -28,6 +28,42 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+void PutLe64(std::uint8_t* p, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The 32-bit size fields of an RF64 file: the real sizes are in its ds64 chunk.
+constexpr std::uint32_t kSizeInDs64 = 0xFFFFFFFF;
+
+// Offsets in the header laid out for RF64: RIFF, JUNK/ds64 (28 bytes), fmt, data.
+constexpr std::size_t kDs64Offset = 12;
+constexpr std::size_t kRf64FormatOffset = 56;
+constexpr std::size_t kRf64DataSizeOffset = 76;
+constexpr std::size_t kDs64BodySize = 28;
+
+std::array<std::uint8_t, kRf64HeaderSize> Rf64HeaderTemplate() {
+    std::array<std::uint8_t, kRf64HeaderSize> header{};
+    std::copy_n(kWavHeaderTemplate.begin(), 12, header.begin());  // RIFF, size, WAVE
+    std::copy_n("JUNK", 4, header.begin() + kDs64Offset);
+    PutLe32(&header[kDs64Offset + 4], kDs64BodySize);
+    std::copy_n(kWavHeaderTemplate.begin() + 12, 32,
+                header.begin() + kDs64Offset + 8 + kDs64BodySize);
+    return header;
+}
+
+// The ds64 chunk (id, size and body) for `dataBytes` of audio.
+std::array<std::uint8_t, 8 + kDs64BodySize> Ds64Chunk(std::uint64_t dataBytes,
+                                                      const PcmFormat& format) {
+    std::array<std::uint8_t, 8 + kDs64BodySize> ds64{'d', 's', '6', '4'};
+    PutLe32(&ds64[4], kDs64BodySize);
+    PutLe64(&ds64[8], dataBytes + (kRf64HeaderSize - 8));  // RIFF size
+    PutLe64(&ds64[16], dataBytes);                         // data size
+    PutLe64(&ds64[24], format.blockAlign == 0 ? dataBytes : dataBytes / format.blockAlign);
+    PutLe32(&ds64[32], 0);  // no table of other chunk sizes
+    return ds64;
+}
+
 // Keeps a write to a pipe whose reader has gone from killing the process with SIGPIPE: the write
 // fails with EPIPE instead, whatever the program does with the signal.
 class SigpipeBlocked {
@@ -130,17 +166,37 @@ bool WavWriter::Create(const std::atomic<bool>* stop) {
     return true;
 }
 
-bool WavWriter::WriteHeader() {
-    return WriteAll(kWavHeaderTemplate.data(), kWavHeaderTemplate.size());
+bool WavWriter::WriteHeader(WavLayout layout, std::uint64_t maxDataBytes) {
+    layout_ = layout;
+    if (layout == WavLayout::Plain)
+        return WriteAll(kWavHeaderTemplate.data(), kWavHeaderTemplate.size());
+    maxDataBytes_ = std::min<std::uint64_t>(maxDataBytes, 0xFFFFFFFFull - (kRf64HeaderSize - 8));
+    const auto header = Rf64HeaderTemplate();
+    return WriteAll(header.data(), header.size());
 }
 
-bool WavWriter::WriteStreamHeader(const PcmFormat& format, std::optional<std::uint32_t> dataBytes) {
-    auto header = kWavHeaderTemplate;
+// A stream cannot be gone back in, so its header states the final sizes at once: the 44-byte
+// header while they fit the 32-bit fields, RF64 with a filled-in ds64 chunk beyond them.
+bool WavWriter::WriteStreamHeader(const PcmFormat& format, std::optional<std::uint64_t> dataBytes,
+                                  std::uint64_t maxDataBytes) {
     constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
-    PutLe32(&header[4], dataBytes ? *dataBytes + 36 : kUnknownSize);
-    PutLe32(&header[40], dataBytes.value_or(kUnknownSize));
     const auto formatBytes = FormatChunkBytes(format);
-    std::copy(formatBytes.begin(), formatBytes.end(), header.begin() + 20);
+    if (!dataBytes || *dataBytes <= std::min(maxDataBytes, kMaxWavDataBytes)) {
+        layout_ = WavLayout::Plain;
+        auto header = kWavHeaderTemplate;
+        PutLe32(&header[4], dataBytes ? static_cast<std::uint32_t>(*dataBytes + 36) : kUnknownSize);
+        PutLe32(&header[40], dataBytes ? static_cast<std::uint32_t>(*dataBytes) : kUnknownSize);
+        std::copy(formatBytes.begin(), formatBytes.end(), header.begin() + 20);
+        return WriteAll(header.data(), header.size());
+    }
+    layout_ = WavLayout::ReservedForRf64;
+    auto header = Rf64HeaderTemplate();
+    std::copy_n("RF64", 4, header.begin());
+    PutLe32(&header[4], kSizeInDs64);
+    const auto ds64 = Ds64Chunk(*dataBytes, format);
+    std::copy(ds64.begin(), ds64.end(), header.begin() + kDs64Offset);
+    std::copy(formatBytes.begin(), formatBytes.end(), header.begin() + kRf64FormatOffset);
+    PutLe32(&header[kRf64DataSizeOffset], kSizeInDs64);
     return WriteAll(header.data(), header.size());
 }
 
@@ -208,19 +264,32 @@ bool WavWriter::WriteAt(std::uint64_t offset, const void* data, std::size_t size
     return true;
 }
 
+// The 32-bit RIFF and data sizes; in an RF64 file they say that the ds64 chunk holds the sizes.
+bool WavWriter::PatchSizes() {
+    const bool plain = layout_ == WavLayout::Plain;
+    const std::uint64_t headerAfterRiffSize = (plain ? kWavHeaderSize : kRf64HeaderSize) - 8;
+    const bool rf64 = !plain && count_ > maxDataBytes_;
+    std::uint8_t dataSize[4];
+    std::uint8_t riffSize[4];
+    PutLe32(dataSize, rf64 ? kSizeInDs64 : static_cast<std::uint32_t>(count_));
+    PutLe32(riffSize,
+            rf64 ? kSizeInDs64 : static_cast<std::uint32_t>(count_ + headerAfterRiffSize));
+    return WriteAt(plain ? 40 : kRf64DataSizeOffset, dataSize, sizeof dataSize) &&
+           WriteAt(4, riffSize, sizeof riffSize);
+}
+
 bool WavWriter::Finish(const PcmFormat& format) {
     if (fd_ < 0)
         return false;
     bool ok = Flush();
     if (ok && !streams_) {
-        const auto size = static_cast<std::uint32_t>(count_);
-        std::uint8_t dataSize[4];
-        std::uint8_t riffSize[4];
-        PutLe32(dataSize, size);
-        PutLe32(riffSize, size + 36);
         const auto formatBytes = FormatChunkBytes(format);
-        ok = WriteAt(40, dataSize, sizeof dataSize) && WriteAt(4, riffSize, sizeof riffSize) &&
-             WriteAt(20, formatBytes.data(), formatBytes.size());
+        const std::uint64_t formatOffset = layout_ == WavLayout::Plain ? 20 : kRf64FormatOffset;
+        ok = PatchSizes() && WriteAt(formatOffset, formatBytes.data(), formatBytes.size());
+        if (ok && layout_ == WavLayout::ReservedForRf64 && count_ > maxDataBytes_) {
+            const auto ds64 = Ds64Chunk(count_, format);
+            ok = WriteAt(kDs64Offset, ds64.data(), ds64.size()) && WriteAt(0, "RF64", 4);
+        }
     }
     // A network file system may report a failed write only at the close.
     if (close(std::exchange(fd_, -1)) != 0 && ok && errno != EINTR)

@@ -1,6 +1,8 @@
 // Writes one PCM WAV file: a 44-byte header from a fixed template, the audio bytes appended as
-// they are decoded, and the three header fields patched when the file is finished. The file is
-// written beside the output and takes its place only once finished (see ReplacingFile).
+// they are decoded, and the three header fields patched when the file is finished. A file that
+// may outgrow the 32-bit sizes reserves room for the 64-bit ones (EBU Tech 3306): it starts with a
+// JUNK chunk, which becomes a ds64 chunk and the RIFF id RF64 when the data does outgrow them. The
+// file is written beside the output and takes its place only once finished (see ReplacingFile).
 #pragma once
 
 #include <array>
@@ -16,6 +18,15 @@
 namespace tarvex {
 
 inline constexpr std::size_t kWavHeaderSize = 44;
+// The header with the JUNK chunk that an RF64 file turns into its ds64 chunk.
+inline constexpr std::size_t kRf64HeaderSize = 80;
+// The data size the 32-bit RIFF size field still describes after a 44-byte header.
+inline constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
+
+enum class WavLayout {
+    Plain,            // the 44-byte header; the data must stay within the 32-bit sizes
+    ReservedForRf64,  // room for the 64-bit sizes, used once the data outgrows the 32-bit ones
+};
 
 // The header written first; it declares 44100 Hz, 2 channels, 16 bits and no audio until the
 // file is finished.
@@ -45,17 +56,21 @@ class WavWriter {
     // True when the output cannot be gone back in (a pipe, a FIFO, a file opened for appending):
     // its header is written once, by WriteStreamHeader, with the sizes known in advance.
     bool streams() const { return streams_; }
-    // Writes the template header at offset 0.
-    bool WriteHeader();
+    // Writes the header at offset 0. With room for RF64 the file becomes RF64 when its data
+    // exceeds `maxDataBytes` (or what the 32-bit sizes hold, whichever is less).
+    bool WriteHeader(WavLayout layout = WavLayout::Plain,
+                     std::uint64_t maxDataBytes = kMaxWavDataBytes);
     // The header of a stream: the format and `dataBytes`, or with none the sizes marked unknown
-    // (0xFFFFFFFF) as streaming WAV writers do.
-    bool WriteStreamHeader(const PcmFormat& format, std::optional<std::uint32_t> dataBytes);
+    // (0xFFFFFFFF) as streaming WAV writers do. Data beyond `maxDataBytes` (or what the 32-bit
+    // sizes hold) makes it an RF64 header with the sizes in its ds64 chunk.
+    bool WriteStreamHeader(const PcmFormat& format, std::optional<std::uint64_t> dataBytes,
+                           std::uint64_t maxDataBytes = kMaxWavDataBytes);
     // Appends n audio bytes; true only when all of them were written. The byte count grows by n.
     bool Append(const std::uint8_t* data, std::size_t n);
-    // Patches the data size, the RIFF size and the format (not in a stream), closes the file and
-    // puts it in the output's place. False when any of these steps fails: the temporary file is
-    // then removed and the old output stays; written in place, the writes before the failing one
-    // stay.
+    // Patches the data size, the RIFF size and the format (and the ds64 chunk of an RF64 file;
+    // not in a stream), closes the file and puts it in the output's place. False when any of these
+    // steps fails: the temporary file is then removed and the old output stays; written in place,
+    // the writes before the failing one stay.
     bool Finish(const PcmFormat& format);
     // Closes the file without finishing it: a temporary file is removed, the output keeps what
     // it held; a file written in place keeps what was written.
@@ -74,6 +89,7 @@ class WavWriter {
     bool Flush();
     bool WriteAll(const std::uint8_t* data, std::size_t size);
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+    bool PatchSizes();
     bool Failed();
 
     std::string path_;
@@ -86,6 +102,8 @@ class WavWriter {
     std::vector<std::uint8_t> buffer_;
     std::uint64_t count_ = 0;
     int error_ = 0;
+    WavLayout layout_ = WavLayout::Plain;
+    std::uint64_t maxDataBytes_ = kMaxWavDataBytes;
 };
 
 }  // namespace tarvex

@@ -105,7 +105,9 @@ std::vector<std::optional<PeakPair>> WaveformPeaks::Columns(double firstFrame,
 ConversionOutcome ComputeWaveform(const std::string& path, int streamIndex,
                                   const std::atomic<bool>& stop, const WaveformObserver& observer) {
     std::unique_ptr<AudioSource> stream;
-    ConversionOutcome outcome = OpenAudioStream(path, stream, streamIndex, &stop);
+    // The peaks are 16-bit at the source's rate and channels, whatever the source's depth.
+    ConversionOutcome outcome =
+        OpenAudioStream(path, stream, streamIndex, &stop, OutputFormat{SampleDepth::Int16});
     if (outcome.result != ConversionResult::Done)
         return stop ? ConversionOutcome{ConversionResult::StoppedBeforeOutput, {}} : outcome;
     const PcmFormat format = stream->GetFormat();

@@ -6,7 +6,7 @@
 
 namespace tarvex {
 
-const std::array<ResourceNameEntry, 36> kResourceNames = {{
+const std::array<ResourceNameEntry, 48> kResourceNames = {{
     {32777, "IDM_ABOUT"},
     {kLanguagePopupKey, "IDM_SELECT_LANGUAGE"},
     {32778, "IDM_POPUPMENU_FONT"},
@@ -43,6 +43,19 @@ const std::array<ResourceNameEntry, 36> kResourceNames = {{
     {IDS_MESSAGE_CONVERT_DONE, "IDS_MESSAGE_CONVERT_DONE"},
     {IDS_MESSAGE_CONVERT_STOPPED, "IDS_MESSAGE_CONVERT_STOPPED"},
     {IDS_MESSAGE_OPEN_FOLDER, "IDS_MESSAGE_OPEN_FOLDER"},
+    // The Output format submenu (the second popup of menu 130) and the chapter command.
+    {kLanguagePopupKey + 1, "IDM_OUTPUT_FORMAT"},
+    {32779, "IDM_BITS_SOURCE"},
+    {32780, "IDM_BITS_16"},
+    {32781, "IDM_BITS_24"},
+    {32782, "IDM_BITS_32F"},
+    {32783, "IDM_RATE_SOURCE"},
+    {32784, "IDM_RATE_44100"},
+    {32785, "IDM_RATE_48000"},
+    {32786, "IDM_CHANNELS_SOURCE"},
+    {32787, "IDM_CHANNELS_STEREO"},
+    {32788, "IDM_CHANNELS_MONO"},
+    {32789, "IDM_CONVERT_CHAPTERS"},
 }};
 
 const std::array<ResourceNameEntry, 12> kTimelineTextNames = {{

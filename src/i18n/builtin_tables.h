@@ -46,9 +46,9 @@ struct ResourceNameEntry {
 };
 
 // The keys of a language file in the order they are read.
+extern const std::array<ResourceNameEntry, 48> kResourceNames;
 // The timeline's keys, read after those.
 extern const std::array<ResourceNameEntry, 12> kTimelineTextNames;
-extern const std::array<ResourceNameEntry, 36> kResourceNames;
 
 // The popup-menu key of the Language submenu: menu 130 times 65536, popup ordinal 0.
 inline constexpr std::uint32_t kLanguagePopupKey = 130u * 65536u;

@@ -26,6 +26,13 @@ inline constexpr char kPreviewXKey[] = "preview_x";
 inline constexpr char kPreviewYKey[] = "preview_y";
 inline constexpr char kPreviewWidthKey[] = "preview_width";
 inline constexpr char kPreviewHeightKey[] = "preview_height";
+// The output format chosen in the menu, in tarvex-convert's words: source|16|24|32f,
+// source|44100|48000 and source|1|2.
+inline constexpr char kOutputBitsKey[] = "output_bits";
+inline constexpr char kOutputRateKey[] = "output_rate";
+inline constexpr char kOutputChannelsKey[] = "output_channels";
+// The folder the chapters were last written to.
+inline constexpr char kChapterFolderKey[] = "chapter_folder";
 
 class SettingsStore {
   public:

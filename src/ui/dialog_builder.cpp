@@ -25,8 +25,6 @@ int MulDiv(int value, int numerator, int denominator) {
 constexpr char kDialogUnitsProperty[] = "dialogUnits";
 constexpr char kTextControlProperty[] = "showsText";
 constexpr char kBaseUnitsProperty[] = "baseUnits";
-// The units of the present layout: the base units until the texts make it grow.
-constexpr char kLayoutUnitsProperty[] = "layoutUnits";
 
 QRect ScaledRect(const QRect& units, double cx, double cy) {
     const auto x = [cx](int v) { return static_cast<int>(std::lround(v * cx / 4)); };
@@ -140,7 +138,6 @@ void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
     dialog->setFont(font);
     dialog->setProperty(kDialogUnitsProperty, QSize(dialogTemplate.cx, dialogTemplate.cy));
     dialog->setProperty(kBaseUnitsProperty, QSize(units.cx, units.cy));
-    dialog->setProperty(kLayoutUnitsProperty, QSizeF(units.cx, units.cy));
     dialog->setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
     dialog->setFixedSize(
         DialogUnitsToPixels(units, 0, 0, dialogTemplate.cx, dialogTemplate.cy).size());
@@ -207,12 +204,36 @@ void FitDialogToTexts(QWidget* dialog) {
     for (QWidget* widget : controls)
         widget->setGeometry(ScaledRect(widget->property(kDialogUnitsProperty).toRect(), cx, cy));
     dialog->setFixedSize(ScaledRect(QRect(QPoint(0, 0), dialogUnits), cx, cy).size());
-    dialog->setProperty(kLayoutUnitsProperty, QSizeF(cx, cy));
 }
 
-int DialogUnitsHeight(const QWidget* dialog, int units) {
-    const QSizeF layout = dialog->property(kLayoutUnitsProperty).toSizeF();
-    return ScaledRect(QRect(0, 0, 0, units), layout.width(), layout.height()).height();
+
+bool InsertBelowControl(QWidget* dialog, const QWidget* above, QWidget* widget, int heightUnits,
+                        int gapUnits) {
+    const QVariant aboveUnits = above->property(kDialogUnitsProperty);
+    const QSize dialogUnits = dialog->property(kDialogUnitsProperty).toSize();
+    const QSize baseUnits = dialog->property(kBaseUnitsProperty).toSize();
+    if (!aboveUnits.isValid() || dialogUnits.isEmpty() || baseUnits.isEmpty())
+        return false;
+    const QRect row = aboveUnits.toRect();
+    const DialogBaseUnits units{baseUnits.width(), baseUnits.height()};
+    const auto place = [&units](QWidget* control, const QRect& rect) {
+        control->setProperty(kDialogUnitsProperty, rect);
+        control->setGeometry(
+            DialogUnitsToPixels(units, rect.x(), rect.y(), rect.width(), rect.height()));
+    };
+    for (QObject* child : dialog->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control == nullptr || control == widget || control->isWindow())
+            continue;
+        const QVariant rect = control->property(kDialogUnitsProperty);
+        if (rect.isValid() && rect.toRect().top() > row.bottom())
+            place(control, rect.toRect().translated(0, heightUnits));
+    }
+    place(widget, QRect(row.x(), row.bottom() + 1 + gapUnits, row.width(), heightUnits - gapUnits));
+    const QSize grown(dialogUnits.width(), dialogUnits.height() + heightUnits);
+    dialog->setProperty(kDialogUnitsProperty, grown);
+    dialog->setFixedSize(DialogUnitsToPixels(units, 0, 0, grown.width(), grown.height()).size());
+    return true;
 }
 
 int ControlId(const QWidget* widget) {
@@ -233,6 +254,11 @@ namespace {
 void AddMenuItems(QMenu* menu, std::span<const MenuTemplate> items) {
     for (const MenuTemplate& item : items) {
         QAction* action = nullptr;
+        // An item without text, command or submenu in a list of items separates groups.
+        if (item.text[0] == '\0' && item.id == 0 && item.submenu.empty() && items.size() > 1) {
+            menu->addSeparator();
+            continue;
+        }
         if (item.submenu.empty()) {
             action = menu->addAction(QString::fromUtf8(item.text));
         } else {

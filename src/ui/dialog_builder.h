@@ -44,9 +44,12 @@ void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
 // new size. Nothing changes for a dialog not made by BuildDialog.
 void FitDialogToTexts(QWidget* dialog);
 
-// The height in pixels of `units` vertical dialog units in the present layout of a dialog made
-// by BuildDialog (as FitDialogToTexts last scaled it), for what is placed beside its controls.
-int DialogUnitsHeight(const QWidget* dialog, int units);
+// Puts `widget` into the layout of a dialog made by BuildDialog, under its control `above`, as
+// wide as it and `heightUnits` dialog units high after a gap of `gapUnits`: the controls below
+// move down and the dialog grows by `heightUnits`. Kept in dialog units, so that FitDialogToTexts
+// lays it out with the rest. False, with nothing changed, when `above` is not such a control.
+bool InsertBelowControl(QWidget* dialog, const QWidget* above, QWidget* widget, int heightUnits,
+                        int gapUnits);
 
 // The identifier of a control made by BuildDialog; 0 for other widgets.
 int ControlId(const QWidget* widget);

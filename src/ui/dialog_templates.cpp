@@ -47,8 +47,25 @@ constexpr DialogTemplate kAboutDialog{IDD_ABOUTBOX, "About", "MS Sans Serif", 8,
                                       212,          126,     kAboutControls};
 
 constexpr MenuTemplate kLanguagePlaceholder[] = {{"", 0, {}}};
+constexpr MenuTemplate kSeparator = {"", 0, {}};
+constexpr MenuTemplate kOutputFormatItems[] = {
+    {"Depth as the source", IDM_BITS_SOURCE, {}},
+    {"16-bit", IDM_BITS_16, {}},
+    {"24-bit", IDM_BITS_24, {}},
+    {"32-bit float", IDM_BITS_32F, {}},
+    kSeparator,
+    {"Sample rate as the source", IDM_RATE_SOURCE, {}},
+    {"44100 Hz", IDM_RATE_44100, {}},
+    {"48000 Hz", IDM_RATE_48000, {}},
+    kSeparator,
+    {"Channels as the source", IDM_CHANNELS_SOURCE, {}},
+    {"Stereo", IDM_CHANNELS_STEREO, {}},
+    {"Mono", IDM_CHANNELS_MONO, {}},
+};
 constexpr MenuTemplate kPopupItems[] = {
     {"Language", 0, kLanguagePlaceholder},
+    {"Output format", 0, kOutputFormatItems},
+    {"Convert each chapter...", IDM_CONVERT_CHAPTERS, {}},
     {"Font", IDM_POPUPMENU_FONT, {}},
     {"About", IDM_ABOUT, {}},
 };

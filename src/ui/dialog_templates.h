@@ -42,6 +42,18 @@ inline constexpr int IDC_BUTTON_STOP_CAPTION = 116;
 inline constexpr int IDR_MENU_LANGUAGE_POPUP = 130;
 inline constexpr int IDM_ABOUT = 32777;
 inline constexpr int IDM_POPUPMENU_FONT = 32778;
+// The Output format submenu: one group of checked items per choice, and the chapter command.
+inline constexpr int IDM_BITS_SOURCE = 32779;
+inline constexpr int IDM_BITS_16 = 32780;
+inline constexpr int IDM_BITS_24 = 32781;
+inline constexpr int IDM_BITS_32F = 32782;
+inline constexpr int IDM_RATE_SOURCE = 32783;
+inline constexpr int IDM_RATE_44100 = 32784;
+inline constexpr int IDM_RATE_48000 = 32785;
+inline constexpr int IDM_CHANNELS_SOURCE = 32786;
+inline constexpr int IDM_CHANNELS_STEREO = 32787;
+inline constexpr int IDM_CHANNELS_MONO = 32788;
+inline constexpr int IDM_CONVERT_CHAPTERS = 32789;
 inline constexpr int IDM_LANGUAGE_FIRST = 45400;
 inline constexpr int IDM_LANGUAGE_LAST = 46399;
 
@@ -86,8 +98,8 @@ struct MenuTemplate {
     std::span<const MenuTemplate> submenu;  // not empty for an item that opens a submenu
 };
 
-// Menu 130: one top-level popup holding the Language submenu (with an empty placeholder), Font
-// and About.
+// Menu 130: one top-level popup holding the Language submenu (with an empty placeholder), the
+// Output format submenu, Convert each chapter, Font and About.
 std::span<const MenuTemplate> LanguagePopupMenuTemplate();
 
 }  // namespace tarvex

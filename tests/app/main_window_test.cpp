@@ -69,6 +69,9 @@ class MainWindowTest : public testing::Test {
         });
         QString language = "english";
         g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
+        // Every test starts from the source's format, whatever a test before it chose.
+        for (const char* key : {"output_bits", "output_rate", "output_channels"})
+            g_app.Settings().WriteString("Option", key, "source");
         window_ = std::make_unique<MainWindow>();
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -153,17 +156,18 @@ TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     EXPECT_FALSE(QFileInfo(music).exists()) << "made only when a conversion writes there";
 
     // Positions come from dialog units through the template font; the timeline under the slider
-    // moves the controls below it down by its height and the window grows by as much.
+    // moves the controls below it down by its height in dialog units and the window grows by as
+    // much, so that a layout for another font keeps it.
     const DialogBaseUnits units = BaseUnitsOf(TemplateFont(ConverterDialogTemplate()));
     const QWidget* timeline = window_->findChild<TimelinePanel*>();
     ASSERT_NE(timeline, nullptr);
     EXPECT_GT(timeline->geometry().top(), Slider()->geometry().bottom());
     EXPECT_EQ(timeline->width(), Slider()->width());
-    const int grow = DialogUnitsToPixels(units, 0, 0, 0, TimelinePanel::kHeightUnits).height();
-    EXPECT_EQ(window_->height(), DialogUnitsToPixels(units, 0, 0, 299, 194).height() + grow);
-    EXPECT_GT(grow, timeline->height());
+    constexpr int kGrow = TimelinePanel::kHeightUnits;
+    EXPECT_EQ(window_->height(), DialogUnitsToPixels(units, 0, 0, 299, 194 + kGrow).height());
+    EXPECT_GT(DialogUnitsToPixels(units, 0, 0, 0, kGrow).height(), timeline->height());
     EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->geometry(),
-              DialogUnitsToPixels(units, 7, 129, 100, 14).translated(0, grow));
+              DialogUnitsToPixels(units, 7, 129 + kGrow, 100, 14));
     EXPECT_EQ(Slider()->geometry(), DialogUnitsToPixels(units, 7, 28, 285, 15));
     EXPECT_EQ(window_->width(), DialogUnitsToPixels(units, 0, 0, 299, 194).width());
 }
@@ -295,7 +299,8 @@ TEST_F(MainWindowTest, ConvertWritesTheRangeAndReturnsToIdle) {
     EXPECT_EQ(window_->Conversion().CurrentState(), ConversionController::State::Idle);
     const auto wav = test::ReadWav(output);
     test::ExpectConsistentHeader(wav);
-    EXPECT_EQ(wav.dataSize, 2u * 44100 * 4);
+    EXPECT_EQ(wav.bitsPerSample, 24) << "the FLAC's own depth, the default choice";
+    EXPECT_EQ(wav.dataSize, 2u * 44100 * 6);
 }
 
 TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOldFile) {
@@ -513,7 +518,10 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
     EXPECT_EQ(shown,
               (QStringList{"Language [Chinese_Simplified_unicode, English*, French_utf-8, German, "
                            "Japanese_utf-8, Russian_utf-8]",
-                           "Font", "About"}));
+                           "Output format [Depth as the source*, 16-bit, 24-bit, 32-bit float, , "
+                           "Sample rate as the source*, 44100 Hz, 48000 Hz, , Channels as the "
+                           "source*, Stereo, Mono]",
+                           "Convert each chapter...", "Font", "About"}));
 
     pick = "German";
     QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, freeArea);
@@ -530,7 +538,84 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
     EXPECT_EQ(shown,
               (QStringList{"Sprache [Chinese_Simplified_unicode, English, French_utf-8, German*, "
                            "Japanese_utf-8, Russian_utf-8]",
-                           "Schriftart", "Über Tarvex"}));
+                           "Ausgabeformat [Bittiefe wie die Quelle*, 16 Bit, 24 Bit, 32 Bit "
+                           "Gleitkomma, , Abtastrate wie die Quelle*, 44100 Hz, 48000 Hz, , Kanäle "
+                           "wie die Quelle*, Stereo, Mono]",
+                           "Jedes Kapitel umwandeln...", "Schriftart", "Über Tarvex"}));
+}
+
+// The Output format items are checked as chosen and kept per user; Convert each chapter, enabled
+// once a file with chapters is open, writes one file per chapter in that format into the folder
+// the user picks, with one progress and one Stop, and the files join to the whole.
+TEST_F(MainWindowTest, OutputFormatMenuAndEachChapterConvertedInARow) {
+    std::ofstream(dir_ / "chapters.txt") << ";FFMETADATA1\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1234\n"
+                                         << "title=One\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1234\nEND=2871\n"
+                                         << "title=Two\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2871\nEND=4000\n"
+                                         << "title=Three\n";
+    const std::string book = dir_ / "book.mka";
+    test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=4:r=44100:a=0.5:s=3", "-i",
+                  dir_ / "chapters.txt", "-map_metadata", "1", "-ac", "2", "-c:a", "pcm_s16le",
+                  book});
+    QString pick;
+    QStringList shown;
+    bool chaptersEnabled = true;
+    prompts_.onMenu = [&](QMenu* popup) {
+        shown = Describe(popup);
+        chaptersEnabled = FindItem(popup, "Convert each chapter...")->isEnabled();
+        return pick.isEmpty() ? nullptr : FindItem(popup, pick);
+    };
+    const QPoint freeArea(2, window_->height() - 2);
+    const auto choose = [&](const QString& item) {
+        pick = item;
+        QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, freeArea);
+    };
+    choose("24-bit");
+    choose("Mono");
+    EXPECT_FALSE(chaptersEnabled) << "no file is open";
+    choose("");
+    EXPECT_EQ(shown.value(1).toStdString(),
+              "Output format [Depth as the source, 16-bit, 24-bit*, 32-bit float, , Sample rate as "
+              "the source*, 44100 Hz, 48000 Hz, , Channels as the source, Stereo, Mono*]");
+    EXPECT_EQ(Stored("Option", "output_bits"), "24");
+    EXPECT_EQ(Stored("Option", "output_rate"), "source");
+    EXPECT_EQ(Stored("Option", "output_channels"), "1");
+
+    Open(book);
+    ASSERT_EQ(window_->Chapters().size(), 3u);
+    const std::string folder = dir_ / "chapters";
+    std::filesystem::create_directory(folder);
+    prompts_.folderAnswers.push_back(QString::fromStdString(folder));
+    QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
+    choose("Convert each chapter...");
+    EXPECT_TRUE(chaptersEnabled);
+    ASSERT_TRUE(window_->IsConverting());
+    EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->text(), "Stop");
+    ASSERT_TRUE(WaitForConversion());
+    EXPECT_TRUE(prompts_.messages.empty()) << MessageTexts().front().toStdString();
+    ASSERT_EQ(prompts_.folderRequests.size(), 1u);
+    EXPECT_EQ(prompts_.folderRequests[0].value(0), "Convert each chapter");
+    EXPECT_EQ(test::FolderEntries(folder),
+              (std::vector<std::string>{"01 - One.wav", "02 - Two.wav", "03 - Three.wav"}));
+    std::vector<std::uint8_t> joined;
+    for (const char* name : {"01 - One.wav", "02 - Two.wav", "03 - Three.wav"}) {
+        const auto part = test::ReadWav(folder + "/" + name);
+        test::ExpectConsistentHeader(part);
+        EXPECT_EQ(part.bitsPerSample, 24);
+        EXPECT_EQ(part.channels, 1);
+        joined.insert(joined.end(), part.data.begin(), part.data.end());
+    }
+    const std::string whole = dir_ / "whole.raw";
+    test::Ffmpeg({"-i", book, "-ac", "1", "-f", "s24le", whole});
+    EXPECT_TRUE(joined == test::ReadFileBytes(whole)) << "the chapters do not join to the whole";
+    ASSERT_FALSE(progress.empty());
+    int last = 0;
+    for (const auto& step : progress) {
+        EXPECT_GE(step.at(0).toInt(), last) << "one progress over the whole row";
+        last = step.at(0).toInt();
+    }
 }
 
 TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {

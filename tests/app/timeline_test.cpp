@@ -30,11 +30,12 @@ class TimelineTest : public testing::Test {
     static void SetUpTestSuite() {
         media_ = new test::TempDir;
         // Loud in odd seconds, silent in even ones, and a waveform that differs from sample to
-        // sample so that an offset by one shows.
+        // sample so that an offset by one shows; 16-bit, which a conversion keeps.
         test::Ffmpeg({"-f", "lavfi", "-i",
                       "aevalsrc='if(mod(floor(t),2),0.8*sin(2*PI*441*t),0.01*sin(2*PI*97*t))'"
                       ":s=44100:d=4",
-                      "-ac", "2", "-c:a", "flac", *media_ / "alternating.flac"});
+                      "-ac", "2", "-sample_fmt", "s16", "-c:a", "flac",
+                      *media_ / "alternating.flac"});
         test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=6", "-f", "lavfi", "-i",
                       "sine=f=440:d=6", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
                       "-shortest", *media_ / "clip.mp4"});

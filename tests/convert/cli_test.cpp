@@ -136,7 +136,8 @@ TEST_F(CliTest, HelpAndRanges) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(
         help.out.find(
-            "Usage: tarvex-convert [--start T] [--end T] [--track N] [--verbose] INPUT OUTPUT"),
+            "Usage: tarvex-convert [--start T] [--end T] [--track N] [FORMAT] [--verbose] INPUT "
+            "OUTPUT"),
         std::string::npos);
 
     test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=8:r=8000", "-c:a", "flac", dir_ / "in.flac"});
@@ -147,9 +148,10 @@ TEST_F(CliTest, HelpAndRanges) {
     const Case cases[] = {
         {{}, 128000, 128000},  // the whole file
         {{"--start", "2.5", "--end", "00:04"}, 24000, 24000},
-        {{"--start", "0:06.5"}, 24000, 24000},                     // to the end of the file
-        {{"--start", "5", "--end", "5.001"}, 16, 16},              // eight samples
-        {{"--start", "2.123456789", "--end", "2.5"}, 6024, 6024},  // 0.3765433 s
+        {{"--start", "0:06.5"}, 24000, 24000},         // to the end of the file
+        {{"--start", "5", "--end", "5.001"}, 16, 16},  // eight samples
+        // From the sample playing at the start (16987.65) to the last before the end (19999).
+        {{"--start", "2.123456789", "--end", "2.5"}, 6026, 6026},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.range));
@@ -209,6 +211,8 @@ TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
     test::Ffmpeg(
         {"-f", "lavfi", "-i", "testsrc2=s=64x48:d=1", "-c:v", "libx264", dir_ / "video.mp4"});
     std::ofstream(dir_ / "text.txt") << "plain text\n";
+    // 16 bits fit a WAV header at this rate, 24 do not.
+    test::WriteSilentWav(dir_ / "fast.wav", 2, 1'073'741'823, 8000);
     const std::string in = dir_ / "in.wav", out = dir_ / "out.wav";
     struct Case {
         std::vector<std::string> args;
@@ -229,6 +233,19 @@ TEST_F(CliTest, FailuresPrintOneLineAndExit1) {
         {{"--start", "5", "--end", "5", in, out}, "The Start Time is bigger than the End Time!"},
         {{"--start", "00:01:00", in, out},
          "the start 00:01:00 lies past the end of " + in + " (00:00:01)"},
+        {{"--bits", "20", in, out}, "not a sample depth: '20' (use source, 16, 24 or 32f)"},
+        {{"--rate", "96000", in, out}, "not a sample rate: '96000' (use source, 44100 or 48000)"},
+        {{"--channels", "6", in, out}, "not a channel choice: '6' (use source, 1 or 2)"},
+        {{"--range", "5", in, out}, "not a range: '5'"},
+        {{"--range", "1-x", in, out}, "not a range: '1-x'"},
+        {{"--chapters", "--range", "0-1", in, out}, "--chapters and --range do not go together"},
+        {{"--list-chapters", "--bits", "16", in}, "--list-chapters takes no other option"},
+        {{"--chapters", in, dir_ / "parts"}, in + " has no chapters"},
+        {{"--range", "0-0.5", "--range", "0.5-1", in, dir_ / "text.txt/parts"},
+         "cannot make the folder " + (dir_ / "text.txt/parts")},
+        {{"--bits", "24", dir_ / "fast.wav", out},
+         "cannot be written as WAV: 1073741823 Hz, 2 channels of 24 bits make 6442450938 bytes a "
+         "second, more than a WAV header can state"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -268,6 +285,56 @@ TEST_F(CliTest, ExistingOutputThatIsNotAWavFileIsReplacedOnlyWithForce) {
         ASSERT_GE(bytes.size(), 44u);
         EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "WAVE");
         EXPECT_EQ(bytes.size(), 44u + 8000 * 2);
+    }
+}
+
+// Three chapters (one with characters no file name may hold, one without a title) give three
+// files named after them whose samples join to exactly those of the whole file; so do ranges.
+TEST_F(CliTest, ChaptersAndRangesBecomeFilesThatJoinToTheWhole) {
+    const std::string input = dir_ / "book.mka";
+    std::ofstream(dir_ / "chapters.txt") << ";FFMETADATA1\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1234\n"
+                                         << "title=Intro\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1234\nEND=2871\n"
+                                         << "title=Part: Two/Three\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2871\nEND=4000\n";
+    test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=4:r=44100:a=0.5:s=3", "-i",
+                  dir_ / "chapters.txt", "-map_metadata", "1", "-ac", "2", "-c:a", "flac", input});
+    const Outcome listed = Convert({"--list-chapters", input});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out,
+              "1: 00:00:00.000-00:00:01.234 Intro\n"
+              "2: 00:00:01.234-00:00:02.871 Part: Two/Three\n"
+              "3: 00:00:02.871-00:00:04.000 \n");
+
+    ASSERT_EQ(Convert({input, dir_ / "whole.wav"}).status, 0);
+    const auto whole = test::ReadWav(dir_ / "whole.wav");
+    ASSERT_EQ(whole.data.size(), 4u * 44100 * whole.blockAlign);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {{"--chapters", input, dir_ / "chapters"},
+         {"01 - Intro.wav", "02 - Part_ Two_Three.wav", "03 - Chapter 3.wav"}},
+        {{"--range", "0-1.5", "--range", "1.5-00:02.2222", "--range", "2.2222-", input,
+          dir_ / "ranges"},
+         {"01 - Range 1.wav", "02 - Range 2.wav", "03 - Range 3.wav"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Outcome run = Convert(c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string folder = c.args[c.args.size() - 1];
+        EXPECT_EQ(test::FolderEntries(folder), c.files);
+        std::vector<std::uint8_t> joined;
+        for (const auto& file : c.files) {
+            const auto part = test::ReadWav(folder + "/" + file);
+            test::ExpectConsistentHeader(part);
+            EXPECT_FALSE(part.data.empty());
+            joined.insert(joined.end(), part.data.begin(), part.data.end());
+        }
+        EXPECT_TRUE(joined == whole.data) << "the parts do not join to the whole";
     }
 }
 

@@ -196,9 +196,10 @@ TEST_F(ExtractLoopTest, EndOfStreamFinishesHeaderWithTheStreamsFormat) {
     }
 }
 
+// Without an end the length is not known when the header is written: the file stops at the limit.
 TEST_F(ExtractLoopTest, SizeLimitStopsAtLastWholeFrameAndReportsIt) {
     ScriptedSource source(Pcm(2, 44100, 16), 1'000'000);
-    ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond, {12'345}),
+    ASSERT_EQ(Extract(source, {"in.media", 0, std::nullopt, output_}, {12'345}),
               ConversionResult::SizeLimitReached);
     const auto wav = ReadWav(output_);
     test::ExpectConsistentHeader(wav);
@@ -208,6 +209,43 @@ TEST_F(ExtractLoopTest, SizeLimitStopsAtLastWholeFrameAndReportsIt) {
     EXPECT_NE(message_.find("(4 GB) at 00:00:00.0699773 of the source"), std::string::npos)
         << message_;
     EXPECT_FALSE(IsFailure(ConversionResult::SizeLimitReached));
+}
+
+// A range whose data will not fit the 32-bit sizes is written as RF64 (the limit is lowered here;
+// the RF64 test at the real limit writes 4 GiB). One that ends short of the limit after all
+// stays a RIFF file, its reserved chunk left as JUNK. FFmpeg reads every byte of both.
+TEST_F(ExtractLoopTest, DataBeyondTheLimitOfAKnownLengthIsWrittenAsRf64) {
+    struct Case {
+        std::uint64_t delivered;
+        const char* riffId;
+        const char* reservedId;
+    };
+    for (const Case& c : {Case{1'000'000, "RF64", "ds64"}, Case{10'000, "RIFF", "JUNK"}}) {
+        SCOPED_TRACE(c.riffId);
+        ScriptedSource source(Pcm(2, 44100, 16), c.delivered);
+        ASSERT_EQ(Extract(source, 0, 3600 * kUnitsPerSecond, {12'345}), ConversionResult::Done);
+        const auto header = test::ReadRf64Header(output_);
+        EXPECT_TRUE(header.tagsValid);
+        EXPECT_EQ(header.riffId, c.riffId);
+        EXPECT_EQ(header.reservedId, c.reservedId);
+        EXPECT_EQ(header.formatTag, kWaveFormatPcm);
+        EXPECT_EQ(header.blockAlign, 4);
+        if (header.riffId == "RF64") {
+            EXPECT_EQ(header.riffSize, 0xFFFFFFFFu);
+            EXPECT_EQ(header.dataSize, 0xFFFFFFFFu);
+            EXPECT_EQ(header.riffSize64, c.delivered + 72);
+            EXPECT_EQ(header.dataSize64, c.delivered);
+            EXPECT_EQ(header.sampleCount, c.delivered / 4);
+        } else {
+            EXPECT_EQ(header.riffSize, c.delivered + 72);
+            EXPECT_EQ(header.dataSize, c.delivered);
+        }
+        EXPECT_EQ(std::filesystem::file_size(output_), 80 + c.delivered);
+        const auto decoded = test::DecodeWithFfmpeg(output_);
+        ASSERT_EQ(decoded.size(), c.delivered);
+        for (std::size_t i = 0; i < decoded.size(); ++i)
+            ASSERT_EQ(decoded[i], i % 256);
+    }
 }
 
 TEST_F(ExtractLoopTest, OutputFailuresAreReported) {
@@ -298,7 +336,8 @@ TEST_F(ExtractLoopTest, FailuresKeepTheOldOutput) {
 
 TEST_F(ExtractLoopTest, LargestByteRateTheHeaderCanStateIsWritten) {
     ScriptedSource source(Pcm(2, 1'073'741'823, 16), 12'000);  // 4294967292 bytes a second
-    ASSERT_EQ(Extract(source, 0, kUnitsPerSecond), ConversionResult::Done);
+    // A millisecond: a whole second of it would be longer than the 32-bit sizes hold.
+    ASSERT_EQ(Extract(source, 0, kUnitsPerSecond / 1000), ConversionResult::Done);
     const auto wav = ReadWav(output_);
     test::ExpectConsistentHeader(wav);
     EXPECT_EQ(wav.avgBytesPerSec, 4'294'967'292u);
@@ -404,26 +443,39 @@ TEST_F(ExtractLoopTest, TemporaryFileIsPrivateUntilFinished) {
     umask(oldMask);
 }
 
-// A pipe cannot be gone back in: the header is written once, with the range's size when the
-// header can state it (silence makes up for audio that ends early), else with the sizes unknown.
+// A pipe cannot be gone back in: the header is written once, with the range's size (silence makes
+// up for audio that ends early), as RF64 with the sizes in its ds64 chunk beyond the limit, and
+// with the sizes unknown when the run has no end.
 TEST_F(ExtractLoopTest, PipeGetsOneHeaderWithTheRangesSizeOrSizesUnknown) {
     struct Case {
         const char* name;
         std::uint64_t sourceBytes;
+        std::optional<MediaTime> end;
         ExtractionLimits limits;
-        std::uint32_t headerSize;  // data size in the header
+        std::uint32_t headerSize;  // data size in the 32-bit field
         std::uint64_t audioBytes;  // of the source's pattern
         std::uint64_t totalBytes;  // after the header
+        bool rf64;
     };
     const Case cases[] = {
-        {"the range in full", 100'000, {}, 32'000, 32'000, 32'000},
-        {"audio ends early: silence to the stated size", 10'000, {}, 32'000, 10'000, 32'000},
-        {"beyond the limit: unknown sizes, nothing cut",
+        {"the range in full", 100'000, 2 * kUnitsPerSecond, {}, 32'000, 32'000, 32'000, false},
+        {"audio ends early: silence to the stated size",
+         10'000,
+         2 * kUnitsPerSecond,
+         {},
+         32'000,
+         10'000,
+         32'000,
+         false},
+        {"beyond the limit: RF64, nothing cut",
          100'000,
+         2 * kUnitsPerSecond,
          {20'000},
          0xFFFFFFFF,
          32'000,
-         32'000},
+         32'000,
+         true},
+        {"no end: unknown sizes", 50'000, std::nullopt, {}, 0xFFFFFFFF, 50'000, 50'000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,48 +488,61 @@ TEST_F(ExtractLoopTest, PipeGetsOneHeaderWithTheRangesSizeOrSizesUnknown) {
                 received.insert(received.end(), chunk, chunk + n);
         });
         ScriptedSource source(Pcm(1, 8000, 16), c.sourceBytes);  // 16000 bytes a second
-        ConversionRequest request{"in", 0, 2 * kUnitsPerSecond, "pipe"};
+        ConversionRequest request{"in", 0, c.end, "pipe"};
         request.outputDescriptor = ends[1];
         const ConversionResult result = Extract(source, request, c.limits);
         close(ends[1]);
         reader.join();
         close(ends[0]);
         EXPECT_EQ(result, ConversionResult::Done) << message_;
-        ASSERT_EQ(received.size(), 44 + c.totalBytes);
+        const std::size_t headerBytes = c.rf64 ? kRf64HeaderSize : kWavHeaderSize;
+        ASSERT_EQ(received.size(), headerBytes + c.totalBytes);
         const auto le32 = [&](std::size_t at) {
             return std::uint32_t(received[at]) | std::uint32_t(received[at + 1]) << 8 |
                    std::uint32_t(received[at + 2]) << 16 | std::uint32_t(received[at + 3]) << 24;
         };
-        EXPECT_EQ(le32(40), c.headerSize);
+        const std::size_t fmt = headerBytes - 24;  // the fmt body, then the data chunk's id
+        EXPECT_EQ(std::string(received.begin(), received.begin() + 4), c.rf64 ? "RF64" : "RIFF");
+        EXPECT_EQ(le32(headerBytes - 4), c.headerSize);
         EXPECT_EQ(le32(4), c.headerSize == 0xFFFFFFFF ? 0xFFFFFFFF : c.headerSize + 36);
-        EXPECT_EQ(le32(24), 8000u);  // the stream's format, not the template's
+        EXPECT_EQ(le32(fmt + 4), 8000u);  // the stream's format, not the template's
+        if (c.rf64) {
+            EXPECT_EQ(std::string(received.begin() + 12, received.begin() + 16), "ds64");
+            EXPECT_EQ(le32(28) | std::uint64_t(le32(32)) << 32, c.totalBytes);       // data size
+            EXPECT_EQ(le32(20) | std::uint64_t(le32(24)) << 32, c.totalBytes + 72);  // RIFF size
+        }
         for (std::size_t i = 0; i < c.totalBytes; ++i)
-            ASSERT_EQ(received[44 + i], i < c.audioBytes ? i % 256 : 0) << i;
+            ASSERT_EQ(received[headerBytes + i], i < c.audioBytes ? i % 256 : 0) << i;
     }
 }
 
-TEST(ExtractArithmetic, ByteBudget) {
+TEST(ExtractArithmetic, RangeBytes) {
     struct Case {
         MediaTime start, end;
-        std::uint32_t avg;
-        std::int64_t budget;
+        PcmFormat format;
+        std::uint64_t bytes;
     };
     const Case cases[] = {
-        {0, 10 * kUnitsPerSecond, 176400, 1'764'000},
-        {25'000'000, 70'000'000, 88200, 396'900},
-        {0, 1, 176400, 0},                                      // 0.01764 bytes
-        {0, 3, 4'000'000'000u, 1200},                           // the rate taken as unsigned
-        {10 * kUnitsPerSecond, 0, 176400, -1'764'000},          // a reversed range never gets far
-        {0, 36'000'000'000'000, 1'536'000, 5'529'600'000'000},  // 1000 hours of 8 x 48 kHz
-        {INT64_MIN, INT64_MAX, 4'000'000'000u, INT64_MAX},      // saturates instead of overflowing
+        {0, 10 * kUnitsPerSecond, Pcm(2, 44100, 16), 1'764'000},
+        {25'000'000, 70'000'000, Pcm(1, 44100, 16), 396'900},
+        {0, 1, Pcm(2, 44100, 16), 0},  // within the first sample
+        // 1.00001 s to 2.00001 s: frames 44100 (44100.44) to 88200 (88200.44)
+        {10'000'100, 20'000'100, Pcm(2, 44100, 16), 176'400},
+        // 0.99999 s to 1.99999 s: frames 44099 (44099.56) to 88199 (88199.56)
+        {9'999'900, 19'999'900, Pcm(2, 44100, 16), 176'400},
+        {10 * kUnitsPerSecond, 0, Pcm(2, 44100, 16), 0},                 // a reversed range
+        {-5 * kUnitsPerSecond, kUnitsPerSecond, Pcm(1, 8000, 8), 8000},  // counted from 0
+        {0, 36'000'000'000'000, Pcm(8, 48000, 32), 5'529'600'000'000},   // 1000 hours of 8 x 48 kHz
+        {0, INT64_MAX, Pcm(2, 1'073'741'823, 16), UINT64_MAX},  // saturates instead of overflowing
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ComputeByteBudget(c.start, c.end, c.avg), c.budget) << c.start << ".." << c.end;
+    for (const auto& c : cases)
+        EXPECT_EQ(RangeBytes(c.start, c.end, c.format), c.bytes) << c.start << ".." << c.end;
+    // Ranges that share a mark join: the frames of [a, b) and [b, c) are those of [a, c).
+    const PcmFormat format = Pcm(2, 44100, 16);
+    for (const MediaTime b : {12'345'678, 10'000'100, 9'999'900, 33'333'333}) {
+        EXPECT_EQ(RangeBytes(1'111'111, b, format) + RangeBytes(b, 55'555'555, format),
+                  RangeBytes(1'111'111, 55'555'555, format));
     }
-    EXPECT_EQ(BudgetInWholeFrames(1'764'001, 4), 1'764'000u);
-    EXPECT_EQ(BudgetInWholeFrames(INT64_MAX, 12), INT64_MAX / 12 * 12);
-    EXPECT_EQ(BudgetInWholeFrames(-1'764'000, 4), 0u);
-    EXPECT_EQ(BudgetInWholeFrames(7, 0), 7u);
 }
 
 TEST(ExtractArithmetic, PermilleAndBufferCapacity) {

@@ -59,7 +59,9 @@ class MediaTest : public testing::Test {
     ConversionResult Convert(const std::string& input, MediaTime start, MediaTime end,
                              const std::string& outputPath) {
         std::unique_ptr<AudioSource> stream;
-        const ConversionOutcome opened = OpenAudioStream(input, stream);
+        // 16 bits, as the ffmpeg command's reference decode gives them.
+        const ConversionOutcome opened =
+            OpenAudioStream(input, stream, -1, nullptr, {SampleDepth::Int16});
         if (opened.result != ConversionResult::Done)
             return opened.result;
         format_ = stream->GetFormat();
@@ -77,10 +79,15 @@ test::TempDir* MediaTest::media_ = nullptr;
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
 
-// The length rule: the budget in whole frames, unless the stream ends first.
+PcmFormat FormatOf(const test::WavFile& wav) {
+    return {wav.formatTag,      wav.channels,   wav.sampleRate,
+            wav.avgBytesPerSec, wav.blockAlign, wav.bitsPerSample};
+}
+
+// The length rule: the frames from the start mark's to the end mark's, unless the stream ends
+// first.
 void ExpectLengthRule(const test::WavFile& wav, MediaTime start, MediaTime end) {
-    const auto budget = ComputeByteBudget(start, end, wav.avgBytesPerSec);
-    EXPECT_EQ(wav.dataSize, BudgetInWholeFrames(budget, wav.blockAlign));
+    EXPECT_EQ(wav.dataSize, RangeBytes(start, end, FormatOf(wav)));
 }
 
 TEST_F(MediaTest, LosslessStartIsSampleExact) {
@@ -112,9 +119,7 @@ TEST_F(MediaTest, LosslessStartIsSampleExact) {
             static_cast<std::size_t>(c.start * c.rate / kSecond) * wav.blockAlign;
         ASSERT_LE(first, reference.size());
         const std::size_t expected = std::min<std::size_t>(
-            reference.size() - first,
-            BudgetInWholeFrames(ComputeByteBudget(c.start, c.end, wav.avgBytesPerSec),
-                                wav.blockAlign));
+            reference.size() - first, RangeBytes(c.start, c.end, FormatOf(wav)));
         if (first + wav.dataSize >= reference.size()) {
             EXPECT_EQ(wav.dataSize, reference.size() - first) << "stream end not reached";
         } else {
@@ -182,7 +187,8 @@ TEST_F(MediaTest, LossyFormatsKeepFormatLengthAndPosition) {
 TEST_F(MediaTest, SeekingBackInAStreamWithMillisecondTimesStaysExact) {
     const auto reference = test::DecodeWithFfmpeg(Media("mono48k.flac"));
     std::unique_ptr<AudioSource> stream;
-    ASSERT_EQ(OpenAudioStream(Media("piped.mka"), stream).result, ConversionResult::Done);
+    ASSERT_EQ(OpenAudioStream(Media("piped.mka"), stream, -1, nullptr, {SampleDepth::Int16}).result,
+              ConversionResult::Done);
     std::uint8_t buffer[4000];
     for (const MediaTime at : {3 * kSecond, 1 * kSecond + 1234567, 2 * kSecond}) {
         SCOPED_TRACE(at);

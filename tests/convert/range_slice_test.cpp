@@ -89,7 +89,8 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
     // The conversion of [start, end) as 16-bit samples.
     std::vector<std::int16_t> Convert(const std::string& input, MediaTime start, MediaTime end) {
         std::unique_ptr<AudioSource> stream;
-        EXPECT_EQ(OpenAudioStream(input, stream).result, ConversionResult::Done);
+        EXPECT_EQ(OpenAudioStream(input, stream, -1, nullptr, {SampleDepth::Int16}).result,
+                  ConversionResult::Done);
         if (!stream)
             return {};
         format_ = stream->GetFormat();
@@ -168,10 +169,7 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
 
         const auto first = static_cast<std::size_t>(start * rate / kSecond);
         const std::size_t frames = std::min<std::size_t>(
-            wholeFrames - first,
-            BudgetInWholeFrames(ComputeByteBudget(start, end, format_.byteRate),
-                                format_.blockAlign) /
-                format_.blockAlign);
+            wholeFrames - first, RangeBytes(start, end, format_) / format_.blockAlign);
         ASSERT_EQ(part.size(), frames * channels) << "the range ends at the end mark";
         if (range.start == previousEnd) {
             EXPECT_EQ(first, previousStop) << "the range does not join the one before";

@@ -20,7 +20,7 @@ std::string Lower(std::string text) {
 }
 
 TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
-    ASSERT_EQ(kResourceNames.size(), 36u);
+    ASSERT_EQ(kResourceNames.size(), 48u);
     const std::map<int, std::pair<std::uint32_t, std::string>> rows = {
         {1, {32777, "IDM_ABOUT"}},
         {2, {8519680, "IDM_SELECT_LANGUAGE"}},
@@ -32,7 +32,9 @@ TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
         {25, {116, "IDC_BUTTON_STOP"}},
         {31, {108, "IDS_MESSAGE_WARNING"}},
         {32, {123, "IDS_MESSAGE_SAME_FILE"}},
-        {36, {127, "IDS_MESSAGE_OPEN_FOLDER"}}};
+        {36, {127, "IDS_MESSAGE_OPEN_FOLDER"}},
+        {37, {8519681, "IDM_OUTPUT_FORMAT"}},
+        {48, {32789, "IDM_CONVERT_CHAPTERS"}}};
     for (const auto& [row, expected] : rows) {
         EXPECT_EQ(kResourceNames[row - 1].id, expected.first) << row;
         EXPECT_EQ(kResourceNames[row - 1].key, expected.second) << row;
@@ -47,7 +49,7 @@ TEST(ResourceNamesTest, NoIdentifierTwiceInOneSection) {
         EXPECT_TRUE(seen[section].insert(row.id).second) << row.id << " " << row.key;
         ++counts[section];
     }
-    EXPECT_EQ(counts[TextSection::Menu], 3);
+    EXPECT_EQ(counts[TextSection::Menu], 15);
     EXPECT_EQ(counts[TextSection::Dialog], 17);
     EXPECT_EQ(counts[TextSection::String], 16);
 }

@@ -156,6 +156,30 @@ void ExpectConsistentHeader(const WavFile& wav) {
     EXPECT_EQ(wav.riffSize, wav.dataSize + 36);
 }
 
+Rf64Header ReadRf64Header(const std::string& path) {
+    Rf64Header header;
+    std::ifstream file(path, std::ios::binary);
+    std::uint8_t h[80] = {};
+    file.read(reinterpret_cast<char*>(h), sizeof h);
+    EXPECT_EQ(file.gcount(), 80) << path;
+    const auto le64 = [](const std::uint8_t* p) {
+        return static_cast<std::uint64_t>(Le32(p)) | static_cast<std::uint64_t>(Le32(p + 4)) << 32;
+    };
+    header.riffId.assign(h, h + 4);
+    header.riffSize = Le32(h + 4);
+    header.reservedId.assign(h + 12, h + 16);
+    header.riffSize64 = le64(h + 20);
+    header.dataSize64 = le64(h + 28);
+    header.sampleCount = le64(h + 36);
+    header.formatTag = Le16(h + 56);
+    header.blockAlign = Le16(h + 68);
+    header.dataSize = Le32(h + 76);
+    header.tagsValid = std::equal(h + 8, h + 12, "WAVE") && Le32(h + 16) == 28 &&
+                       std::equal(h + 48, h + 52, "fmt ") && Le32(h + 52) == 16 &&
+                       std::equal(h + 72, h + 76, "data");
+    return header;
+}
+
 double ToneOf(const WavFile& wav) {
     int crossings = 0;
     bool positive = true;

@@ -69,4 +69,21 @@ double ToneOf(const WavFile& wav);
 // Checks that the header is complete and describes exactly the bytes that follow it.
 void ExpectConsistentHeader(const WavFile& wav);
 
+// The sizes of a file laid out for RF64 (RIFF, a JUNK or ds64 chunk, fmt, data; EBU Tech 3306).
+struct Rf64Header {
+    std::string riffId;      // "RF64" once the data outgrew the 32-bit sizes, "RIFF" before
+    std::string reservedId;  // "ds64", or "JUNK" while the chunk is unused
+    std::uint32_t riffSize = 0;
+    std::uint32_t dataSize = 0;
+    std::uint64_t riffSize64 = 0;  // the ds64 chunk's
+    std::uint64_t dataSize64 = 0;
+    std::uint64_t sampleCount = 0;
+    std::uint16_t formatTag = 0;
+    std::uint16_t blockAlign = 0;
+    bool tagsValid = false;  // "WAVE", "fmt " and "data" where they belong
+};
+
+// Reads the 80-byte header of such a file; fails the test when the file is shorter.
+Rf64Header ReadRf64Header(const std::string& path);
+
 }  // namespace tarvex::test

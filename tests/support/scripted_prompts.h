@@ -51,6 +51,10 @@ class ScriptedPrompts final : public UserPrompts {
         saveRequests.push_back({title, folder, filter});
         return Next(saveAnswers, QString());
     }
+    QString GetExistingDirectory(QWidget*, const QString& title, const QString& folder) override {
+        folderRequests.push_back({title, folder});
+        return Next(folderAnswers, QString());
+    }
     bool ChooseFont(QWidget*, QFont& font) override {
         fontOffered = font;
         if (fontAnswers.empty())
@@ -76,6 +80,8 @@ class ScriptedPrompts final : public UserPrompts {
     std::deque<QString> openAnswers;
     std::vector<QStringList> saveRequests;
     std::deque<QString> saveAnswers;
+    std::vector<QStringList> folderRequests;
+    std::deque<QString> folderAnswers;
     std::deque<QFont> fontAnswers;
     QFont fontOffered;
     int menusShown = 0;

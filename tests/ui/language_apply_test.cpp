@@ -135,7 +135,7 @@ TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
                       "[MENU]\nIDM_SELECT_LANGUAGE=Sprache\nIDM_ABOUT=Info\nIDM_POPUPMENU_FONT=\n");
     const auto menu = BuildMenu(LanguagePopupMenuTemplate());
     QMenu* popup = menu->actions().value(0)->menu();
-    QAction* about = popup->actions().value(2);
+    QAction* about = popup->actions().value(4);  // after Language, Output format, chapters, Font
     about->setCheckable(true);
     about->setChecked(true);
 
@@ -147,7 +147,7 @@ TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
     EXPECT_TRUE(ApplyLanguageToMenu(manager_, menu.get(), IDR_MENU_LANGUAGE_POPUP, true));
     EXPECT_EQ(menu->actions().value(0)->text(), "PopupMenu") << "the top level keeps its text";
     EXPECT_EQ(popup->actions().value(0)->text(), "Sprache");
-    EXPECT_EQ(popup->actions().value(1)->text(), "Font");
+    EXPECT_EQ(popup->actions().value(3)->text(), "Font");
     EXPECT_EQ(about->text(), "Info");
     EXPECT_FALSE(about->isChecked());
 }
