@@ -505,7 +505,8 @@ void MainWindow::OnConvertChapters() {
     if (!existing.isEmpty() &&
         !Prompts().AskYesNo(this,
                             existing + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST),
-                            g_languageManager.GetString(IDS_MESSAGE_WARNING))) {
+                            g_languageManager.GetString(IDS_MESSAGE_WARNING),
+                            HoldsOtherThanWav(LocalPath(existing)))) {
         return;
     }
     if (IsConverting() || mediaFile_.isEmpty())

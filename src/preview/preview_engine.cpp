@@ -344,8 +344,14 @@ void PreviewEngine::PollPosition() {
     current_ = MediaTimeFromSeconds(current);
     // A missed wake-up must not leave the player "playing" at the end for good.
     StopAtEndOfFile();
+    // A poll still queued when the player closes reports nothing: there is no position then.
     QMetaObject::invokeMethod(
-        this, [this] { emit positionPolled(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (mpv_)
+                emit positionPolled();
+        },
+        Qt::QueuedConnection);
 }
 
 MediaTime PreviewEngine::LivePosition() const {
