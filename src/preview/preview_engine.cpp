@@ -432,9 +432,10 @@ void PreviewEngine::FreeRenderContext() {
 
 // Runs on one of mpv's threads: only queue the drawing into the GUI thread.
 void PreviewEngine::OnRenderUpdate(void* context) {
-    auto* engine = static_cast<PreviewEngine*>(context);
-    QMetaObject::invokeMethod(
-        engine, [engine] { emit engine->frameReady(); }, Qt::QueuedConnection);
+    // By name, not with a functor: the functor's holder would be released on mpv's thread while
+    // the GUI thread may still run it.
+    QMetaObject::invokeMethod(static_cast<PreviewEngine*>(context), "frameReady",
+                              Qt::QueuedConnection);
 }
 
 void PreviewEngine::RenderFrame(int fbo, int width, int height) {
