@@ -20,12 +20,12 @@ int OpenInput(const std::string& path, FormatContextPtr& out, const std::atomic<
     // gigabyte of text took 934 MB and seconds. No audio packet or frame, video frame of a film,
     // probe buffer or index comes near this size; FFmpeg fails the larger blocks (ENOMEM) and
     // then goes on without what they held, or reports the file as damaged.
-    static const bool limited = [] {
+    static const bool kAllocationsLimited = [] {
         constexpr std::size_t kMaxFfmpegBlock = std::size_t{256} << 20;
         av_max_alloc(kMaxFfmpegBlock);
         return true;
     }();
-    (void)limited;
+    (void)kAllocationsLimited;
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr)
         return AVERROR(ENOMEM);
