@@ -4,6 +4,7 @@
 // bytes that follow it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -44,17 +45,47 @@ std::uint32_t Le32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+std::uint64_t Le64(const std::uint8_t* p) {
+    return std::uint64_t{Le32(p)} | std::uint64_t{Le32(p + 4)} << 32;
+}
+
+// A finished file is RIFF (with or without the JUNK chunk kept for RF64) or RF64 with its ds64
+// chunk; either way its sizes describe exactly the bytes that are there, and the data chunk, a
+// whole number of frames, ends the file.
 void CheckFinishedWav(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
                                           std::istreambuf_iterator<char>()};
     Check(bytes.size() >= 44);
-    const std::uint32_t dataSize = Le32(&bytes[40]);
-    Check(dataSize == bytes.size() - 44);
-    Check(Le32(&bytes[4]) == dataSize + 36);
-    const std::uint16_t blockAlign = static_cast<std::uint16_t>(bytes[32] | bytes[33] << 8);
-    Check(blockAlign != 0 && dataSize % blockAlign == 0);
-    Check(Le32(&bytes[28]) == std::uint64_t{Le32(&bytes[24])} * blockAlign);
+    const bool rf64 = std::equal(bytes.begin(), bytes.begin() + 4, "RF64");
+    Check(rf64 || std::equal(bytes.begin(), bytes.begin() + 4, "RIFF"));
+    Check(std::equal(bytes.begin() + 8, bytes.begin() + 12, "WAVE"));
+    std::uint64_t riffSize = Le32(&bytes[4]);
+    std::uint64_t ds64DataSize = 0;
+    std::uint16_t blockAlign = 0;
+    std::size_t at = 12;
+    for (;;) {
+        Check(at + 8 <= bytes.size());
+        const std::uint8_t* chunk = &bytes[at];
+        std::uint64_t size = Le32(chunk + 4);
+        if (std::equal(chunk, chunk + 4, "ds64")) {
+            Check(rf64 && size >= 24 && at + 8 + size <= bytes.size());
+            riffSize = Le64(chunk + 8);
+            ds64DataSize = Le64(chunk + 16);
+        } else if (std::equal(chunk, chunk + 4, "fmt ")) {
+            Check(size >= 16 && at + 8 + size <= bytes.size());
+            blockAlign = static_cast<std::uint16_t>(chunk[20] | chunk[21] << 8);
+            Check(Le32(chunk + 16) == std::uint64_t{Le32(chunk + 12)} * blockAlign);
+        } else if (std::equal(chunk, chunk + 4, "data")) {
+            if (rf64)
+                size = ds64DataSize;
+            Check(blockAlign != 0 && size % blockAlign == 0);
+            Check(at + 8 + size == bytes.size());
+            break;
+        }
+        at += 8 + size + size % 2;
+    }
+    Check(riffSize == bytes.size() - 8);
 }
 
 void RemoveFolder() {
