@@ -811,6 +811,8 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     Button(IDC_BUTTON_CONVERT)->click();
     shown << ShownTexts(window_.get());  // the Convert button while it runs
     window_->close();                    // refused while converting
+    // A stop before the first samples are written leaves nothing to report.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
     window_->Conversion().RequestStop();
     ASSERT_TRUE(WaitForConversion());
     shown << ShownTexts(window_.get());  // the line after a stop
