@@ -1,5 +1,6 @@
 #include "convert/clock_text.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
@@ -42,17 +43,6 @@ std::optional<MediaTime> ParseSecondsField(std::string_view text, bool allowFrac
 
 }  // namespace
 
-std::string PreciseClockText(MediaTime time) {
-    if (time < 0)
-        time = 0;
-    char fraction[9];
-    std::snprintf(fraction, sizeof fraction, ".%07" PRId64, time % kUnitsPerSecond);
-    std::string digits = fraction;
-    while (digits.size() > 4 && digits.back() == '0')
-        digits.pop_back();
-    return FormatClockText(time / kUnitsPerSecond) + digits;
-}
-
 std::string FormatClockText(std::int64_t seconds) {
     char text[64];
     std::snprintf(text, sizeof text, "%02" PRId64 ":%02d:%02d", seconds / 3600,
@@ -60,13 +50,14 @@ std::string FormatClockText(std::int64_t seconds) {
     return text;
 }
 
-std::string FormatPreciseClockText(MediaTime time) {
+std::string FormatPreciseClockText(MediaTime time, int decimals) {
     const MediaTime magnitude = time < 0 ? -time : time;
-    const std::int64_t milliseconds = magnitude / (kUnitsPerSecond / 1000);
-    const std::string clock = FormatClockText(milliseconds / 1000);
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(milliseconds % 1000));
-    return (time < 0 ? "-" : "") + clock + fraction;
+    char fraction[9];
+    std::snprintf(fraction, sizeof fraction, ".%07" PRId64, magnitude % kUnitsPerSecond);
+    std::string digits(fraction, 1 + static_cast<std::size_t>(std::clamp(decimals, 3, 7)));
+    while (digits.size() > 4 && digits.back() == '0')
+        digits.pop_back();
+    return (time < 0 ? "-" : "") + FormatClockText(magnitude / kUnitsPerSecond) + digits;
 }
 
 std::optional<MediaTime> ParseTimeArgument(std::string_view text) {

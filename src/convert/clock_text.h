@@ -13,12 +13,11 @@ namespace tarvex {
 // "HH:MM:SS" of a count of whole seconds; hours take more digits when needed (100:00:00).
 std::string FormatClockText(std::int64_t seconds);
 
-// "HH:MM:SS.fff" of a media time, with as many decimals as the 100 ns units need (at least three),
-// as ParseTimeArgument reads it back exactly.
-std::string PreciseClockText(MediaTime time);
-
-// "HH:MM:SS.mmm" of a media time, milliseconds truncated toward zero; negative times get a "-".
-std::string FormatPreciseClockText(MediaTime time);
+// "HH:MM:SS.fff" of a media time truncated toward zero to `decimals` decimals (3 to 7), of which
+// trailing zeros past the third are left out; negative times get a "-". 3 gives the milliseconds
+// the timeline shows, kAllDecimals every 100 ns unit, as ParseTimeArgument reads it back exactly.
+inline constexpr int kAllDecimals = 7;
+std::string FormatPreciseClockText(MediaTime time, int decimals = 3);
 
 // Whole seconds of a media time, truncated toward zero.
 inline std::int64_t WholeSeconds(MediaTime time) {

@@ -18,6 +18,13 @@ TEST(ClockText, FormatsMillisecondsTruncated) {
     EXPECT_EQ(FormatPreciseClockText(-15'000'000), "-00:00:01.500");
 }
 
+TEST(ClockText, FormatsEveryUnitWithAllDecimalsAndAtLeastThree) {
+    EXPECT_EQ(FormatPreciseClockText(37'259'999'999, kAllDecimals), "01:02:05.9999999");
+    EXPECT_EQ(FormatPreciseClockText(15'000'000, kAllDecimals), "00:00:01.500");
+    EXPECT_EQ(FormatPreciseClockText(12'345'600, kAllDecimals), "00:00:01.23456");
+    EXPECT_EQ(FormatPreciseClockText(-12'345'600, 5), "-00:00:01.23456");
+}
+
 TEST(ClockText, ParsesSecondsAndClockForms) {
     struct Case {
         const char* text;
