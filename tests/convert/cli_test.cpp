@@ -16,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -36,9 +37,10 @@ struct Outcome {
     std::string out, err;
 };
 
-// Starts tarvex-convert with its output streams in files; returns the process id.
-pid_t Start(const std::vector<std::string>& args, const std::string& outFile,
-            const std::string& errFile) {
+// Starts tarvex-convert with `args` and the standard streams `arrange` sets up; returns the
+// process id, or -1 when it could not be started.
+pid_t Spawn(const std::vector<std::string>& args,
+            const std::function<void(posix_spawn_file_actions_t*)>& arrange) {
     std::vector<std::string> argv = {TARVEX_CONVERT_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
@@ -47,14 +49,23 @@ pid_t Start(const std::vector<std::string>& args, const std::string& outFile,
     raw.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    arrange(&actions);
     pid_t pid = -1;
-    posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) != 0)
+        pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+// Starts tarvex-convert with its output streams in files; returns the process id.
+pid_t Start(const std::vector<std::string>& args, const std::string& outFile,
+            const std::string& errFile) {
+    return Spawn(args, [&](posix_spawn_file_actions_t* actions) {
+        posix_spawn_file_actions_addopen(actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    });
 }
 
 std::string ReadText(const std::string& path) {
@@ -176,17 +187,11 @@ TEST_F(CliTest, ProgressBarOnATerminalEndsComplete) {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string terminal = ptsname(master);
-    std::vector<std::string> argv = {TARVEX_CONVERT_EXE, dir_ / "in.flac", dir_ / "out.wav"};
-    std::vector<char*> raw;
-    for (auto& a : argv)
-        raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR, 0);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid =
+        Spawn({dir_ / "in.flac", dir_ / "out.wav"}, [&](posix_spawn_file_actions_t* actions) {
+            posix_spawn_file_actions_addopen(actions, 2, terminal.c_str(), O_RDWR, 0);
+        });
+    ASSERT_GT(pid, 0);
 
     // Read until the program has closed its end of the terminal.
     std::string screen;
@@ -727,21 +732,14 @@ TEST_F(CliTest, StreamsToStandardOutputAndToAFifo) {
         SCOPED_TRACE(output);
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
-        std::vector<char*> raw;
-        std::vector<std::string> argv = {TARVEX_CONVERT_EXE, "--start", "0.5", dir_ / "in.flac",
-                                         output};
-        for (auto& a : argv)
-            raw.push_back(a.data());
-        raw.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-        posix_spawn_file_actions_addclose(&actions, ends[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = Spawn(
+            {"--start", "0.5", dir_ / "in.flac", output}, [&](posix_spawn_file_actions_t* actions) {
+                posix_spawn_file_actions_adddup2(actions, ends[1], 1);
+                posix_spawn_file_actions_addclose(actions, ends[0]);
+                posix_spawn_file_actions_addopen(actions, 2, errFile_.c_str(),
+                                                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            });
+        ASSERT_GT(pid, 0);
         close(ends[1]);
         // The FIFO's reader comes a moment after the writer began to wait.
         std::this_thread::sleep_for(std::chrono::milliseconds(output == fifo ? 300 : 0));
@@ -783,23 +781,15 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailureNeverASignal) {
         int ends[2];
         EXPECT_EQ(pipe(ends), 0);
         close(ends[0]);  // nobody reads standard error
-        std::vector<std::string> argv = {TARVEX_CONVERT_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> raw;
-        for (auto& a : argv)
-            raw.push_back(a.data());
-        raw.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY, 0);
-        if (closedErr)
-            posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-        else
-            posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = Spawn(args, [&](posix_spawn_file_actions_t* actions) {
+            posix_spawn_file_actions_addopen(actions, 1, out, O_WRONLY, 0);
+            if (closedErr)
+                posix_spawn_file_actions_adddup2(actions, ends[1], 2);
+            else
+                posix_spawn_file_actions_addopen(actions, 2, errFile_.c_str(),
+                                                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        });
+        EXPECT_GT(pid, 0);
         close(ends[1]);
         int status = 0;
         waitpid(pid, &status, 0);
