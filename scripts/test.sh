@@ -56,12 +56,13 @@ build build-tsan -DTARVEX_TSAN=ON -DTARVEX_FUZZ=OFF
 # this project's code and lists the ones inside the uninstrumented libraries by library.
 tsan_reports=$PWD/build-tsan/tsan-reports
 mkdir -p "$tsan_reports"
+# The tests labelled tsan (ctest -L) are those that drive the conversion's and the windows' threads.
 # Left to the plain run: the fault-signal test (ThreadSanitizer takes the fault signal itself) and
 # three window tests whose stop, restart or typing comes too late for the sanitized program's pace.
 # The end-to-end test stays out: it types into the real program at a user's pace, which the
 # sanitized program under Xvfb's software OpenGL cannot keep up with; the window tests drive the
 # same threads.
 TSAN_OPTIONS=log_path=$tsan_reports/report:exitcode=0:second_deadlock_stack=1 \
-    run_tests build-tsan -R '^(Extract|Media|Cli|Conversion|MainWindow|DisplayName|LanguageApply)|tsan_report' \
+    run_tests build-tsan -L tsan \
     -E '^(CliTest\.FaultSignalRemovesTheTemporaryFile|MainWindowTest\.(StopLeavesValidFileAndClosingIsRefusedMeanwhile|PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile|TranslatingHelpListsExactlyTheTextsTheWindowsShow))$'
 python3 tests/sanitizers/tsan_reports.py "$tsan_reports"

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <vector>
 
+#include "convert/conversion.h"
 #include "convert/video_frame_rate.h"
 
 namespace tarvex {

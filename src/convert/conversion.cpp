@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "convert/audio_stream.h"
 #include "convert/clock_text.h"
 
 #include "convert/extract_audio.h"
 #include "convert/media_framework.h"
+#include "convert/wav_writer.h"
 
 namespace tarvex {
 
@@ -51,17 +53,19 @@ std::string ConversionMessage(const ConversionOutcome& outcome, const Conversion
     const std::string output = PrintableName(request.output);
     const std::string& cause = outcome.cause;
     const std::string reason = cause.empty() ? std::string() : "\n" + cause;
+    // Exact to the 100 ns unit, so that the time can be given back as a start mark.
+    const std::string reached =
+        FormatPreciseClockText(std::max<MediaTime>(outcome.reached, 0), kAllDecimals);
     switch (outcome.result) {
         case ConversionResult::Done:
         case ConversionResult::Stopped:
         case ConversionResult::StoppedBeforeOutput:
             return {};
         case ConversionResult::SizeLimitReached:
-            return output + " reached the largest size a WAV file can hold (4 GB) at " +
-                   PreciseClockText(outcome.reached) +
+            return output + " reached the largest size a WAV file can hold (4 GB) at " + reached +
                    " of the source; the audio after that point was not written.";
         case ConversionResult::SourceEndedEarly:
-            return "The audio of " + input + " ended at " + PreciseClockText(outcome.reached) +
+            return "The audio of " + input + " ended at " + reached +
                    ", before its stated length; " + output + " holds the audio up to there.";
         case ConversionResult::CannotOpenInput:
             return "Can not open " + input + " as media: " + cause;
@@ -97,6 +101,26 @@ ConversionResult CheckRange(MediaTime start, MediaTime end) {
     return start < end ? ConversionResult::Done : ConversionResult::EmptyRange;
 }
 
+namespace {
+
+// Opens the request's audio stream. A format no WAV header can state fails here, before the
+// duration or the range are looked at.
+ConversionOutcome OpenWavableStream(const ConversionRequest& request, const std::atomic<bool>& stop,
+                                    std::unique_ptr<AudioSource>& stream) {
+    ConversionOutcome opened =
+        OpenAudioStream(request.input, stream, request.audioStream, &stop, request.format);
+    if (opened.result != ConversionResult::Done)
+        return opened;
+    const PcmFormat format = stream->GetFormat();
+    if (auto problem = WavFormatProblem(format.channels, format.sampleRate, format.bitsPerSample)) {
+        stream.reset();
+        return {ConversionResult::FormatNotWavable, std::move(*problem)};
+    }
+    return {};
+}
+
+}  // namespace
+
 ConversionOutcome RunConversion(const ConversionRequest& request, const std::atomic<bool>& stop,
                                 ConversionObserver& observer) {
     // A step that fails because of a stop has nothing to tell; the old output is untouched.
@@ -104,8 +128,7 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const std::ato
         return stop.load() ? ConversionOutcome{ConversionResult::StoppedBeforeOutput, {}} : outcome;
     };
     std::unique_ptr<AudioSource> stream;
-    if (ConversionOutcome opened =
-            OpenAudioStream(request.input, stream, request.audioStream, &stop, request.format);
+    if (ConversionOutcome opened = OpenWavableStream(request, stop, stream);
         opened.result != ConversionResult::Done) {
         return failedOrStopped(std::move(opened));
     }
@@ -172,8 +195,7 @@ BatchOutcome RunConversionBatch(const ConversionRequest& base, const std::vector
     }
     batch.current = 0;
     std::unique_ptr<AudioSource> stream;
-    if (ConversionOutcome opened =
-            OpenAudioStream(base.input, stream, base.audioStream, &stop, base.format);
+    if (ConversionOutcome opened = OpenWavableStream(base, stop, stream);
         opened.result != ConversionResult::Done) {
         batch.outcome = stop.load() ? ConversionOutcome{ConversionResult::StoppedBeforeOutput, {}}
                                     : std::move(opened);

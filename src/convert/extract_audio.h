@@ -8,7 +8,7 @@
 #include <string>
 
 #include "convert/audio_source.h"
-#include "convert/conversion.h"
+#include "convert/conversion_types.h"
 #include "convert/wav_writer.h"
 
 namespace tarvex {

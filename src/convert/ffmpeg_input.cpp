@@ -8,6 +8,12 @@ extern "C" {
 
 namespace tarvex {
 
+std::string FfmpegErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
 int IsStopRequested(void* stop) {
     return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
 }

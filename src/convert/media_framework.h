@@ -1,31 +1,19 @@
-// Media access on FFmpeg: the primary audio of a file as PCM, and the duration probe.
+// What opening a media file with FFmpeg shows: its duration, audio tracks and chapters.
 #pragma once
 
 #include <atomic>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "convert/audio_source.h"
 #include "convert/chapters.h"
-#include "convert/conversion.h"
+#include "convert/conversion_types.h"
 #include "core/audio_track.h"
 
 namespace tarvex {
 
-// Opens an audio stream of the file at `path` (UTF-8) and its decoder: the stream with index
-// `streamIndex`, or with -1 the best one (FFmpeg's choice). The stream delivers interleaved PCM
-// in `output`'s depth, rate and channels (each the source's where it says so); every other stream
-// of the file is discarded unread. Done with `stream` set, or what went wrong (CannotOpenInput,
-// NoAudioStream, NoSuchAudioTrack, AudioNotDecodable, FormatNotWavable). Once `stop` is set,
-// opening and every later read of the stream give up instead of waiting for the file.
-ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,
-                                  int streamIndex = -1, const std::atomic<bool>* stop = nullptr,
-                                  const OutputFormat& output = {});
-
-// The audio streams of `path` in file order, and the index of the one OpenAudioStream takes by
-// default (-1 when there is none). Done, or CannotOpenInput.
+// The audio streams of `path` in file order, and the index of the one OpenAudioStream
+// (audio_stream.h) takes by default (-1 when there is none). Done, or CannotOpenInput.
 ConversionOutcome ListAudioTracks(const std::string& path, std::vector<AudioTrackInfo>& tracks,
                                   int& defaultStreamIndex);
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "convert/media_framework.h"
+#include "convert/audio_stream.h"
 
 namespace tarvex {
 namespace {

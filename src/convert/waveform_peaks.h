@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion.h"
+#include "convert/conversion_types.h"
 #include "convert/pcm_format.h"
 
 namespace tarvex {

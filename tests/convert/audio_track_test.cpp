@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/audio_stream.h"
+#include "convert/conversion.h"
 #include "convert/media_framework.h"
 #include "support/media_fixture.h"
 

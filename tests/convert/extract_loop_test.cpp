@@ -12,6 +12,7 @@
 #include <numeric>
 #include <thread>
 
+#include "convert/conversion.h"
 #include "convert/extract_audio.h"
 #include "convert/wav_writer.h"
 #include "support/media_fixture.h"

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "convert/audio_stream.h"
+#include "convert/conversion.h"
 #include "convert/extract_audio.h"
 #include "convert/media_framework.h"
 #include "support/media_fixture.h"

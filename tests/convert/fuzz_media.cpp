@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/audio_stream.h"
 #include "convert/extract_audio.h"
 #include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"

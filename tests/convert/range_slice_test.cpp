@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "convert/audio_stream.h"
 #include "convert/extract_audio.h"
 #include "convert/media_framework.h"
 #include "support/media_fixture.h"
