@@ -1,10 +1,12 @@
-// Seeking in the FFmpeg audio stream, and placing its frames on media positions.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "convert/ffmpeg_audio_stream.h"
+
+// The stream's half that seeks and places its frames on media positions; the decoding half is in
+// ffmpeg_audio_stream.cpp.
 
 extern "C" {
 #include <libavutil/mathematics.h>

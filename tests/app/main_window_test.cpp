@@ -945,39 +945,11 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     // A 440 Hz track marked for the hearing impaired, which FFmpeg passes over and the player
     // does not, and a 1000 Hz one; neither is marked default.
     const std::string file = dir_ / "two tracks.mkv";
-    test::Ffmpeg({"-f",
-                  "lavfi",
-                  "-i",
-                  "testsrc2=s=160x120:r=25:d=3",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "sine=f=440:d=3:r=44100",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "sine=f=1000:d=3:r=48000",
-                  "-map",
-                  "0",
-                  "-map",
-                  "1",
-                  "-map",
-                  "2",
-                  "-c:v",
-                  "libx264",
-                  "-preset",
-                  "ultrafast",
-                  "-c:a",
-                  "aac",
-                  "-metadata:s:a:0",
-                  "language=eng",
-                  "-metadata:s:a:1",
-                  "language=ger",
-                  "-disposition:a:0",
-                  "hearing_impaired",
-                  "-disposition:a:1",
-                  "0",
-                  file});
+    test::TwoTrackFilm film;
+    film.firstCodec = "aac";
+    film.firstDisposition = "hearing_impaired";
+    film.secondDisposition = "0";
+    test::MakeTwoTrackFilm(file, film);
     std::vector<AudioTrackInfo> tracks;
     int defaultIndex = -1;
     ASSERT_EQ(ListAudioTracks(file, tracks, defaultIndex).result, ConversionResult::Done);

@@ -39,45 +39,13 @@ class AudioTrackTest : public testing::Test {
     static void SetUpTestSuite() {
         media_ = new test::TempDir;
         for (const bool secondIsDefault : {false, true}) {
-            test::Ffmpeg({"-f",
-                          "lavfi",
-                          "-i",
-                          "testsrc2=s=160x120:r=25:d=3",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          "sine=f=440:d=3:r=44100",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          "sine=f=1000:d=3:r=48000",
-                          "-map",
-                          "0",
-                          "-map",
-                          "1",
-                          "-map",
-                          "2",
-                          "-c:v",
-                          "libx264",
-                          "-preset",
-                          "ultrafast",
-                          "-c:a:0",
-                          "aac",
-                          "-ac:a:0",
-                          "2",
-                          "-c:a:1",
-                          "flac",
-                          "-metadata:s:a:0",
-                          "language=eng",
-                          "-metadata:s:a:1",
-                          "language=ger",
-                          "-metadata:s:a:1",
-                          "title=Commentary",
-                          "-disposition:a:0",
-                          secondIsDefault ? "0" : "default",
-                          "-disposition:a:1",
-                          secondIsDefault ? "default" : "0",
-                          *media_ / (secondIsDefault ? "second_default.mkv" : "two.mkv")});
+            test::TwoTrackFilm film;
+            film.firstCodec = "aac";
+            film.firstChannels = 2;
+            film.firstDisposition = secondIsDefault ? "0" : "default";
+            film.secondDisposition = secondIsDefault ? "default" : "0";
+            test::MakeTwoTrackFilm(*media_ / (secondIsDefault ? "second_default.mkv" : "two.mkv"),
+                                   film);
         }
     }
     static void TearDownTestSuite() { delete media_; }

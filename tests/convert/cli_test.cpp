@@ -400,27 +400,7 @@ TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
 
 TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
     const std::string input = dir_ / "two tracks.mkv";
-    test::Ffmpeg({"-f",
-                  "lavfi",
-                  "-i",
-                  "sine=f=440:d=2:r=44100",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "sine=f=1000:d=2:r=48000",
-                  "-map",
-                  "0",
-                  "-map",
-                  "1",
-                  "-c:a",
-                  "flac",
-                  "-metadata:s:a:0",
-                  "language=eng",
-                  "-metadata:s:a:1",
-                  "language=ger",
-                  "-metadata:s:a:1",
-                  "title=Commentary",
-                  input});
+    test::MakeTwoTrackFilm(input);
     const Outcome list = Convert({"--list-tracks", input});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(

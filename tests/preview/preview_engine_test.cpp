@@ -2,14 +2,13 @@
 #include <gtest/gtest.h>
 #include <mpv/client.h>
 
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "preview/preview_engine.h"
 #include "preview_test_support.h"
+#include "support/media_fixture.h"
 
 namespace tarvex {
 namespace {
@@ -94,32 +93,12 @@ TEST_F(PreviewEngineTest, PlaysToTheEndThenStopsAtTheStartOnce) {
 
 TEST_F(PreviewEngineTest, AFileWithoutAStatedDurationTakesTheProbedOneForTheSliderAndSeeks) {
     // Matroska written to a pipe, as recorders and browsers write WebM: no duration in it.
-    QTemporaryDir dir;
-    const QString path = dir.filePath("recorded.mkv");
-    QProcess ffmpeg;
-    ffmpeg.setStandardOutputFile(path);
-    ffmpeg.start("ffmpeg", {"-nostdin",
-                            "-v",
-                            "error",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "testsrc2=size=160x120:rate=25:duration=20",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "sine=duration=20",
-                            "-c:v",
-                            "mpeg4",
-                            "-g",
-                            "25",
-                            "-c:a",
-                            "pcm_s16le",
-                            "-shortest",
-                            "-f",
-                            "matroska",
-                            "pipe:1"});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    test::TempDir dir;
+    const QString path = QString::fromStdString(dir / "recorded.mkv");
+    test::FfmpegToPipe({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=20", "-f",
+                        "lavfi", "-i", "sine=duration=20", "-c:v", "mpeg4", "-g", "25", "-c:a",
+                        "pcm_s16le", "-shortest", "-f", "matroska"},
+                       path.toStdString());
     constexpr MediaTime kProbed = 20 * kSecond;
 
     ASSERT_EQ(Load(path), 0);

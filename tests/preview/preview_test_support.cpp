@@ -1,68 +1,43 @@
 #include "preview_test_support.h"
 
-#include <QProcess>
+#include <gtest/gtest.h>
+#include <QFile>
 #include <QTest>
 #include <cstdlib>
 
 #include "preview/preview_window.h"
+#include "support/media_fixture.h"
 
 namespace tarvex::test {
 
 namespace {
 
-bool Ffmpeg(const QStringList& arguments) {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + arguments);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-           ffmpeg.exitCode() == 0;
-}
-
-PreviewMedia MakeMedia(const QTemporaryDir& dir) {
+PreviewMedia MakeMedia(const TempDir& dir) {
+    const auto path = [&dir](const char* name) { return QString::fromStdString(dir / name); };
     PreviewMedia media;
-    media.video = dir.filePath("clip.mkv");
-    media.firstFrame = dir.filePath("first.png");
-    media.videoOnly = dir.filePath("silent.mkv");
-    media.audio = dir.filePath("tone.wav");
-    media.audioWithCover = dir.filePath("song.mp3");
-    media.notMedia = dir.filePath("notes.mp4");
-    media.twoTracks = dir.filePath("two tracks.mkv");
-    media.ok = dir.isValid() &&
-               Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3", "-f",
-                       "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "mpeg4", "-q:v", "2",
-                       "-g", "25", "-c:a", "pcm_s16le", "-shortest", media.video}) &&
-               Ffmpeg({"-i", media.video, "-frames:v", "1", media.firstFrame}) &&
-               Ffmpeg({"-i", media.video, "-an", "-c:v", "copy", media.videoOnly}) &&
-               Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", media.audio}) &&
-               Ffmpeg({"-i",
-                       media.video,
-                       "-f",
-                       "lavfi",
-                       "-i",
-                       "sine=frequency=880:duration=3:sample_rate=48000",
-                       "-map",
-                       "0:v",
-                       "-map",
-                       "0:a",
-                       "-map",
-                       "1:a",
-                       "-c:v",
-                       "copy",
-                       "-c:a",
-                       "flac",
-                       "-ac:a:1",
-                       "2",
-                       "-metadata:s:a:0",
-                       "language=eng",
-                       "-metadata:s:a:1",
-                       "language=ger",
-                       "-metadata:s:a:1",
-                       "title=Commentary",
-                       media.twoTracks}) &&
-               Ffmpeg({"-i", media.audio, "-f", "lavfi", "-i", "color=red:size=64x64:duration=1",
-                       "-map", "0", "-map", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
-                       media.audioWithCover});
+    media.video = path("clip.mkv");
+    media.firstFrame = path("first.png");
+    media.videoOnly = path("silent.mkv");
+    media.audio = path("tone.wav");
+    media.audioWithCover = path("song.mp3");
+    media.notMedia = path("notes.mp4");
+    media.twoTracks = path("two tracks.mkv");
+    const std::string video = media.video.toStdString();
+    const std::string audio = media.audio.toStdString();
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3", "-f", "lavfi", "-i",
+            "sine=frequency=440:duration=3", "-c:v", "mpeg4", "-q:v", "2", "-g", "25", "-c:a",
+            "pcm_s16le", "-shortest", video});
+    Ffmpeg({"-i", video, "-frames:v", "1", media.firstFrame.toStdString()});
+    Ffmpeg({"-i", video, "-an", "-c:v", "copy", media.videoOnly.toStdString()});
+    Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", audio});
+    TwoTrackFilm film;
+    film.secondChannels = 2;
+    MakeTwoTrackFilm(media.twoTracks.toStdString(), film);
+    Ffmpeg({"-i", audio, "-f", "lavfi", "-i", "color=red:size=64x64:duration=1", "-map", "0",
+            "-map", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
+            media.audioWithCover.toStdString()});
     QFile text(media.notMedia);
-    media.ok = media.ok && text.open(QIODevice::WriteOnly) &&
+    media.ok = !testing::Test::HasFailure() && text.open(QIODevice::WriteOnly) &&
                text.write("These are notes, not a video.\n") > 0;
     return media;
 }
@@ -70,8 +45,8 @@ PreviewMedia MakeMedia(const QTemporaryDir& dir) {
 }  // namespace
 
 const PreviewMedia& Media() {
-    static QTemporaryDir dir;
-    static const PreviewMedia kMedia = MakeMedia(dir);
+    static const TempDir kDir;
+    static const PreviewMedia kMedia = MakeMedia(kDir);
     return kMedia;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QString>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -27,8 +26,7 @@ struct PreviewMedia {
     QString audio;
     // The same as an MP3 file with a cover picture.
     QString audioWithCover;
-    // The video with two audio tracks: stream 1 a 440 Hz tone tagged "eng", stream 2 an 880 Hz
-    // tone at 48 kHz in stereo tagged "ger" and titled "Commentary".
+    // The tests' two-track film (support/media_fixture.h) with its second track in stereo.
     QString twoTracks;
     // A text file named like a video.
     QString notMedia;

@@ -70,6 +70,51 @@ void Ffmpeg(const std::vector<std::string>& args) {
     ASSERT_EQ(RunProgram(argv), 0) << "ffmpeg failed: " << testing::PrintToString(args);
 }
 
+void MakeTwoTrackFilm(const std::string& path, const TwoTrackFilm& film) {
+    std::vector<std::string> args = {"-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc2=s=160x120:r=25:d=3",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=f=440:d=3:r=44100",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=f=1000:d=3:r=48000",
+                                     "-map",
+                                     "0",
+                                     "-map",
+                                     "1",
+                                     "-map",
+                                     "2",
+                                     "-c:v",
+                                     "libx264",
+                                     "-preset",
+                                     "ultrafast",
+                                     "-c:a:0",
+                                     film.firstCodec,
+                                     "-ac:a:0",
+                                     std::to_string(film.firstChannels),
+                                     "-c:a:1",
+                                     "flac",
+                                     "-ac:a:1",
+                                     std::to_string(film.secondChannels),
+                                     "-metadata:s:a:0",
+                                     "language=eng",
+                                     "-metadata:s:a:1",
+                                     "language=ger",
+                                     "-metadata:s:a:1",
+                                     "title=Commentary"};
+    if (!film.firstDisposition.empty())
+        args.insert(args.end(), {"-disposition:a:0", film.firstDisposition});
+    if (!film.secondDisposition.empty())
+        args.insert(args.end(), {"-disposition:a:1", film.secondDisposition});
+    args.push_back(path);
+    Ffmpeg(args);
+}
+
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

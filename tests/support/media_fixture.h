@@ -32,6 +32,21 @@ void Ffmpeg(const std::vector<std::string>& args);
 // in the file `path`: the container is written as to a pipe, without going back to the header.
 void FfmpegToPipe(const std::vector<std::string>& args, const std::string& path);
 
+// The tests' film with two audio tracks: 3 s of a 160x120 moving picture (H.264), then stream 1,
+// a 440 Hz tone at 44.1 kHz tagged "eng", and stream 2, a 1000 Hz tone at 48 kHz tagged "ger" and
+// titled "Commentary". Both FLAC and mono unless said otherwise.
+struct TwoTrackFilm {
+    std::string firstCodec = "flac";
+    int firstChannels = 1;
+    int secondChannels = 1;
+    // The tracks' dispositions ("0" for none, "default", "hearing_impaired"); empty: the muxer's.
+    std::string firstDisposition;
+    std::string secondDisposition;
+};
+
+// Writes that film to `path`; fails the test when ffmpeg fails.
+void MakeTwoTrackFilm(const std::string& path, const TwoTrackFilm& film = {});
+
 // The whole audio of `path` as interleaved signed 16-bit samples, decoded by the ffmpeg command.
 std::vector<std::uint8_t> DecodeWithFfmpeg(const std::string& path);
 
