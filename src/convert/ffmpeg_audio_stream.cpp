@@ -78,7 +78,7 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
         cause = std::to_string(channels) + " channels of " + std::to_string(outSamples_.bits) +
                 " bits make sample frames larger than the conversion's buffer of " +
                 std::to_string(kMaxFrameBytes) + " bytes";
-        return StreamFailure::FormatNotWavable;
+        return StreamFailure::FrameTooLarge;
     }
     if (output.channels > 0) {
         av_channel_layout_default(&outLayout_, channels);
@@ -398,7 +398,7 @@ ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<Audio
             return {ConversionResult::NoSuchAudioTrack, {}};
         case StreamFailure::AudioNotDecodable:
             return {ConversionResult::AudioNotDecodable, cause};
-        case StreamFailure::FormatNotWavable:
+        case StreamFailure::FrameTooLarge:
             break;
     }
     return {ConversionResult::FormatNotWavable, cause};

@@ -23,7 +23,7 @@ enum class StreamFailure {
     NoAudioStream,
     NoSuchAudioTrack,
     AudioNotDecodable,
-    FormatNotWavable,
+    FrameTooLarge,  // a sample frame larger than a read can hand out
 };
 
 // What went wrong: FFmpeg's error code (negative), or one of the stream's own failures.
