@@ -201,6 +201,11 @@ double TimelineStrip::XAtTime(MediaTime time) const {
     return static_cast<double>(time - viewStart_) / static_cast<double>(viewLength_) * width();
 }
 
+double TimelineStrip::YAtSample(std::int16_t sample) const {
+    const QRect wave(0, kRulerHeight, width(), height() - kRulerHeight);
+    return wave.center().y() - sample / 32768.0 * ((wave.height() - 2) / 2.0);
+}
+
 // ---- Marks -------------------------------------------------------------------------------------
 
 MediaTime TimelineStrip::FrameStep() const {
@@ -342,28 +347,25 @@ void TimelineStrip::PaintWaveform(QPainter& painter, const QRect& area, int firs
     if (peaks_ == nullptr || peaks_->SampleRate() == 0 || endX <= firstX)
         return;
     if (FramesCoverView()) {
-        PaintFrames(painter, area, firstX, endX);
+        PaintFrames(painter, firstX, endX);
         return;
     }
     const double framesPerColumn = FramesPerColumn();
     const std::vector<std::optional<PeakPair>> columns = peaks_->Columns(
         FirstFrameInView() + firstX * framesPerColumn, framesPerColumn, endX - firstX);
-    const double half = (area.height() - 2) / 2.0;
     painter.setPen(QColor(kWaveColor));
     for (int x = firstX; x < endX; ++x) {
         const std::optional<PeakPair>& peak = columns[static_cast<std::size_t>(x - firstX)];
         if (!peak)
             continue;
-        const double top = middle - peak->high / 32768.0 * half;
-        const double bottom = middle - peak->low / 32768.0 * half;
-        painter.drawLine(QPointF(x + 0.5, top), QPointF(x + 0.5, std::max(bottom, top + 1)));
+        const double top = YAtSample(peak->high);
+        painter.drawLine(QPointF(x + 0.5, top),
+                         QPointF(x + 0.5, std::max(YAtSample(peak->low), top + 1)));
     }
 }
 
-void TimelineStrip::PaintFrames(QPainter& painter, const QRect& area, int firstX, int endX) const {
-    const double middle = area.center().y();
-    const double half = (area.height() - 2) / 2.0;
-    const auto yOf = [&](std::int16_t sample) { return middle - sample / 32768.0 * half; };
+void TimelineStrip::PaintFrames(QPainter& painter, int firstX, int endX) const {
+    const auto yOf = [this](std::int16_t sample) { return YAtSample(sample); };
     const double perColumn = FramesPerColumn();
     const double firstFrame = FirstFrameInView();
     const std::vector<PeakPair>& frames = frames_->frames;

@@ -45,6 +45,8 @@ class TimelineStrip : public QWidget {
     // The time under pixel column x, and the pixel of a time.
     MediaTime TimeAtX(double x) const;
     double XAtTime(MediaTime time) const;
+    // The height at which a sample's value is drawn.
+    double YAtSample(std::int16_t sample) const;
 
     // The mark `mark` put where the time `time` is, on the nearest sample (on the nearest video
     // frame first when `snapToFrame`), kept inside the file and on its side of the other mark.
@@ -86,7 +88,7 @@ class TimelineStrip : public QWidget {
     void PaintWaveform(QPainter& painter, const QRect& area, int firstX, int endX) const;
     // The frames under the view when they are finer than the peaks and have arrived.
     bool FramesCoverView() const;
-    void PaintFrames(QPainter& painter, const QRect& area, int firstX, int endX) const;
+    void PaintFrames(QPainter& painter, int firstX, int endX) const;
     // The frame under pixel column 0, and frames per pixel column, at the sound's rate.
     double FirstFrameInView() const;
     double FramesPerColumn() const;
