@@ -62,6 +62,8 @@ hyperfine --warmup 1 --runs 5 --export-markdown waveform.md \
 for run in 1 2 3; do
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$waveform_gui" hour.mp4
 done
+# The same window watched with nothing loading: the stalls the machine's load alone causes.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$waveform_gui" --idle 10 hour.mp4
 
 echo "Peak resident memory (kB) of a whole-file conversion:"
 for input in ten-minutes.m4a hour.m4a hour.mp4; do

@@ -3,12 +3,14 @@
 // window could not answer the user. The strip is wired to the loader as the window wires it
 // (only the columns of new peaks painted again), so its painting counts too. Watching starts
 // once the window has appeared. Prints the time to the whole waveform, the longest stall, how many
-// gaps passed 50 ms, and the longest paint of the strip.
+// gaps passed 50 ms, and the longest paint of the strip. With --idle SECONDS it watches the
+// same window with nothing loading for that long: the stalls the machine's load alone causes.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "app/timeline_strip.h"
 #include "app/waveform_loader.h"
@@ -35,11 +37,13 @@ class TimedStrip : public tarvex::TimelineStrip {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tarvex-waveform-gui-stall INPUT\n");
+    const bool idle = argc == 4 && std::string(argv[1]) == "--idle";
+    if (argc != 2 && !idle) {
+        std::fprintf(stderr, "usage: tarvex-waveform-gui-stall [--idle SECONDS] INPUT\n");
         return 2;
     }
-    const std::optional<tarvex::MediaTime> duration = tarvex::ProbeMediaDuration(argv[1]);
+    const char* input = argv[argc - 1];
+    const std::optional<tarvex::MediaTime> duration = tarvex::ProbeMediaDuration(input);
     if (!duration)
         return 1;
     TimedStrip strip;
@@ -85,10 +89,19 @@ int main(int argc, char** argv) {
     QTimer::singleShot(300, [&] {
         strip.paints = 0;
         strip.longestPaint = 0;
-        loader.Start(QString::fromLocal8Bit(argv[1]), -1);
         total.start();
         sinceTick.start();
         watch.start();
+        if (!idle) {
+            loader.Start(QString::fromLocal8Bit(input), -1);
+            return;
+        }
+        QTimer::singleShot(std::stoi(argv[2]) * 1000, [&] {
+            std::printf("idle: %lld ms watched, longest GUI stall %lld ms, %d gaps over 50 ms\n",
+                        static_cast<long long>(total.elapsed()),
+                        static_cast<long long>(longestStall), stallsOver50);
+            app.exit(0);
+        });
     });
     return app.exec();
 }

@@ -81,8 +81,10 @@ const PeakPair& WaveformPeaks::Block(std::int64_t index) const {
 }
 
 void WaveformPeaks::AddFrames(const std::int16_t* interleaved, std::size_t frames) {
-    const std::lock_guard lock(mutex_);
+    // Folded without the lock: only the thread that adds frames touches the open block. The lock
+    // is held just to append the blocks that closed, so a reader never waits for a fold.
     const std::size_t channels = std::max<std::size_t>(channels_, 1);
+    closed_.clear();
     while (frames > 0) {
         const auto take = static_cast<std::size_t>(std::min<std::int64_t>(
             kFramesPerBlock - openFrames_, static_cast<std::int64_t>(frames)));
@@ -91,9 +93,18 @@ void WaveformPeaks::AddFrames(const std::int16_t* interleaved, std::size_t frame
         openFrames_ += static_cast<std::int64_t>(take);
         interleaved += take * channels;
         frames -= take;
-        if (openFrames_ == kFramesPerBlock)
-            CloseBlock();
+        if (openFrames_ == kFramesPerBlock) {
+            closed_.push_back(open_);
+            open_ = kEmptyPeak;
+            openFrames_ = 0;
+        }
     }
+    if (closed_.empty())
+        return;
+    const std::lock_guard lock(mutex_);
+    for (const PeakPair peak : closed_)
+        AddBlock(peak);
+    framesCovered_ += static_cast<std::int64_t>(closed_.size()) * kFramesPerBlock;
 }
 
 void WaveformPeaks::Finish() {

@@ -26,8 +26,8 @@ struct PeakPair {
     friend bool operator==(const PeakPair&, const PeakPair&) = default;
 };
 
-// One thread may add frames while others read: every member takes the object's lock, and no
-// call holds it longer than one fold of a decoded buffer or one row of columns.
+// One thread may add frames while others read: every member takes the object's lock, held no
+// longer than it takes to append a decoded buffer's blocks or to read one row of columns.
 class WaveformPeaks {
   public:
     // 2.7 ms at 48 kHz: fine enough to place a cut by eye at every zoom a screen can show.
@@ -79,8 +79,10 @@ class WaveformPeaks {
     std::int64_t blockCount_ = 0;
     std::vector<PeakPair> summary_;  // one per kBlocksPerSummary blocks, the last one partial
     std::int64_t framesCovered_ = 0;
+    // The block being filled and the blocks one AddFrames closed: the adding thread's alone.
     PeakPair open_{};
     std::int64_t openFrames_ = 0;
+    std::vector<PeakPair> closed_;
 };
 
 // What a waveform computation reports while it runs, on its own thread.
