@@ -62,6 +62,14 @@ hyperfine --warmup 1 --runs 5 --export-markdown waveform.md \
 for run in 1 2 3; do
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$waveform_gui" hour.mp4
 done
+# The same window watched with nothing loading: the stalls the machine's load alone causes, and
+# those of one more process decoding the sound (the load the waveform's worker adds).
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$waveform_gui" --idle 10 hour.mp4
+ffmpeg -nostdin -v error -i hour.mp4 -vn -f null - &
+decoder=$!
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$waveform_gui" --idle 5 hour.mp4
+kill "$decoder"
+wait "$decoder" 2>/dev/null || true
 
 echo "Peak resident memory (kB) of a whole-file conversion:"
 for input in ten-minutes.m4a hour.m4a hour.mp4; do

@@ -12,20 +12,13 @@ int main(int argc, char** argv) {
     }
     std::atomic<bool> stop = false;
     tarvex::WaveformPeaks peaks;
-    tarvex::WaveformObserver observer;
-    observer.started = [&](const tarvex::PcmFormat& format) {
-        peaks = tarvex::WaveformPeaks(format.sampleRate, format.channels);
-    };
-    observer.blocksReady = [&](std::span<const tarvex::PeakPair> blocks, std::int64_t covered) {
-        peaks.AppendBlocks(blocks, covered);
-    };
-    const tarvex::ConversionOutcome outcome = tarvex::ComputeWaveform(argv[1], -1, stop, observer);
+    const tarvex::ConversionOutcome outcome = tarvex::ComputeWaveform(argv[1], -1, stop, peaks);
     if (outcome.result != tarvex::ConversionResult::Done) {
         std::fprintf(stderr, "failed: %s\n", outcome.cause.c_str());
         return 1;
     }
-    std::printf("%lld frames, %zu blocks, %zu bytes of peaks\n",
-                static_cast<long long>(peaks.FramesCovered()), peaks.Blocks().size(),
-                peaks.MemoryBytes());
+    std::printf("%lld frames, %lld blocks, %zu bytes of peaks\n",
+                static_cast<long long>(peaks.FramesCovered()),
+                static_cast<long long>(peaks.BlockCount()), peaks.MemoryBytes());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QSlider>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
@@ -31,17 +33,35 @@ QString Clock(MediaTime time) {
     return QString::fromStdString(FormatPreciseClockText(time));
 }
 
-// Enter takes the typed time here; left to the window, it would end the window.
+// Enter, or the focus moving to another control, takes the typed time. The window losing the
+// focus to another window does not (QLineEdit's editingFinished would): the user comes back to
+// the text as they left it and goes on typing. Enter is kept here; left to the window, it would
+// end the window.
 class MarkTimeField final : public QLineEdit {
   public:
-    using QLineEdit::QLineEdit;
+    MarkTimeField(QWidget* parent, std::function<void()> take)
+        : QLineEdit(parent), take_(std::move(take)) {}
 
   protected:
     void keyPressEvent(QKeyEvent* event) override {
-        QLineEdit::keyPressEvent(event);
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            event->accept();
+        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (isModified())
+            take_();
     }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        if (event->reason() != Qt::ActiveWindowFocusReason &&
+            event->reason() != Qt::PopupFocusReason && isModified()) {
+            take_();
+        }
+    }
+
+  private:
+    std::function<void()> take_;
 };
 
 }  // namespace
@@ -52,8 +72,8 @@ TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> en
     strip_->setMinimumHeight(kMinimumStripHeight);
     startLabel_ = new QLabel(this);
     endLabel_ = new QLabel(this);
-    startField_ = new MarkTimeField(this);
-    endField_ = new MarkTimeField(this);
+    startField_ = new MarkTimeField(this, [this] { TakeTypedMark(TimelineStrip::Mark::Start); });
+    endField_ = new MarkTimeField(this, [this] { TakeTypedMark(TimelineStrip::Mark::End); });
     for (QLineEdit* field : {startField_, endField_}) {
         field->setObjectName(field == startField_ ? "startMarkField" : "endMarkField");
         field->setMaxLength(32);
@@ -87,10 +107,11 @@ TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> en
     ApplyTexts();
     message_->setMinimumHeight(message_->fontMetrics().height());
 
-    connect(&loader_, &WaveformLoader::peaksGrew, this, [this] {
-        strip_->SetFrameRate(loader_.FrameRate());
-        strip_->update();
-    });
+    connect(&loader_, &WaveformLoader::peaksGrew, strip_, &TimelineStrip::ShowNewPeaks);
+    connect(&loader_, &WaveformLoader::frameRateFound, this,
+            [this] { strip_->SetFrameRate(loader_.FrameRate()); });
+    connect(&loader_, &WaveformLoader::framesArrived, strip_, &TimelineStrip::ShowNewFrames);
+    connect(strip_, &TimelineStrip::framesWanted, &loader_, &WaveformLoader::RequestFrames);
     connect(&loader_, &WaveformLoader::finished, this,
             [this](bool complete, const QString& message) {
                 if (!complete)
@@ -115,14 +136,6 @@ TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> en
             [this] { PlayAround(TimelineStrip::Mark::Start); });
     connect(playAroundEnd_, &QPushButton::clicked, this,
             [this] { PlayAround(TimelineStrip::Mark::End); });
-    connect(startField_, &QLineEdit::editingFinished, this, [this] {
-        if (startField_->isModified())
-            TakeTypedMark(TimelineStrip::Mark::Start);
-    });
-    connect(endField_, &QLineEdit::editingFinished, this, [this] {
-        if (endField_->isModified())
-            TakeTypedMark(TimelineStrip::Mark::End);
-    });
     playbackTimer_.setInterval(kFollowIntervalMs);
     connect(&playbackTimer_, &QTimer::timeout, this, &TimelinePanel::OnPlaybackTick);
     CloseMedia();
@@ -167,7 +180,9 @@ void TimelinePanel::OpenMedia(const QString& path, int audioStream, MediaTime du
     playUntil_.reset();
     message_->clear();
     loader_.Start(path, audioStream);
-    strip_->SetMedia(duration, &loader_.Peaks());
+    strip_->SetMedia(duration, &loader_.Peaks(), &loader_.Frames());
+    startField_->setModified(false);
+    endField_->setModified(false);
     ShowMarks(0, duration);
     for (QWidget* control : std::initializer_list<QWidget*>{
              strip_, startField_, endField_, playSelection_, playAroundStart_, playAroundEnd_}) {
@@ -189,7 +204,9 @@ void TimelinePanel::CloseMedia() {
     duration_ = 0;
     playUntil_.reset();
     playbackTimer_.stop();
-    strip_->SetMedia(0, nullptr);
+    strip_->SetMedia(0, nullptr, nullptr);
+    startField_->setModified(false);
+    endField_->setModified(false);
     ShowMarks(0, 0);
     message_->clear();
     for (QWidget* control : std::initializer_list<QWidget*>{
@@ -204,8 +221,12 @@ void TimelinePanel::ShowMarks(MediaTime start, MediaTime end) {
     start_ = start;
     end_ = end;
     strip_->SetMarks(start, end);
-    startField_->setText(Clock(start));
-    endField_->setText(Clock(end));
+    // A field the user is typing into keeps the text until they take it.
+    for (QLineEdit* field : {startField_, endField_}) {
+        if (field->isModified() && window()->focusWidget() == field)
+            continue;
+        field->setText(Clock(field == startField_ ? start : end));
+    }
 }
 
 QString TimelinePanel::Refusal() const {

@@ -25,6 +25,7 @@ constexpr int kHandleGrip = 5;           // pixels on each side of a handle that
 constexpr int kMinimumTickSpacing = 90;  // pixels between ruler labels
 constexpr double kZoomStep = 1.25;
 constexpr MediaTime kMillisecond = kUnitsPerSecond / 1000;
+constexpr QRgb kWaveColor = qRgb(40, 80, 160);
 
 QString Clock(MediaTime time) {
     return QString::fromStdString(FormatPreciseClockText(time));
@@ -54,14 +55,42 @@ TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TimelineStrip::SetMedia(MediaTime duration, const WaveformPeaks* peaks) {
+void TimelineStrip::SetMedia(MediaTime duration, const WaveformPeaks* peaks,
+                             const FrameStretch* frames) {
     duration_ = std::max<MediaTime>(duration, 0);
     peaks_ = peaks;
+    frames_ = frames;
+    wantedFirst_ = wantedEnd_ = 0;
+    frameRate_.reset();
     start_ = 0;
     end_ = duration_;
     playhead_ = 0;
     dragging_.reset();
     FitAll();
+}
+
+void TimelineStrip::ShowNewPeaks(std::int64_t firstFrame, std::int64_t endFrame) {
+    const std::uint32_t rate = peaks_ != nullptr ? peaks_->SampleRate() : 0;
+    if (rate == 0 || viewLength_ <= 0) {
+        update();
+        return;
+    }
+    if (FinerThanPeaks())
+        WantFramesInView();
+    // The columns of the new frames, and one on each side that shared a block with them.
+    const double perColumn = FramesPerColumn();
+    const double first = FirstFrameInView();
+    const double left = std::floor((static_cast<double>(firstFrame) - first) / perColumn) - 1;
+    const double right = std::ceil((static_cast<double>(endFrame) - first) / perColumn) + 1;
+    const int x = static_cast<int>(std::clamp(left, 0.0, static_cast<double>(width())));
+    const int end = static_cast<int>(std::clamp(right, 0.0, static_cast<double>(width())));
+    if (end > x)
+        update(x, kRulerHeight, end - x, height() - kRulerHeight);
+}
+
+void TimelineStrip::ShowNewFrames() {
+    if (FinerThanPeaks())
+        update();
 }
 
 void TimelineStrip::SetMarks(MediaTime start, MediaTime end) {
@@ -95,7 +124,46 @@ void TimelineStrip::SetView(MediaTime start, MediaTime length) {
     const MediaTime whole = std::max<MediaTime>(duration_, 1);
     viewLength_ = std::clamp(length, std::min(MinimumViewLength(), whole), whole);
     viewStart_ = std::clamp<MediaTime>(start, 0, whole - viewLength_);
+    if (FinerThanPeaks())
+        WantFramesInView();
     update();
+}
+
+double TimelineStrip::FirstFrameInView() const {
+    return MediaTimeToSeconds(viewStart_) * peaks_->SampleRate();
+}
+
+double TimelineStrip::FramesPerColumn() const {
+    return MediaTimeToSeconds(viewLength_) * peaks_->SampleRate() / std::max(width(), 1);
+}
+
+bool TimelineStrip::FinerThanPeaks() const {
+    return peaks_ != nullptr && frames_ != nullptr && peaks_->SampleRate() > 0 && viewLength_ > 0 &&
+           FramesPerColumn() < static_cast<double>(WaveformPeaks::kFramesPerBlock);
+}
+
+void TimelineStrip::WantFramesInView() {
+    const auto first = static_cast<std::int64_t>(std::floor(FirstFrameInView()));
+    const auto end =
+        static_cast<std::int64_t>(std::ceil(FirstFrameInView() + FramesPerColumn() * width())) + 1;
+    if (first >= wantedFirst_ && end <= wantedEnd_)
+        return;
+    // A view's length on each side, so that scrolling a little needs no new stretch.
+    const std::int64_t margin = end - first;
+    wantedFirst_ = std::max<std::int64_t>(first - margin, 0);
+    wantedEnd_ = end + margin;
+    emit framesWanted(wantedFirst_, wantedEnd_);
+}
+
+bool TimelineStrip::FramesCoverView() const {
+    if (!FinerThanPeaks() || frames_->sampleRate != peaks_->SampleRate() ||
+        frames_->frames.empty()) {
+        return false;
+    }
+    const auto first = static_cast<std::int64_t>(std::floor(FirstFrameInView()));
+    const auto end =
+        static_cast<std::int64_t>(std::ceil(FirstFrameInView() + FramesPerColumn() * width()));
+    return frames_->firstFrame <= first && frames_->endFrame >= end;
 }
 
 void TimelineStrip::FitAll() {
@@ -131,6 +199,11 @@ double TimelineStrip::XAtTime(MediaTime time) const {
     if (viewLength_ <= 0)
         return 0;
     return static_cast<double>(time - viewStart_) / static_cast<double>(viewLength_) * width();
+}
+
+double TimelineStrip::YAtSample(std::int16_t sample) const {
+    const QRect wave(0, kRulerHeight, width(), height() - kRulerHeight);
+    return wave.center().y() - sample / 32768.0 * ((wave.height() - 2) / 2.0);
 }
 
 // ---- Marks -------------------------------------------------------------------------------------
@@ -197,7 +270,7 @@ std::optional<TimelineStrip::Mark> TimelineStrip::HandleAt(double x) const {
 
 // ---- Painting ----------------------------------------------------------------------------------
 
-void TimelineStrip::paintEvent(QPaintEvent*) {
+void TimelineStrip::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QPalette& colors = palette();
     painter.fillRect(rect(), colors.color(QPalette::Base));
@@ -216,7 +289,9 @@ void TimelineStrip::paintEvent(QPaintEvent*) {
     shade.setAlpha(60);
     painter.fillRect(QRectF(startX, wave.top(), endX - startX, wave.height()), shade);
 
-    PaintWaveform(painter, wave);
+    // Only the columns asked for: while the waveform fills, those of the new peaks.
+    const QRect dirty = event->rect();
+    PaintWaveform(painter, wave, std::max(dirty.left(), 0), std::min(dirty.right() + 1, width()));
     PaintRuler(painter, ruler);
 
     // The marks as handles: a line and a flag on the ruler pointing into the range; the focused
@@ -264,27 +339,99 @@ void TimelineStrip::PaintRuler(QPainter& painter, const QRect& area) const {
     }
 }
 
-void TimelineStrip::PaintWaveform(QPainter& painter, const QRect& area) const {
+void TimelineStrip::PaintWaveform(QPainter& painter, const QRect& area, int firstX,
+                                  int endX) const {
     const int middle = area.center().y();
     painter.setPen(palette().color(QPalette::Mid));
-    painter.drawLine(area.left(), middle, area.right(), middle);
-    if (peaks_ == nullptr || peaks_->SampleRate() == 0)
+    painter.drawLine(firstX, middle, endX, middle);
+    if (peaks_ == nullptr || peaks_->SampleRate() == 0 || endX <= firstX)
         return;
-    const double rate = peaks_->SampleRate();
-    const double firstFrame = MediaTimeToSeconds(viewStart_) * rate;
-    const double framesPerColumn = MediaTimeToSeconds(viewLength_) * rate / width();
-    const std::vector<std::optional<PeakPair>> columns =
-        peaks_->Columns(firstFrame, framesPerColumn, width());
-    const double half = (area.height() - 2) / 2.0;
-    painter.setPen(QColor(40, 80, 160));
-    for (int x = 0; x < width(); ++x) {
-        const std::optional<PeakPair>& peak = columns[static_cast<std::size_t>(x)];
+    if (FramesCoverView()) {
+        PaintFrames(painter, firstX, endX);
+        return;
+    }
+    const double framesPerColumn = FramesPerColumn();
+    const std::vector<std::optional<PeakPair>> columns = peaks_->Columns(
+        FirstFrameInView() + firstX * framesPerColumn, framesPerColumn, endX - firstX);
+    painter.setPen(QColor(kWaveColor));
+    for (int x = firstX; x < endX; ++x) {
+        const std::optional<PeakPair>& peak = columns[static_cast<std::size_t>(x - firstX)];
         if (!peak)
             continue;
-        const double top = middle - peak->high / 32768.0 * half;
-        const double bottom = middle - peak->low / 32768.0 * half;
-        painter.drawLine(QPointF(x + 0.5, top), QPointF(x + 0.5, std::max(bottom, top + 1)));
+        const double top = YAtSample(peak->high);
+        painter.drawLine(QPointF(x + 0.5, top),
+                         QPointF(x + 0.5, std::max(YAtSample(peak->low), top + 1)));
     }
+}
+
+void TimelineStrip::PaintFrames(QPainter& painter, int firstX, int endX) const {
+    const auto yOf = [this](std::int16_t sample) { return YAtSample(sample); };
+    const double perColumn = FramesPerColumn();
+    const double firstFrame = FirstFrameInView();
+    const std::vector<PeakPair>& frames = frames_->frames;
+    const auto frameAt = [&](std::int64_t frame) -> const PeakPair* {
+        const std::int64_t index = frame - frames_->firstFrame;
+        if (index < 0 || index >= static_cast<std::int64_t>(frames.size()))
+            return nullptr;
+        return &frames[static_cast<std::size_t>(index)];
+    };
+    painter.setPen(QColor(kWaveColor));
+    painter.setBrush(QColor(kWaveColor));
+    if (perColumn >= 1) {
+        // Several frames to a column: their lowest and highest, as the peaks are drawn.
+        for (int x = firstX; x < endX; ++x) {
+            const auto first = static_cast<std::int64_t>(std::floor(firstFrame + x * perColumn));
+            const auto end = std::max(
+                static_cast<std::int64_t>(std::floor(firstFrame + (x + 1) * perColumn)), first + 1);
+            std::optional<PeakPair> peak;
+            for (std::int64_t frame = first; frame < end; ++frame) {
+                if (const PeakPair* sample = frameAt(frame)) {
+                    peak = peak ? PeakPair{std::min(peak->low, sample->low),
+                                           std::max(peak->high, sample->high)}
+                                : *sample;
+                }
+            }
+            if (peak) {
+                const double top = yOf(peak->high);
+                painter.drawLine(QPointF(x + 0.5, top),
+                                 QPointF(x + 0.5, std::max(yOf(peak->low), top + 1)));
+            }
+        }
+        return;
+    }
+    // Several columns to a frame: each sample a point at the time it starts, joined by lines
+    // (the lowest and the highest channel each, when they differ).
+    const auto first = static_cast<std::int64_t>(std::floor(firstFrame + firstX * perColumn)) - 1;
+    const auto end = static_cast<std::int64_t>(std::ceil(firstFrame + endX * perColumn)) + 1;
+    const auto xOf = [&](std::int64_t frame) {
+        return (static_cast<double>(frame) - firstFrame) / perColumn;
+    };
+    const bool dots = 1 / perColumn >= 4;
+    std::optional<QPointF> lastHigh;
+    std::optional<QPointF> lastLow;
+    for (std::int64_t frame = first; frame <= end; ++frame) {
+        const PeakPair* sample = frameAt(frame);
+        if (sample == nullptr) {
+            lastHigh.reset();
+            lastLow.reset();
+            continue;
+        }
+        const QPointF high(xOf(frame), yOf(sample->high));
+        const QPointF low(xOf(frame), yOf(sample->low));
+        if (lastHigh) {
+            painter.drawLine(*lastHigh, high);
+            if (sample->low != sample->high || lastLow->y() != lastHigh->y())
+                painter.drawLine(*lastLow, low);
+        }
+        if (dots) {
+            painter.drawEllipse(high, 2.0, 2.0);
+            if (sample->low != sample->high)
+                painter.drawEllipse(low, 2.0, 2.0);
+        }
+        lastHigh = high;
+        lastLow = low;
+    }
+    painter.setBrush(Qt::NoBrush);
 }
 
 // ---- Mouse and keys ----------------------------------------------------------------------------

@@ -19,8 +19,13 @@ class TimelineStrip : public QWidget {
     explicit TimelineStrip(QWidget* parent = nullptr);
 
     // A new file of `duration`, shown whole; `peaks` (owned by the caller) fills in as it
-    // arrives.
-    void SetMedia(MediaTime duration, const WaveformPeaks* peaks);
+    // arrives, and `frames` (owned by the caller) holds the single frames asked for by
+    // framesWanted.
+    void SetMedia(MediaTime duration, const WaveformPeaks* peaks, const FrameStretch* frames);
+    // The peaks of frames [firstFrame, endFrame) arrived: only their columns are painted again.
+    void ShowNewPeaks(std::int64_t firstFrame, std::int64_t endFrame);
+    // The frames asked for arrived.
+    void ShowNewFrames();
     void SetFrameRate(std::optional<double> framesPerSecond) { frameRate_ = framesPerSecond; }
     void SetMarks(MediaTime start, MediaTime end);
     void SetPlayhead(MediaTime position);
@@ -40,6 +45,8 @@ class TimelineStrip : public QWidget {
     // The time under pixel column x, and the pixel of a time.
     MediaTime TimeAtX(double x) const;
     double XAtTime(MediaTime time) const;
+    // The height at which a sample's value is drawn.
+    double YAtSample(std::int16_t sample) const;
 
     // The mark `mark` put where the time `time` is, on the nearest sample (on the nearest video
     // frame first when `snapToFrame`), kept inside the file and on its side of the other mark.
@@ -57,6 +64,8 @@ class TimelineStrip : public QWidget {
     // The strip's own menu and keys.
     void playSelectionRequested();
     void playAroundRequested(Mark mark);
+    // The view is finer than the peaks: the single frames [firstFrame, endFrame) are wanted.
+    void framesWanted(std::int64_t firstFrame, std::int64_t endFrame);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,10 +84,23 @@ class TimelineStrip : public QWidget {
     MediaTime MinimumViewLength() const;
     std::optional<Mark> HandleAt(double x) const;
     void PaintRuler(QPainter& painter, const QRect& area) const;
-    void PaintWaveform(QPainter& painter, const QRect& area) const;
+    // The waveform in pixel columns [firstX, endX) of `area`.
+    void PaintWaveform(QPainter& painter, const QRect& area, int firstX, int endX) const;
+    // The frames under the view when they are finer than the peaks and have arrived.
+    bool FramesCoverView() const;
+    void PaintFrames(QPainter& painter, int firstX, int endX) const;
+    // The frame under pixel column 0, and frames per pixel column, at the sound's rate.
+    double FirstFrameInView() const;
+    double FramesPerColumn() const;
+    bool FinerThanPeaks() const;
+    void WantFramesInView();
     void ShowTimeTip(const QPoint& at, MediaTime time);
 
     const WaveformPeaks* peaks_ = nullptr;
+    const FrameStretch* frames_ = nullptr;
+    // The stretch asked for last, so that it is not asked for again while it is decoded.
+    std::int64_t wantedFirst_ = 0;
+    std::int64_t wantedEnd_ = 0;
     MediaTime duration_ = 0;
     MediaTime start_ = 0;
     MediaTime end_ = 0;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include "convert/audio_stream.h"
+#include "convert/sample_time.h"
 
 namespace tarvex {
 namespace {
@@ -18,17 +18,73 @@ void Widen(PeakPair& into, PeakPair peak) {
     into.high = std::max(into.high, peak.high);
 }
 
+// The decoded buffer: 16-bit at the source's rate and channels, whatever the source's depth.
+constexpr std::size_t kReadFrames = 16384;
+
 }  // namespace
 
-WaveformPeaks::WaveformPeaks(std::uint32_t sampleRate, std::uint16_t channels)
-    : sampleRate_(sampleRate), channels_(channels), open_(kEmptyPeak) {}
+WaveformPeaks::WaveformPeaks(std::uint32_t sampleRate, std::uint16_t channels) {
+    Reset(sampleRate, channels);
+}
+
+void WaveformPeaks::Reset(std::uint32_t sampleRate, std::uint16_t channels) {
+    const std::lock_guard lock(mutex_);
+    sampleRate_ = sampleRate;
+    channels_ = channels;
+    chunks_.clear();
+    blockCount_ = 0;
+    summary_.clear();
+    framesCovered_ = 0;
+    open_ = kEmptyPeak;
+    openFrames_ = 0;
+}
+
+std::uint32_t WaveformPeaks::SampleRate() const {
+    const std::lock_guard lock(mutex_);
+    return sampleRate_;
+}
+
+std::uint16_t WaveformPeaks::Channels() const {
+    const std::lock_guard lock(mutex_);
+    return channels_;
+}
+
+std::int64_t WaveformPeaks::FramesCovered() const {
+    const std::lock_guard lock(mutex_);
+    return framesCovered_;
+}
+
+std::int64_t WaveformPeaks::BlockCount() const {
+    const std::lock_guard lock(mutex_);
+    return blockCount_;
+}
+
+std::vector<PeakPair> WaveformPeaks::BlocksFrom(std::int64_t first, std::int64_t count) const {
+    const std::lock_guard lock(mutex_);
+    first = std::clamp<std::int64_t>(first, 0, blockCount_);
+    const std::int64_t end = std::clamp<std::int64_t>(first + count, first, blockCount_);
+    std::vector<PeakPair> blocks;
+    blocks.reserve(static_cast<std::size_t>(end - first));
+    for (std::int64_t index = first; index < end; ++index)
+        blocks.push_back(Block(index));
+    return blocks;
+}
 
 std::size_t WaveformPeaks::MemoryBytes() const {
-    return (blocks_.capacity() + summary_.capacity()) * sizeof(PeakPair);
+    const std::lock_guard lock(mutex_);
+    return (chunks_.size() * kBlocksPerChunk + summary_.capacity()) * sizeof(PeakPair);
+}
+
+const PeakPair& WaveformPeaks::Block(std::int64_t index) const {
+    return chunks_[static_cast<std::size_t>(index / kBlocksPerChunk)]
+                  [static_cast<std::size_t>(index % kBlocksPerChunk)];
 }
 
 void WaveformPeaks::AddFrames(const std::int16_t* interleaved, std::size_t frames) {
+    // Folded without the lock: only the thread that adds frames touches the open block. The lock
+    // is held just to append the blocks that closed, so a reader never waits for a fold.
     const std::size_t channels = std::max<std::size_t>(channels_, 1);
+    closed_.clear();
     while (frames > 0) {
         const auto take = static_cast<std::size_t>(std::min<std::int64_t>(
             kFramesPerBlock - openFrames_, static_cast<std::int64_t>(frames)));
@@ -37,12 +93,22 @@ void WaveformPeaks::AddFrames(const std::int16_t* interleaved, std::size_t frame
         openFrames_ += static_cast<std::int64_t>(take);
         interleaved += take * channels;
         frames -= take;
-        if (openFrames_ == kFramesPerBlock)
-            CloseBlock();
+        if (openFrames_ == kFramesPerBlock) {
+            closed_.push_back(open_);
+            open_ = kEmptyPeak;
+            openFrames_ = 0;
+        }
     }
+    if (closed_.empty())
+        return;
+    const std::lock_guard lock(mutex_);
+    for (const PeakPair peak : closed_)
+        AddBlock(peak);
+    framesCovered_ += static_cast<std::int64_t>(closed_.size()) * kFramesPerBlock;
 }
 
 void WaveformPeaks::Finish() {
+    const std::lock_guard lock(mutex_);
     if (openFrames_ > 0)
         CloseBlock();
 }
@@ -55,35 +121,36 @@ void WaveformPeaks::CloseBlock() {
 }
 
 void WaveformPeaks::AddBlock(PeakPair peak) {
-    if (blocks_.size() % kBlocksPerSummary == 0)
+    if (blockCount_ % kBlocksPerSummary == 0)
         summary_.push_back(peak);
     else
         Widen(summary_.back(), peak);
-    blocks_.push_back(peak);
-}
-
-void WaveformPeaks::AppendBlocks(std::span<const PeakPair> blocks, std::int64_t framesCovered) {
-    for (const PeakPair peak : blocks)
-        AddBlock(peak);
-    framesCovered_ = framesCovered;
+    if (blockCount_ % kBlocksPerChunk == 0)
+        chunks_.push_back(std::make_unique_for_overwrite<PeakPair[]>(kBlocksPerChunk));
+    chunks_.back()[static_cast<std::size_t>(blockCount_ % kBlocksPerChunk)] = peak;
+    ++blockCount_;
 }
 
 std::optional<PeakPair> WaveformPeaks::PeakOver(std::int64_t first, std::int64_t end) const {
+    const std::lock_guard lock(mutex_);
+    return PeakOverLocked(first, end);
+}
+
+std::optional<PeakPair> WaveformPeaks::PeakOverLocked(std::int64_t first, std::int64_t end) const {
     first = std::max<std::int64_t>(first, 0);
     end = std::min(end, framesCovered_);
     if (first >= end)
         return std::nullopt;
-    auto block = static_cast<std::size_t>(first / kFramesPerBlock);
-    const auto endBlock = static_cast<std::size_t>((end + kFramesPerBlock - 1) / kFramesPerBlock);
+    std::int64_t block = first / kFramesPerBlock;
+    const std::int64_t endBlock = (end + kFramesPerBlock - 1) / kFramesPerBlock;
     PeakPair peak = kEmptyPeak;
     // Single blocks up to a summary boundary, whole summaries, then single blocks again.
-    const auto perSummary = static_cast<std::size_t>(kBlocksPerSummary);
-    for (; block < endBlock && block % perSummary != 0; ++block)
-        Widen(peak, blocks_[block]);
-    for (; block + perSummary <= endBlock; block += perSummary)
-        Widen(peak, summary_[block / perSummary]);
+    for (; block < endBlock && block % kBlocksPerSummary != 0; ++block)
+        Widen(peak, Block(block));
+    for (; block + kBlocksPerSummary <= endBlock; block += kBlocksPerSummary)
+        Widen(peak, summary_[static_cast<std::size_t>(block / kBlocksPerSummary)]);
     for (; block < endBlock; ++block)
-        Widen(peak, blocks_[block]);
+        Widen(peak, Block(block));
     return peak;
 }
 
@@ -91,21 +158,22 @@ std::vector<std::optional<PeakPair>> WaveformPeaks::Columns(double firstFrame,
                                                             double framesPerColumn,
                                                             int count) const {
     std::vector<std::optional<PeakPair>> columns(static_cast<std::size_t>(std::max(count, 0)));
+    const std::lock_guard lock(mutex_);
     for (int column = 0; column < count; ++column) {
         const auto first =
             static_cast<std::int64_t>(std::floor(firstFrame + column * framesPerColumn));
         auto end =
             static_cast<std::int64_t>(std::floor(firstFrame + (column + 1) * framesPerColumn));
         end = std::max(end, first + 1);
-        columns[static_cast<std::size_t>(column)] = PeakOver(first, end);
+        columns[static_cast<std::size_t>(column)] = PeakOverLocked(first, end);
     }
     return columns;
 }
 
 ConversionOutcome ComputeWaveform(const std::string& path, int streamIndex,
-                                  const std::atomic<bool>& stop, const WaveformObserver& observer) {
+                                  const std::atomic<bool>& stop, WaveformPeaks& peaks,
+                                  const WaveformObserver& observer) {
     std::unique_ptr<AudioSource> stream;
-    // The peaks are 16-bit at the source's rate and channels, whatever the source's depth.
     ConversionOutcome outcome =
         OpenAudioStream(path, stream, streamIndex, &stop, OutputFormat{SampleDepth::Int16});
     if (outcome.result != ConversionResult::Done)
@@ -113,20 +181,15 @@ ConversionOutcome ComputeWaveform(const std::string& path, int streamIndex,
     const PcmFormat format = stream->GetFormat();
     if (format.bitsPerSample != 16 || format.channels == 0)
         return {ConversionResult::FormatNotWavable, {}};
-    if (observer.started)
-        observer.started(format);
+    peaks.Reset(format.sampleRate, format.channels);
     // Time 0 as a conversion places it: the same call a conversion from the start makes.
     stream->Seek(0);
 
-    WaveformPeaks peaks(format.sampleRate, format.channels);
-    std::vector<std::int16_t> buffer(static_cast<std::size_t>(format.channels) * 16384);
-    std::size_t delivered = 0;
+    std::vector<std::int16_t> buffer(static_cast<std::size_t>(format.channels) * kReadFrames);
     auto lastDelivery = std::chrono::steady_clock::now();
     const auto deliver = [&] {
-        const std::span<const PeakPair> blocks = peaks.Blocks();
-        if (observer.blocksReady && (blocks.size() > delivered || delivered == 0))
-            observer.blocksReady(blocks.subspan(delivered), peaks.FramesCovered());
-        delivered = blocks.size();
+        if (observer.grew)
+            observer.grew(peaks.FramesCovered());
         lastDelivery = std::chrono::steady_clock::now();
     };
     for (;;) {
@@ -150,6 +213,52 @@ ConversionOutcome ComputeWaveform(const std::string& path, int streamIndex,
     }
     peaks.Finish();
     deliver();
+    return {ConversionResult::Done, {}};
+}
+
+ConversionOutcome ReadFrameStretch(const std::string& path, int streamIndex,
+                                   std::int64_t firstFrame, std::int64_t endFrame,
+                                   const std::atomic<bool>& stop, FrameStretch& stretch) {
+    stretch = FrameStretch{};
+    std::unique_ptr<AudioSource> stream;
+    ConversionOutcome outcome =
+        OpenAudioStream(path, stream, streamIndex, &stop, OutputFormat{SampleDepth::Int16});
+    if (outcome.result != ConversionResult::Done)
+        return stop ? ConversionOutcome{ConversionResult::StoppedBeforeOutput, {}} : outcome;
+    const PcmFormat format = stream->GetFormat();
+    if (format.bitsPerSample != 16 || format.channels == 0)
+        return {ConversionResult::FormatNotWavable, {}};
+    firstFrame = std::max<std::int64_t>(firstFrame, 0);
+    stretch.sampleRate = format.sampleRate;
+    stretch.firstFrame = firstFrame;
+    stretch.endFrame = std::max(endFrame, firstFrame);
+    // The same call a conversion of a range from this frame makes.
+    if (!stream->Seek(SampleStartTime(firstFrame, format.sampleRate)))
+        return {ConversionResult::DecodeFailed, stream->FailureCause()};
+
+    const std::size_t channels = format.channels;
+    const auto wanted = static_cast<std::size_t>(stretch.endFrame - firstFrame);
+    stretch.frames.reserve(wanted);
+    std::vector<std::int16_t> buffer(channels *
+                                     std::min(kReadFrames, std::max<std::size_t>(wanted, 1)));
+    while (stretch.frames.size() < wanted) {
+        if (stop)
+            return {ConversionResult::StoppedBeforeOutput, {}};
+        std::size_t filled = 0;
+        const ReadResult read = stream->Read(reinterpret_cast<std::uint8_t*>(buffer.data()),
+                                             buffer.size() * sizeof(std::int16_t), &filled);
+        if (read == ReadResult::Failed)
+            return {ConversionResult::DecodeFailed, stream->FailureCause()};
+        if (read == ReadResult::End)
+            break;
+        const std::size_t frames =
+            std::min<std::size_t>(filled / format.blockAlign, wanted - stretch.frames.size());
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            const std::int16_t* samples = buffer.data() + frame * channels;
+            const auto [low, high] = std::minmax_element(samples, samples + channels);
+            stretch.frames.push_back({*low, *high});
+        }
+    }
     return {ConversionResult::Done, {}};
 }
 

@@ -2,15 +2,16 @@
 // channels folded into one lane, with a coarser summary level above them for wide views (as
 // Audacity keeps its summary blocks). Memory: 4 bytes per block of kFramesPerBlock frames, so a
 // three-hour film at 48 kHz costs 518 M frames / 128 * 4 bytes = 16.2 MB, plus 1/64 of that for
-// the summary.
+// the summary. The blocks are kept in chunks of fixed size, so growing never moves them.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -25,20 +26,30 @@ struct PeakPair {
     friend bool operator==(const PeakPair&, const PeakPair&) = default;
 };
 
+// One thread may add frames while others read: every member takes the object's lock, held no
+// longer than it takes to append a decoded buffer's blocks or to read one row of columns.
 class WaveformPeaks {
   public:
     // 2.7 ms at 48 kHz: fine enough to place a cut by eye at every zoom a screen can show.
     static constexpr std::int64_t kFramesPerBlock = 128;
     static constexpr std::int64_t kBlocksPerSummary = 64;
+    // 256 KB of blocks, 12 minutes at 44.1 kHz.
+    static constexpr std::int64_t kBlocksPerChunk = 65536;
 
-    WaveformPeaks() = default;
-    WaveformPeaks(std::uint32_t sampleRate, std::uint16_t channels);
+    explicit WaveformPeaks(std::uint32_t sampleRate = 0, std::uint16_t channels = 0);
+    WaveformPeaks(const WaveformPeaks&) = delete;
+    WaveformPeaks& operator=(const WaveformPeaks&) = delete;
 
-    std::uint32_t SampleRate() const { return sampleRate_; }
-    std::uint16_t Channels() const { return channels_; }
+    // Drops the peaks; those of a sound of this format follow.
+    void Reset(std::uint32_t sampleRate = 0, std::uint16_t channels = 0);
+
+    std::uint32_t SampleRate() const;
+    std::uint16_t Channels() const;
     // Frames whose peaks are known, from frame 0 on.
-    std::int64_t FramesCovered() const { return framesCovered_; }
-    std::span<const PeakPair> Blocks() const { return blocks_; }
+    std::int64_t FramesCovered() const;
+    std::int64_t BlockCount() const;
+    // The blocks [first, first + count) that are known.
+    std::vector<PeakPair> BlocksFrom(std::int64_t first, std::int64_t count) const;
     // Bytes held by the peaks.
     std::size_t MemoryBytes() const;
 
@@ -47,9 +58,6 @@ class WaveformPeaks {
     void AddFrames(const std::int16_t* interleaved, std::size_t frames);
     // Closes the open block after the last frame.
     void Finish();
-    // Appends blocks made by another instance of the same format, in order, and the frame count
-    // they reach: how a copy on another thread grows.
-    void AppendBlocks(std::span<const PeakPair> blocks, std::int64_t framesCovered);
 
     // The lowest and highest sample of the blocks that overlap frames [first, end); none when no
     // known frame lies there.
@@ -59,33 +67,55 @@ class WaveformPeaks {
                                                  int count) const;
 
   private:
+    std::optional<PeakPair> PeakOverLocked(std::int64_t first, std::int64_t end) const;
+    const PeakPair& Block(std::int64_t index) const;
     void CloseBlock();
     void AddBlock(PeakPair peak);
 
+    mutable std::mutex mutex_;
     std::uint32_t sampleRate_ = 0;
     std::uint16_t channels_ = 0;
-    std::vector<PeakPair> blocks_;
+    std::vector<std::unique_ptr<PeakPair[]>> chunks_;
+    std::int64_t blockCount_ = 0;
     std::vector<PeakPair> summary_;  // one per kBlocksPerSummary blocks, the last one partial
     std::int64_t framesCovered_ = 0;
+    // The block being filled and the blocks one AddFrames closed: the adding thread's alone.
     PeakPair open_{};
     std::int64_t openFrames_ = 0;
+    std::vector<PeakPair> closed_;
 };
 
 // What a waveform computation reports while it runs, on its own thread.
 struct WaveformObserver {
-    // The stream is open; its blocks follow in this format.
-    std::function<void(const PcmFormat& format)> started;
-    // New blocks in order, and the frames they cover from frame 0; at most every
+    // The peaks now cover `framesCovered` frames from frame 0; at most every
     // `deliveryInterval`, and once more at the end.
-    std::function<void(std::span<const PeakPair> blocks, std::int64_t framesCovered)> blocksReady;
-    std::chrono::milliseconds deliveryInterval{100};
+    std::function<void(std::int64_t framesCovered)> grew;
+    std::chrono::milliseconds deliveryInterval{50};
 };
 
 // Decodes the audio stream `streamIndex` of `path` (-1: the default one) from media time 0 as a
 // conversion of the whole file does (the same decoder, track and time origin), folding it into
-// peaks. Gives up once `stop` is set (StoppedBeforeOutput). Done, StoppedBeforeOutput, or
-// what went wrong.
+// `peaks` (reset to the stream's format first). Gives up once `stop` is set
+// (StoppedBeforeOutput). Done, StoppedBeforeOutput, or what went wrong.
 ConversionOutcome ComputeWaveform(const std::string& path, int streamIndex,
-                                  const std::atomic<bool>& stop, const WaveformObserver& observer);
+                                  const std::atomic<bool>& stop, WaveformPeaks& peaks,
+                                  const WaveformObserver& observer = {});
+
+// Single frames of a stretch of the sound, for views finer than a block: frame by frame the
+// lowest and highest sample over the channels (the sample itself for one channel).
+struct FrameStretch {
+    std::uint32_t sampleRate = 0;
+    std::int64_t firstFrame = 0;
+    // The frames asked for; fewer are present where the sound ends first.
+    std::int64_t endFrame = 0;
+    std::vector<PeakPair> frames;
+};
+
+// Reads frames [firstFrame, endFrame) of the audio stream `streamIndex` of `path` as a
+// conversion of a range starting at that frame does (the same decoder, seek and time origin).
+// Done, StoppedBeforeOutput once `stop` is set, or what went wrong.
+ConversionOutcome ReadFrameStretch(const std::string& path, int streamIndex,
+                                   std::int64_t firstFrame, std::int64_t endFrame,
+                                   const std::atomic<bool>& stop, FrameStretch& stretch);
 
 }  // namespace tarvex

@@ -8,11 +8,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 #include "app/converter_app.h"
 #include "app/main_window.h"
 #include "app/timeline_panel.h"
 #include "convert/clock_text.h"
+#include "convert/sample_time.h"
 #include "i18n/language_manager.h"
 #include "preview/preview_window.h"
 #include "support/media_fixture.h"
@@ -39,6 +41,12 @@ class TimelineTest : public testing::Test {
         test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=6", "-f", "lavfi", "-i",
                       "sine=f=440:d=6", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
                       "-shortest", *media_ / "clip.mp4"});
+        // Sample n of the left channel is (n * 37 % 201 - 100) * 300, the right one -1/2 of
+        // that: exact in 16 bits, and different from each neighbour.
+        test::Ffmpeg({"-f", "lavfi", "-i",
+                      "aevalsrc='(mod(n*37,201)-100)*300/32768|-(mod(n*37,201)-100)*150/32768'"
+                      ":s=8000:d=3",
+                      "-sample_fmt", "s16", "-c:a", "flac", *media_ / "pattern.flac"});
         // Three hours: its waveform is still computing whatever the test does meanwhile.
         test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
                       *media_ / "long.flac"});
@@ -72,22 +80,38 @@ class TimelineTest : public testing::Test {
         return widget->mapTo(window_.get(), point);
     }
 
-    void Drag(QPoint from, QPoint to) {
+    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
         QWindow* window = window_->windowHandle();
-        QTest::mouseMove(window, from);
-        QTest::mousePress(window, Qt::LeftButton, {}, from);
-        for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(window, from + (to - from) * step / 4);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, modifiers, from);
+        QTest::mousePress(window, Qt::LeftButton, modifiers, from);
+        for (int step = 1; step <= 4; ++step) {
+            QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, modifiers,
+                              from + (to - from) * step / 4);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, modifiers, to);
     }
 
-    void TypeInto(QLineEdit* field, const QString& text) {
+    // Types `text` into `field` and presses Enter; `halfway`, when given, runs after the first
+    // half of the text.
+    void TypeInto(QLineEdit* field, const QString& text,
+                  const std::function<void()>& halfway = {}) {
         QWindow* window = window_->windowHandle();
         QTest::mouseClick(window, Qt::LeftButton, {}, InWindow(field, field->rect().center()));
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        for (const QChar c : text)
-            QTest::keyClick(window, c.toLatin1());
+        for (qsizetype index = 0; index < text.size(); ++index) {
+            if (halfway && index == text.size() / 2)
+                halfway();
+            QTest::keyClick(window, text[index].toLatin1());
+        }
         QTest::keyClick(window, Qt::Key_Return);
+    }
+
+    // Clicks the strip where no handle is, so that it has the keys.
+    void FocusStrip(double atFraction) {
+        TimelineStrip* strip = timeline_->Strip();
+        const QPoint at(static_cast<int>(strip->width() * atFraction), strip->height() / 2);
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, InWindow(strip, at));
+        ASSERT_EQ(window_->focusWidget(), strip);
     }
 
     // Converts the marked range and returns its samples.
@@ -178,11 +202,144 @@ TEST_F(TimelineTest, TypedTimesConvertExactlyAndBadOnesAreRefusedInPlace) {
         EXPECT_EQ(field->text(), c.typed) << "the typed text stays to be corrected";
         EXPECT_EQ(window_->StartMark(), 1250 * kMillisecond) << c.typed;
     }
-    TypeInto(end, "2.5");
+    // The window losing the focus halfway through the typing takes nothing: the user goes on
+    // typing into the text as they left it.
+    QWidget other;
+    other.setGeometry(900, 700, 200, 100);
+    TypeInto(end, "2.5", [&] {
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    });
     EXPECT_EQ(timeline_->Refusal(), "");
+    EXPECT_EQ(end->text(), "00:00:02.500");
 
     const std::vector<std::uint8_t> source = test::DecodeWithFfmpeg(Media("alternating.flac"));
     EXPECT_TRUE(ConvertRange() == SourceFrames(source, 55125, 110250));
+}
+
+TEST_F(TimelineTest, KeysNudgeTheFocusedMarkAndShiftDragSnapsToVideoFrames) {
+    // Marks at 2 s and 3 s; a video frame at 25 fps is 40 ms; sound alone steps by 10 ms.
+    struct Row {
+        const char* file;
+        Qt::Key focusKey;  // [ or ]
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::int64_t movedByMs;
+    };
+    const Row rows[] = {
+        {"clip.mp4", Qt::Key_BracketLeft, Qt::Key_Right, {}, 40},
+        {"clip.mp4", Qt::Key_BracketRight, Qt::Key_Left, {}, -40},
+        {"clip.mp4", Qt::Key_BracketLeft, Qt::Key_Left, Qt::ControlModifier, -10},
+        {"clip.mp4", Qt::Key_BracketRight, Qt::Key_Right, Qt::ShiftModifier, 1000},
+        {"alternating.flac", Qt::Key_BracketLeft, Qt::Key_Right, {}, 10},
+        {"alternating.flac", Qt::Key_BracketLeft, Qt::Key_Left, Qt::ShiftModifier, -1000},
+    };
+    QWindow* window = window_->windowHandle();
+    std::string open;
+    for (const Row& row : rows) {
+        if (open != row.file) {
+            OpenAndWaitForWaveform(Media(row.file));
+            open = row.file;
+            FocusStrip(0.9);
+        }
+        window_->SetMarks(2 * kUnitsPerSecond, 3 * kUnitsPerSecond);
+        QTest::keyClick(window, row.focusKey);
+        QTest::keyClick(window, row.key, row.modifiers);
+        const bool start = row.focusKey == Qt::Key_BracketLeft;
+        const MediaTime moved = start ? window_->StartMark() : window_->EndMark();
+        const std::int64_t expectedSample = ((start ? 2000 : 3000) + row.movedByMs) * kRate / 1000;
+        EXPECT_EQ(SampleAtTime(moved, kRate), expectedSample)
+            << row.file << " key " << row.key << " modifiers " << row.modifiers.toInt();
+        EXPECT_EQ(moved, SampleStartTime(expectedSample, kRate)) << "on the sample exactly";
+    }
+
+    // Dragged with Shift, the start handle lands on the video frame nearest the pointer.
+    OpenAndWaitForWaveform(Media("clip.mp4"));
+    window_->SetMarks(2 * kUnitsPerSecond, 3 * kUnitsPerSecond);
+    TimelineStrip* strip = timeline_->Strip();
+    const int middle = strip->height() / 2;
+    const int startX = static_cast<int>(std::lround(strip->XAtTime(2 * kUnitsPerSecond)));
+    const int dropX = startX - 23;
+    const double dropSeconds = MediaTimeToSeconds(strip->TimeAtX(dropX));
+    Drag(InWindow(strip, {startX, middle}), InWindow(strip, {dropX, middle}), Qt::ShiftModifier);
+    const auto frame = static_cast<std::int64_t>(std::llround(dropSeconds * 25));
+    EXPECT_EQ(SampleAtTime(window_->StartMark(), kRate), frame * kRate / 25)
+        << "the frame nearest " << dropSeconds << " s";
+}
+
+TEST_F(TimelineTest, SingleSampleZoomDrawsEachSampleAtItsValue) {
+    OpenAndWaitForWaveform(Media("pattern.flac"));
+    constexpr std::uint32_t kPatternRate = 8000;
+    const auto pattern = [](std::int64_t n) {
+        const auto left = static_cast<std::int16_t>((n * 37 % 201 - 100) * 300);
+        return std::pair{left, static_cast<std::int16_t>(-left / 2)};
+    };
+    window_->SetMarks(1500 * kMillisecond, 3 * kUnitsPerSecond);
+    TimelineStrip* strip = timeline_->Strip();
+    FocusStrip(0.9);
+    // A second around the start mark, then in as far as it goes.
+    QWindow* window = window_->windowHandle();
+    QTest::keyClick(window, Qt::Key_Z);
+    for (int press = 0; press < 20; ++press)
+        QTest::keyClick(window, Qt::Key_Plus);
+    const double perSample =
+        strip->width() / (MediaTimeToSeconds(strip->ViewLength()) * kPatternRate);
+    ASSERT_GE(perSample, 8) << "pixels per sample at the finest zoom";
+    const auto firstInView = SampleAtTime(strip->ViewStart(), kPatternRate);
+    const auto endInView = SampleAtTime(strip->ViewStart() + strip->ViewLength(), kPatternRate);
+    const FrameStretch& frames = timeline_->Loader().Frames();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !frames.frames.empty() && frames.firstFrame <= firstInView &&
+                   frames.endFrame >= endInView;
+        },
+        20000))
+        << "the frames in view were decoded";
+
+    const QImage image = strip->grab().toImage();
+    const QRgb wave = qRgb(40, 80, 160);
+    const double markX = strip->XAtTime(window_->StartMark());
+    const double pointerX = strip->width() * 0.9;
+    int checked = 0;
+    const auto xOf = [&](std::int64_t n) {
+        return strip->XAtTime(SampleStartTime(n, kPatternRate));
+    };
+    const auto yOf = [&](std::int64_t n) {
+        const auto [left, right] = pattern(n);
+        return std::pair{strip->YAtSample(std::max(left, right)),
+                         strip->YAtSample(std::min(left, right))};
+    };
+    const auto near = [](double y, double from, double to) {
+        return y >= std::min(from, to) - 2 && y <= std::max(from, to) + 2;
+    };
+    for (std::int64_t n = firstInView + 1; n + 2 < endInView; ++n) {
+        const int x = static_cast<int>(std::lround(xOf(n)));
+        const int between = static_cast<int>(std::lround((xOf(n) + xOf(n + 1)) / 2));
+        if (std::abs(x - markX) < 8 || std::abs(x - pointerX) < 8)
+            continue;  // the start handle's line and the pointer's line cross there
+        const auto [high, low] = yOf(n);
+        const auto [nextHigh, nextLow] = yOf(n + 1);
+        // The sample's points at its two values (the channels' highest and lowest)...
+        bool sawHigh = false;
+        bool sawLow = false;
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) == wave) {
+                sawHigh |= std::abs(y - high) <= 2;
+                sawLow |= std::abs(y - low) <= 2;
+            }
+            // ... and between it and the next one only the lines that join them.
+            if (image.pixel(between, y) == wave) {
+                EXPECT_TRUE(near(y, high, nextHigh) || near(y, low, nextLow))
+                    << "between samples " << n << " and " << n + 1 << ": y " << y;
+            }
+        }
+        EXPECT_TRUE(sawHigh && sawLow) << "sample " << n << " at " << high << " and " << low;
+        ++checked;
+    }
+    EXPECT_GE(checked, 20);
 }
 
 TEST_F(TimelineTest, PlaySelectionPausesAtTheEndMark) {

@@ -14,6 +14,17 @@ namespace {
 constexpr std::uint32_t kRate = 44100;
 // Silent in even seconds, a loud tone in odd ones: 0-1 silent, 1-2 loud, 2-3 silent, 3-4 loud.
 constexpr char kAlternating[] = "aevalsrc='if(mod(floor(t),2),0.8*sin(2*PI*440*t),0)':s=44100:d=4";
+// Sample n of the left channel is (n * 37 % 201 - 100) * 300, the right one -1/2 of that: exact
+// in 16 bits, and different from each neighbour.
+constexpr char kPattern[] =
+    "aevalsrc='(mod(n*37,201)-100)*300/32768|-(mod(n*37,201)-100)*150/32768':s=8000:d=3";
+constexpr std::int64_t kPatternFrames = 3 * 8000;
+
+PeakPair PatternFrame(std::int64_t n) {
+    const auto left = static_cast<std::int16_t>((n * 37 % 201 - 100) * 300);
+    const auto right = static_cast<std::int16_t>(-left / 2);
+    return {std::min(left, right), std::max(left, right)};
+}
 
 class WaveformPeaksTest : public testing::Test {
   protected:
@@ -21,22 +32,22 @@ class WaveformPeaksTest : public testing::Test {
         media_ = new test::TempDir;
         test::Ffmpeg({"-f", "lavfi", "-i", kAlternating, "-ac", "2", "-c:a", "flac",
                       *media_ / "alternating.flac"});
+        test::Ffmpeg({"-f", "lavfi", "-i", kPattern, "-sample_fmt", "s16", "-c:a", "flac",
+                      *media_ / "pattern.flac"});
     }
     static void TearDownTestSuite() { delete media_; }
 
-    static WaveformPeaks Compute(const std::string& path) {
+    static void Compute(const std::string& path, WaveformPeaks& peaks) {
         std::atomic<bool> stop = false;
-        WaveformPeaks peaks;
+        std::int64_t lastGrowth = 0;
         WaveformObserver observer;
-        observer.started = [&](const PcmFormat& format) {
-            peaks = WaveformPeaks(format.sampleRate, format.channels);
-        };
-        observer.blocksReady = [&](std::span<const PeakPair> blocks, std::int64_t covered) {
-            peaks.AppendBlocks(blocks, covered);
+        observer.grew = [&](std::int64_t covered) {
+            EXPECT_GE(covered, lastGrowth);
+            lastGrowth = covered;
         };
         observer.deliveryInterval = std::chrono::milliseconds(0);  // every read delivers
-        EXPECT_EQ(ComputeWaveform(path, -1, stop, observer).result, ConversionResult::Done);
-        return peaks;
+        EXPECT_EQ(ComputeWaveform(path, -1, stop, peaks, observer).result, ConversionResult::Done);
+        EXPECT_EQ(lastGrowth, peaks.FramesCovered()) << "the last growth reaches the end";
     }
 
     static test::TempDir* media_;
@@ -44,7 +55,8 @@ class WaveformPeaksTest : public testing::Test {
 test::TempDir* WaveformPeaksTest::media_ = nullptr;
 
 TEST_F(WaveformPeaksTest, ColumnsAreLoudAndSilentWhereTheSoundIs) {
-    const WaveformPeaks peaks = Compute(*media_ / "alternating.flac");
+    WaveformPeaks peaks;
+    Compute(*media_ / "alternating.flac", peaks);
     ASSERT_EQ(peaks.FramesCovered(), 4 * kRate);
     struct Row {
         double viewStart;  // seconds
@@ -76,7 +88,8 @@ TEST_F(WaveformPeaksTest, ColumnsAreLoudAndSilentWhereTheSoundIs) {
 }
 
 TEST_F(WaveformPeaksTest, BlocksHoldThePeaksOfTheDecodedSamples) {
-    const WaveformPeaks peaks = Compute(*media_ / "alternating.flac");
+    WaveformPeaks peaks;
+    Compute(*media_ / "alternating.flac", peaks);
     const std::vector<std::uint8_t> bytes = test::DecodeWithFfmpeg(*media_ / "alternating.flac");
     std::vector<std::int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
@@ -84,20 +97,47 @@ TEST_F(WaveformPeaksTest, BlocksHoldThePeaksOfTheDecodedSamples) {
     expected.AddFrames(samples.data(), samples.size() / 2);
     expected.Finish();
     EXPECT_EQ(peaks.FramesCovered(), expected.FramesCovered());
-    EXPECT_TRUE(std::ranges::equal(peaks.Blocks(), expected.Blocks()));
+    EXPECT_TRUE(peaks.BlocksFrom(0, peaks.BlockCount()) ==
+                expected.BlocksFrom(0, expected.BlockCount()));
     // Summaries and single blocks give the same answer over any span.
     EXPECT_EQ(peaks.PeakOver(1000, 150000), expected.PeakOver(1000, 150000));
     EXPECT_EQ(peaks.PeakOver(0, 4 * kRate)->high, *std::ranges::max_element(samples));
 }
 
+TEST_F(WaveformPeaksTest, AStretchOfFramesHoldsEachSampleWhereAConversionPutsIt) {
+    struct Row {
+        std::int64_t first;
+        std::int64_t end;
+    };
+    // From the start, across a FLAC frame boundary, and past the end of the sound.
+    const Row rows[] = {{0, 40}, {4090, 4200}, {kPatternFrames - 25, kPatternFrames + 100}};
+    for (const Row& row : rows) {
+        std::atomic<bool> stop = false;
+        FrameStretch stretch;
+        ASSERT_EQ(ReadFrameStretch(*media_ / "pattern.flac", -1, row.first, row.end, stop, stretch)
+                      .result,
+                  ConversionResult::Done);
+        EXPECT_EQ(stretch.sampleRate, 8000U);
+        EXPECT_EQ(stretch.firstFrame, row.first);
+        ASSERT_EQ(static_cast<std::int64_t>(stretch.frames.size()),
+                  std::min(row.end, kPatternFrames) - row.first);
+        for (std::size_t index = 0; index < stretch.frames.size(); ++index) {
+            const std::int64_t frame = row.first + static_cast<std::int64_t>(index);
+            EXPECT_EQ(stretch.frames[index], PatternFrame(frame)) << "frame " << frame;
+        }
+    }
+}
+
 TEST_F(WaveformPeaksTest, AStopEndsTheComputationWithoutPeaks) {
     std::atomic<bool> stop = true;
     bool delivered = false;
+    WaveformPeaks peaks;
     WaveformObserver observer;
-    observer.blocksReady = [&](std::span<const PeakPair>, std::int64_t) { delivered = true; };
-    EXPECT_EQ(ComputeWaveform(*media_ / "alternating.flac", -1, stop, observer).result,
+    observer.grew = [&](std::int64_t) { delivered = true; };
+    EXPECT_EQ(ComputeWaveform(*media_ / "alternating.flac", -1, stop, peaks, observer).result,
               ConversionResult::StoppedBeforeOutput);
     EXPECT_FALSE(delivered);
+    EXPECT_EQ(peaks.FramesCovered(), 0);
 }
 
 }  // namespace
