@@ -24,6 +24,7 @@
 #include "app/build_settings.h"
 #include "app/converter_app.h"
 #include "app/main_window.h"
+#include "main_window_test_access.h"
 #include "app/output_path.h"
 #include "app/timeline_panel.h"
 #include "convert/clock_text.h"
@@ -104,9 +105,13 @@ class MainWindowTest : public testing::Test {
             return edit->text();
         return static_cast<QPushButton*>(control)->text();
     }
+    // Opens through the Open command and waits until the file has opened or failed to.
     void Open(const std::string& path) {
         prompts_.openAnswers.push_back(QString::fromStdString(path));
         Button(IDC_STATIC_INPUT_FILE)->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window_->Session().CurrentState() != MediaSession::State::Opening; },
+            20000));
     }
     void TypeOutput(const std::string& path) {
         static_cast<QLineEdit*>(FindControl(window_.get(), IDC_EDIT_OUTPUT_FILE))
@@ -211,7 +216,7 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     EXPECT_EQ(window_->EndMark(), 0);
     for (int id : kMediaControls)
         EXPECT_FALSE(FindControl(window_.get(), id)->isEnabled()) << id;
-    window_->OnConvert();
+    MainWindowTestAccess::Convert(*window_);
     EXPECT_EQ(prompts_.messages.back().text, "Please open a Media file first!");
 }
 
@@ -273,7 +278,7 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
 }
 
 TEST_F(MainWindowTest, ConvertRefusesWithoutFileOrValidRange) {
-    window_->OnConvert();
+    MainWindowTestAccess::Convert(*window_);
     Open(Media("short.flac"));
     window_->SetMarks(2 * kSecond, 2 * kSecond);
     Button(IDC_BUTTON_CONVERT)->click();
@@ -411,12 +416,12 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     TypeOutput(dir_ / "twice.wav");
     QSignalSpy finished(window_.get(), &MainWindow::conversionFinished);
 
-    window_->OnConvert();  // starts
-    window_->OnConvert();  // before the worker runs: a Stop, not a second job
+    MainWindowTestAccess::Convert(*window_);  // starts
+    MainWindowTestAccess::Convert(*window_);  // before the worker runs: a Stop, not a second job
     EXPECT_EQ(window_->Conversion().CurrentState(), ConversionController::State::Stopping);
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
     prompts_.yesNoAnswers = {true};
-    window_->OnConvert();  // while the stopped job finishes: waits for it
+    MainWindowTestAccess::Convert(*window_);  // while the stopped job finishes: waits for it
     EXPECT_TRUE(prompts_.questions.empty());
 
     ASSERT_TRUE(finished.wait(120000));
@@ -430,7 +435,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     EXPECT_TRUE(window_->IsConverting());
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
-    window_->OnConvert();
+    MainWindowTestAccess::Convert(*window_);
     ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
     EXPECT_EQ(finished.count(), 2);
     test::ExpectConsistentHeader(test::ReadWav(dir_ / "twice.wav"));
@@ -452,7 +457,7 @@ TEST_F(MainWindowTest, BrowseNamesAWavAndStoresItAtOnce) {
         SCOPED_TRACE(c.chosen.toStdString());
         window_->SetOutputFile(c.current);
         prompts_.saveAnswers = {c.chosen};
-        window_->OnBrowse();
+        MainWindowTestAccess::Browse(*window_);
         ASSERT_FALSE(prompts_.saveRequests.empty());
         EXPECT_EQ(prompts_.saveRequests.back(),
                   (QStringList{"Select Output File Name", c.folderOffered, "Wav file (*.wav)"}));
@@ -460,7 +465,7 @@ TEST_F(MainWindowTest, BrowseNamesAWavAndStoresItAtOnce) {
         EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), c.result);
         EXPECT_EQ(Stored("Option", "output_cut_file"), c.result);
     }
-    window_->OnBrowse();  // cancelled
+    MainWindowTestAccess::Browse(*window_);  // cancelled
     EXPECT_EQ(window_->OutputFile(), "/x/take.two.wav");
 }
 
@@ -791,7 +796,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     });
     Button(IDC_BUTTON_ABOUT)->click();
     Open(Media("notes.txt"));
-    window_->OnBrowse();
+    MainWindowTestAccess::Browse(*window_);
     Open(Media("long.flac"));
     TypeOutput(Media("long.flac"));
     Button(IDC_BUTTON_CONVERT)->click();  // refused: the output is the media file
@@ -836,7 +841,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     ASSERT_TRUE(waveformEnded.wait(20000));
     shown << timeline->Refusal();
     window_->SwitchLanguage(IDM_LANGUAGE_FIRST);
-    window_->OnLanguageCommand(IDM_LANGUAGE_FIRST);
+    MainWindowTestAccess::LanguageCommand(*window_, IDM_LANGUAGE_FIRST);
     for (const auto& list : {prompts_.messages, prompts_.questions}) {
         for (const auto& message : list)
             shown << message.text << message.caption;
@@ -916,12 +921,12 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     EXPECT_EQ(window_->EndMark(), player->PolledPosition());
 
     // While the slider is held the reports leave the window alone.
-    *g_app.SliderHeldFlag() = true;
+    Slider()->setSliderDown(true);
     static_cast<QLabel*>(FindControl(window_.get(), IDC_STATIC_MEDIA_INFO))->setText("held");
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "held");
-    *g_app.SliderHeldFlag() = false;
+    Slider()->setSliderDown(false);
 
     // The marked range converts.
     const std::string output = dir_ / "marked.wav";
