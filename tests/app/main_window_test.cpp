@@ -21,6 +21,10 @@
 #include <set>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/build_settings.h"
 #include "app/converter_app.h"
 #include "app/main_window.h"
@@ -218,6 +222,57 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
         EXPECT_FALSE(FindControl(window_.get(), id)->isEnabled()) << id;
     MainWindowTestAccess::Convert(*window_);
     EXPECT_EQ(prompts_.messages.back().text, "Please open a Media file first!");
+}
+
+// A FIFO without a writer never answers its open: the window keeps turning, shows that it is
+// opening, and another Open or Close drops it.
+TEST_F(MainWindowTest, AFileThatNeverAnswersLeavesTheWindowResponsive) {
+    Open(Media("short.flac"));
+    const std::string fifo = dir_ / "never.flac";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto startOpening = [&] {
+        prompts_.openAnswers.push_back(QString::fromStdString(fifo));
+        Button(IDC_STATIC_INPUT_FILE)->click();
+    };
+    startOpening();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QTest::qWait(500);
+    EXPECT_GT(ticks, 5) << "the event loop stood still";
+    EXPECT_EQ(window_->Session().CurrentState(), MediaSession::State::Opening);
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "Opening never.flac ...");
+    EXPECT_EQ(window_->cursor().shape(), Qt::BusyCursor);
+    for (int id : kMediaControls)
+        EXPECT_FALSE(FindControl(window_.get(), id)->isEnabled()) << id;
+    EXPECT_TRUE(Button(IDC_STATIC_INPUT_FILE)->isEnabled());
+
+    // Another Open drops it and opens as ever.
+    Open(Media("short.flac"));
+    EXPECT_EQ(window_->Session().CurrentState(), MediaSession::State::Open);
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "short.flac   00:00:00 / 00:00:06");
+    EXPECT_EQ(window_->cursor().shape(), Qt::ArrowCursor);
+    for (int id : kMediaControls)
+        EXPECT_TRUE(FindControl(window_.get(), id)->isEnabled()) << id;
+
+    // Close drops it too, and the file open meanwhile with it.
+    startOpening();
+    QTest::qWait(100);
+    ASSERT_EQ(window_->Session().CurrentState(), MediaSession::State::Opening);
+    Button(IDC_BUTTON_CLOSE)->click();
+    EXPECT_EQ(window_->Session().CurrentState(), MediaSession::State::Closed);
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "");
+    EXPECT_EQ(window_->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(window_->Preview(), nullptr);
+
+    // A writer that comes at last finds probes nobody waits for: they end and change nothing.
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0) << "the dropped probes no longer wait on the FIFO";
+    close(writer);
+    QTest::qWait(500);
+    EXPECT_EQ(window_->Session().CurrentState(), MediaSession::State::Closed);
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages[0].text.toStdString();
 }
 
 TEST_F(MainWindowTest, TheDefaultOutputFolderIsMadeByTheFirstConversion) {

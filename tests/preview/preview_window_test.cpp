@@ -575,6 +575,23 @@ TEST_F(PreviewWindowTest, ClosePreviewReleasesEverything) {
     EXPECT_EQ(Engine().State(), PlayState::Closed);
 }
 
+TEST_F(PreviewWindowTest, CloseWhileTheFileLoadsEndsTheOpeningWithoutAnOutcome) {
+    player_ = std::make_unique<PreviewWindow>(&host_, timings_);
+    messages_.Attach(*player_);
+    QSignalSpy opened(player_.get(), &PreviewWindow::opened);
+    QSignalSpy failed(player_.get(), &PreviewWindow::openFailed);
+    player_->Open(Media().video);
+    // The player loads on its own thread: Open has returned before the file is loaded.
+    EXPECT_TRUE(Player().IsOpening());
+    EXPECT_TRUE(Engine().IsLoading());
+    Player().Close();
+    EXPECT_FALSE(Player().IsOpening());
+    ExpectClosed();
+    QTest::qWait(300);
+    EXPECT_EQ(opened.count() + failed.count(), 0);
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
 class CloseRequestTest : public PreviewWindowTest,
                          public ::testing::WithParamInterface<bool /* from the menu */> {};
 
