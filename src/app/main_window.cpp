@@ -21,6 +21,7 @@
 #include "app/about_dialog.h"
 #include "app/app_icon.h"
 #include "app/build_settings.h"
+#include "app/conversion_start.h"
 #include "app/converter_app.h"
 #include "app/language_menu.h"
 #include "app/output_format_menu.h"
@@ -30,9 +31,7 @@
 #include "app/window_places.h"
 #include "convert/clock_text.h"
 #include "convert/existing_output.h"
-#include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
-#include "convert/same_file.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "preview/dropped_file.h"
@@ -330,10 +329,21 @@ void MainWindow::ShowOpening(const QString& path) {
     SetInfoLine(QStringLiteral("Opening %1 ...").arg(MakeDisplayName(path)));
     DisableMediaControls();
     setCursor(Qt::BusyCursor);
+    ShowOpeningInTitle(true);
+}
+
+// The task bar tells of an opening too.
+void MainWindow::ShowOpeningInTitle(bool opening) {
+    static const QString kMark = QStringLiteral(" (opening)");
+    QString title = windowTitle();
+    if (title.endsWith(kMark))
+        title.chop(kMark.size());
+    setWindowTitle(opening ? title + kMark : title);
 }
 
 void MainWindow::ShowOpenedFile() {
     unsetCursor();
+    ShowOpeningInTitle(false);
     const QString duration = ClockText(WholeSeconds(session_->Duration()));
     SetInfoLine(
         QString("%1   %2 / %3").arg(MakeDisplayName(session_->Path()), ClockText(0), duration));
@@ -346,6 +356,7 @@ void MainWindow::ShowOpenedFile() {
 
 void MainWindow::ShowOpenFailure(const QString& /*path*/, MediaSession::OpenFailure failure) {
     unsetCursor();
+    ShowOpeningInTitle(false);
     if (failure == MediaSession::OpenFailure::NotMedia) {
         Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_NOT_OPEN_FILE),
                               g_languageManager.GetString(IDS_MESSAGE_ERROR),
@@ -365,6 +376,7 @@ void MainWindow::ShowOpenFailure(const QString& /*path*/, MediaSession::OpenFail
 
 void MainWindow::ShowClosed() {
     unsetCursor();
+    ShowOpeningInTitle(false);
     timeline_->CloseMedia();
     SetInfoLine(QString());
     startTimeLabel_->setText(kZeroClock);
@@ -439,116 +451,28 @@ void MainWindow::OnConvert() {
             break;
     }
     TakeOutputFromBox();
-    if (session_->Path().isEmpty()) {
-        Prompts().ShowMessage(this, "Please open a Media file first!", "Error",
-                              UserPrompts::Icon::None);
+    const std::optional<PreparedConversion> prepared =
+        PrepareConversion(this, *session_, outputFormat_, *conversion_);
+    if (!prepared)
         return;
-    }
-    ConversionRequest request;
-    request.input = LocalPath(session_->Path());
-    // Nothing can be written without a name; said at once rather than after a whole conversion.
-    if (session_->OutputFile().isEmpty()) {
-        ShowConversionMessage(QString::fromStdString(ConversionMessage(
-                                  {ConversionResult::CannotCreateOutput, {}}, request)),
-                              false);
-        return;
-    }
-    request.start = session_->StartMark();
-    request.end = session_->EndMark();
-    request.output = LocalPath(session_->OutputFile());
-    request.audioStream = session_->AudioStream();
-    request.format = outputFormat_;
-    if (const ConversionResult range = CheckRange(session_->StartMark(), session_->EndMark());
-        range != ConversionResult::Done) {
-        Prompts().ShowMessage(this, QString::fromStdString(ConversionMessage({range, {}}, request)),
-                              "Error", UserPrompts::Icon::None);
-        return;
-    }
-    // Asked before the question about replacing it: the answer Yes would destroy the source.
-    if (IsSameFile(request.input, request.output)) {
-        Prompts().ShowMessage(
-            this, session_->OutputFile() + " " + g_languageManager.GetString(IDS_MESSAGE_SAME_FILE),
-            g_languageManager.GetString(IDS_MESSAGE_ERROR), UserPrompts::Icon::Error);
-        return;
-    }
-    // The old file is replaced only by a finished new one: a source that cannot be read must not
-    // cost the user the file.
-    QString trashed;
-    if (FileExists(session_->OutputFile())) {
-        // A film typed as the output by mistake: Enter must not destroy it.
-        const bool foreign = HoldsOtherThanWav(request.output);
-        const QString question = g_languageManager.GetString(foreign ? IDS_MESSAGE_NOT_WAV_FILE
-                                                                     : IDS_MESSAGE_FILE_EXIST);
-        if (!Prompts().AskYesNo(this, session_->OutputFile() + " " + question,
-                                g_languageManager.GetString(IDS_MESSAGE_WARNING), foreign)) {
-            return;
-        }
-        // The preview stays usable while the question is up: the media may have been closed or
-        // another conversion started meanwhile.
-        if (IsConverting() || LocalPath(session_->Path()) != request.input)
-            return;
-        // So that a wrong Yes can be undone.
-        trashed = MoveReplacedFileToTrash(session_->OutputFile());
-    }
-    CreateMusicFolderFor(session_->OutputFile());
-    if (!conversion_->Start(request)) {
-        RestoreFromTrash(trashed, session_->OutputFile());
+    if (!conversion_->Start(prepared->request)) {
+        RestoreFromTrash(prepared->trashed, session_->OutputFile());
         Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
                               UserPrompts::Icon::None);
         return;
     }
     convertingTo_ = session_->OutputFile();
-    trashedOutput_ = trashed;
+    trashedOutput_ = prepared->trashed;
     statusLine_->clear();
     SetConvertCaption(true);
 }
 
 void MainWindow::OnConvertChapters() {
-    if (IsConverting() || session_->Path().isEmpty())
+    const std::optional<PreparedBatch> batch =
+        PrepareChapterBatch(this, *session_, outputFormat_, *conversion_);
+    if (!batch)
         return;
-    const std::vector<Chapter> chapters =
-        ChaptersWithin(session_->Chapters(), session_->StartMark(), session_->EndMark());
-    if (chapters.empty()) {
-        Prompts().ShowMessage(this, "No chapter lies between the Start Time and the End Time.",
-                              "Error", UserPrompts::Icon::None);
-        return;
-    }
-    QString title = g_languageManager.GetMenuText(IDM_CONVERT_CHAPTERS);
-    if (title.isEmpty())
-        title = QStringLiteral("Convert each chapter");
-    title.remove(QStringLiteral("..."));
-    SettingsStore& settings = g_app.Settings();
-    const QString folder = Prompts().GetExistingDirectory(
-        this, title,
-        settings.ReadString(kOptionSection, kChapterFolderKey,
-                            BrowseFolderFor(session_->OutputFile())));
-    if (folder.isEmpty())
-        return;
-    settings.WriteString(kOptionSection, kChapterFolderKey, folder);
-    const std::vector<std::string> names = ChapterFileNames(chapters);
-    std::vector<BatchItem> items;
-    QString existing;
-    for (std::size_t i = 0; i < chapters.size(); ++i) {
-        const QString path = folder + "/" + QString::fromStdString(names[i]);
-        if (existing.isEmpty() && FileExists(path))
-            existing = path;
-        items.push_back({chapters[i].start, chapters[i].end, LocalPath(path)});
-    }
-    // One question for the batch, about the first file it would replace.
-    if (!existing.isEmpty() &&
-        !Prompts().AskYesNo(this,
-                            existing + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST),
-                            g_languageManager.GetString(IDS_MESSAGE_WARNING),
-                            HoldsOtherThanWav(LocalPath(existing)))) {
-        return;
-    }
-    if (IsConverting() || session_->Path().isEmpty())
-        return;  // the preview stayed usable while the question was up
-    ConversionRequest base;
-    base.input = LocalPath(session_->Path());
-    base.audioStream = session_->AudioStream();
-    base.format = outputFormat_;
-    if (!conversion_->StartBatch(base, items, folder)) {
+    if (!conversion_->StartBatch(batch->base, batch->items, batch->folder)) {
         Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
                               UserPrompts::Icon::None);
         return;

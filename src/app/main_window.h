@@ -121,6 +121,7 @@ class MainWindow : public QDialog {
     // not be opened, the file closed, the position reported, the marks.
     void ConnectSession();
     void ShowOpening(const QString& path);
+    void ShowOpeningInTitle(bool opening);
     void ShowOpenedFile();
     void ShowOpenFailure(const QString& path, MediaSession::OpenFailure failure);
     void ShowClosed();

@@ -244,6 +244,7 @@ TEST_F(MainWindowTest, AFileThatNeverAnswersLeavesTheWindowResponsive) {
     EXPECT_EQ(window_->Session().CurrentState(), MediaSession::State::Opening);
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "Opening never.flac ...");
     EXPECT_EQ(window_->cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(window_->windowTitle(), "Tarvex (opening)");
     for (int id : kMediaControls)
         EXPECT_FALSE(FindControl(window_.get(), id)->isEnabled()) << id;
     EXPECT_TRUE(Button(IDC_STATIC_INPUT_FILE)->isEnabled());
@@ -253,6 +254,7 @@ TEST_F(MainWindowTest, AFileThatNeverAnswersLeavesTheWindowResponsive) {
     EXPECT_EQ(window_->Session().CurrentState(), MediaSession::State::Open);
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "short.flac   00:00:00 / 00:00:06");
     EXPECT_EQ(window_->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(window_->windowTitle(), "Tarvex");
     for (int id : kMediaControls)
         EXPECT_TRUE(FindControl(window_.get(), id)->isEnabled()) << id;
 
