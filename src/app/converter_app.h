@@ -1,4 +1,4 @@
-// The application object: start-up, the settings store and the flag of the seek slider.
+// The application object: start-up and the settings store.
 #pragma once
 
 #include <QString>
@@ -21,13 +21,8 @@ class ConverterApp {
 
     SettingsStore& Settings() { return settings_; }
 
-    // Set while the left mouse button is held down on the main window's seek slider.
-    bool IsSliderHeld() const { return sliderHeld_; }
-    bool* SliderHeldFlag() { return &sliderHeld_; }
-
   private:
     SettingsStore settings_;
-    bool sliderHeld_ = false;
     int exitStatus_ = 0;
 };
 

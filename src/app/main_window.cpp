@@ -21,6 +21,7 @@
 #include "app/about_dialog.h"
 #include "app/app_icon.h"
 #include "app/build_settings.h"
+#include "app/conversion_start.h"
 #include "app/converter_app.h"
 #include "app/language_menu.h"
 #include "app/output_format_menu.h"
@@ -30,9 +31,7 @@
 #include "app/window_places.h"
 #include "convert/clock_text.h"
 #include "convert/existing_output.h"
-#include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
-#include "convert/same_file.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "preview/dropped_file.h"
@@ -65,18 +64,17 @@ QString ClockText(std::int64_t seconds) {
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QDialog(parent), conversion_(new ConversionController(this)), icon_(MakeApplicationIcon()) {
-    BuildDialog(this, ConverterDialogTemplate(), [](QWidget* parent) {
-        auto* slider = new SeekSlider(parent);
-        slider->SetHeldFlag(g_app.SliderHeldFlag());
-        return slider;
-    });
+    : QDialog(parent),
+      conversion_(new ConversionController(this)),
+      session_(std::make_unique<MediaSession>(this)),
+      icon_(MakeApplicationIcon()) {
+    BuildDialog(this, ConverterDialogTemplate(),
+                [](QWidget* parent) { return new SeekSlider(parent); });
     progress_ = static_cast<QProgressBar*>(FindControl(this, IDC_PROGRESS_CONVERT));
     endTimeLabel_ = static_cast<QLabel*>(FindControl(this, IDC_STATIC_END_TIME));
     startTimeLabel_ = static_cast<QLabel*>(FindControl(this, IDC_STATIC_START_TIME));
     slider_ = static_cast<SeekSlider*>(FindControl(this, IDC_SLIDER_POSITION));
-    timeline_ =
-        new TimelinePanel(this, [this] { return preview_ ? &preview_->Engine() : nullptr; });
+    timeline_ = new TimelinePanel(this, [this] { return session_->Player(); });
     timeline_->PlaceBelow(slider_);
     timeline_->FollowSliderDrag(slider_, 600);
     connect(timeline_, &TimelinePanel::marksEdited, this, &MainWindow::SetMarks);
@@ -94,6 +92,7 @@ MainWindow::MainWindow(QWidget* parent)
     setAcceptDrops(true);
     FindControl(this, IDC_EDIT_OUTPUT_FILE)->setAcceptDrops(false);
     ConnectCommands();
+    ConnectSession();
     connect(conversion_, &ConversionController::progressChanged, progress_,
             &QProgressBar::setValue);
     connect(conversion_, &ConversionController::progressChanged, this,
@@ -109,7 +108,7 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    DestroyPreviewPlayer();
+    session_.reset();
     // Closing is refused while a conversion runs; should the window still go (the application
     // quits), the controller tells the worker to stop, and it finishes its file first.
     delete std::exchange(conversion_, nullptr);
@@ -122,11 +121,15 @@ void MainWindow::ConnectCommands() {
     };
     onClick(IDC_BUTTON_CONVERT, &MainWindow::OnConvert);
     onClick(IDC_STATIC_INPUT_FILE, &MainWindow::OnOpenMediaFile);
-    onClick(IDC_BUTTON_PLAY, &MainWindow::OnPlay);
-    onClick(IDC_BUTTON_PAUSE, &MainWindow::OnPause);
-    onClick(IDC_BUTTON_STOP, &MainWindow::OnStop);
-    onClick(IDC_BUTTON_START_TIME, &MainWindow::OnStartTime);
-    onClick(IDC_BUTTON_END_TIME, &MainWindow::OnEndTime);
+    const auto onClickSession = [this](int id, void (MediaSession::*handler)()) {
+        connect(static_cast<QPushButton*>(FindControl(this, id)), &QPushButton::clicked,
+                session_.get(), handler);
+    };
+    onClickSession(IDC_BUTTON_PLAY, &MediaSession::Play);
+    onClickSession(IDC_BUTTON_PAUSE, &MediaSession::Pause);
+    onClickSession(IDC_BUTTON_STOP, &MediaSession::Stop);
+    onClickSession(IDC_BUTTON_START_TIME, &MediaSession::MarkStartHere);
+    onClickSession(IDC_BUTTON_END_TIME, &MediaSession::MarkEndHere);
     onClick(IDC_BUTTON_CLOSE, &MainWindow::OnCloseMedia);
     onClick(IDC_BUTTON_BROWSE, &MainWindow::OnBrowse);
     onClick(IDC_BUTTON_HELP, &MainWindow::OnOpenHelp);
@@ -169,36 +172,30 @@ void MainWindow::InitializeControls() {
     FindControl(this, IDC_BUTTON_CLOSE)->hide();
     FindControl(this, IDCANCEL)->hide();
     DisableMediaControls();
-    outputFile_ = StoredPathInFolder(kOptionSection, kOutputFileKey);
+    SetOutputFile(StoredPathInFolder(kOptionSection, kOutputFileKey));
     outputFormat_ = ReadOutputFormat(g_app.Settings());
-    TransferFields(false);
     progress_->setRange(0, 1000);
     progress_->setValue(0);
     ApplyLanguageAndLayout();
 }
 
-bool MainWindow::DisableMediaControls() {
+void MainWindow::DisableMediaControls() {
     for (int id : kMediaControls)
         FindControl(this, id)->setEnabled(false);
-    return true;
 }
 
-bool MainWindow::EnableMediaControls() {
+void MainWindow::EnableMediaControls() {
     for (int id : kMediaControls)
         FindControl(this, id)->setEnabled(true);
-    return true;
 }
 
-void MainWindow::TransferFields(bool fromControls) {
-    auto* info = static_cast<QLabel*>(FindControl(this, IDC_STATIC_MEDIA_INFO));
-    auto* output = static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE));
-    if (fromControls) {
-        info_ = info->text();
-        outputFile_ = output->text();
-    } else {
-        info->setText(info_);
-        output->setText(outputFile_);
-    }
+void MainWindow::TakeOutputFromBox() {
+    session_->SetOutputFile(
+        static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE))->text());
+}
+
+void MainWindow::SetInfoLine(const QString& text) {
+    static_cast<QLabel*>(FindControl(this, IDC_STATIC_MEDIA_INFO))->setText(text);
 }
 
 // ---- Closing -----------------------------------------------------------------------------------
@@ -217,8 +214,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    DestroyPreviewPlayer();
-    timeline_->CloseMedia();
+    session_->Close();
     StoreClosingSettings();
     QDialog::closeEvent(event);
 }
@@ -227,7 +223,7 @@ void MainWindow::StoreClosingSettings() {
     SettingsStore& settings = g_app.Settings();
     settings.WriteString(kOptionSection, kCurrentLanguageKey,
                          g_languageManager.GetCurrentLanguage());
-    settings.WriteString(kOptionSection, kOutputFileKey, outputFile_);
+    settings.WriteString(kOptionSection, kOutputFileKey, session_->OutputFile());
 }
 
 void MainWindow::EndForSignal() {
@@ -253,12 +249,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
             // Enter after typing a path takes the path; ending the program there would throw
             // away the open file, its marks and the path just typed.
             if (focusWidget() == FindControl(this, IDC_EDIT_OUTPUT_FILE)) {
-                TransferFields(true);
+                TakeOutputFromBox();
                 return;
             }
             // The OK action takes the controls' texts and ends the window, storing nothing.
             if (!RefuseWhileConverting()) {
-                TransferFields(true);
+                TakeOutputFromBox();
                 accept();
             }
             return;
@@ -286,12 +282,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 // ---- Open and Close ----------------------------------------------------------------------------
 
-MediaProbe MainWindow::Probe(const QString& path) {
-    MediaProbe probe;
-    ProbeMedia(LocalPath(path), probe);
-    return probe;
-}
-
 void MainWindow::OnOpenMediaFile() {
     static const QStringList kFilters = {
         "Any Files (*.*) (*)",
@@ -310,72 +300,125 @@ void MainWindow::OnOpenMediaFile() {
         OpenMediaPath(path);
 }
 
-bool MainWindow::OpenMediaPath(const QString& path) {
-    // Nothing of the open file changes until the new one has proved readable: after a failure
-    // the earlier file stays open as it was, and Convert still converts it.
-    MediaProbe probe = Probe(path);
-    const std::optional<MediaTime> duration = probe.duration;
-    if (!duration) {
-        Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_NOT_OPEN_FILE),
-                              g_languageManager.GetString(IDS_MESSAGE_ERROR),
-                              UserPrompts::Icon::Error);
-        return false;
-    }
-    if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
-        Prompts().ShowMessage(this, "Can not open the media file!",
-                              QCoreApplication::applicationName(), UserPrompts::Icon::None);
-        return false;
-    }
-    // The next Open dialog starts where this file lies.
-    g_app.Settings().WriteString(kOptionSection, kMediaFolderKey, QFileInfo(path).absolutePath());
-    mediaFile_ = path;
-    // Today's choice of FFmpeg; the preview starts on the same track, so what is heard is what
-    // is converted.
-    audioStream_ = probe.defaultStreamIndex;
-    if (ListChapters(LocalPath(path), chapters_).result != ConversionResult::Done)
-        chapters_.clear();
-    duration_ = *duration;
-    endMark_ = duration_;
-    durationSeconds_ = static_cast<int>(WholeSeconds(duration_));
-    startMark_ = 0;
-    info_ = QString("%1   %2 / %3")
-                .arg(MakeDisplayName(mediaFile_), ClockText(0), ClockText(durationSeconds_));
-    TransferFields(false);
-    startTimeLabel_->setText(kZeroClock);
-    endTimeLabel_->setText(ClockText(durationSeconds_));
-    DestroyPreviewPlayer();
-    CreatePreviewPlayer(mediaFile_);
-    EnableMediaControls();
-    timeline_->OpenMedia(path, audioStream_, duration_);
-    return true;
+void MainWindow::OpenMediaPath(const QString& path) {
+    session_->Open(path);
 }
 
 void MainWindow::OnCloseMedia() {
-    DestroyPreviewPlayer();
+    session_->Close();
+}
+
+void MainWindow::ConnectSession() {
+    MediaSession* session = session_.get();
+    connect(session, &MediaSession::openingStarted, this, &MainWindow::ShowOpening);
+    connect(session, &MediaSession::opened, this, &MainWindow::ShowOpenedFile);
+    connect(session, &MediaSession::openFailed, this, &MainWindow::ShowOpenFailure);
+    connect(session, &MediaSession::closed, this, &MainWindow::ShowClosed);
+    connect(session, &MediaSession::positionPolled, this, &MainWindow::ShowPosition);
+    connect(session, &MediaSession::marksChanged, this, &MainWindow::ShowMarks);
+    connect(session, &MediaSession::audioStreamChanged, timeline_, &TimelinePanel::SetAudioStream);
+    connect(session, &MediaSession::messageRaised, this,
+            [](const QString& text, const QString& caption) {
+                Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
+            });
+}
+
+// Until the file has answered, the window says so and takes no command for a file; Open and
+// Close still work, and drop the opening.
+void MainWindow::ShowOpening(const QString& path) {
+    SetInfoLine(QStringLiteral("Opening %1 ...").arg(MakeDisplayName(path)));
+    DisableMediaControls();
+    setCursor(Qt::BusyCursor);
+    ShowOpeningInTitle(true);
+}
+
+// The task bar tells of an opening too.
+void MainWindow::ShowOpeningInTitle(bool opening) {
+    static const QString kMark = QStringLiteral(" (opening)");
+    QString title = windowTitle();
+    if (title.endsWith(kMark))
+        title.chop(kMark.size());
+    setWindowTitle(opening ? title + kMark : title);
+}
+
+void MainWindow::ShowOpenedFile() {
+    unsetCursor();
+    ShowOpeningInTitle(false);
+    const QString duration = ClockText(WholeSeconds(session_->Duration()));
+    SetInfoLine(
+        QString("%1   %2 / %3").arg(MakeDisplayName(session_->Path()), ClockText(0), duration));
+    startTimeLabel_->setText(kZeroClock);
+    endTimeLabel_->setText(duration);
+    slider_->setValue(0);
+    EnableMediaControls();
+    timeline_->OpenMedia(session_->Path(), session_->AudioStream(), session_->Duration());
+}
+
+void MainWindow::ShowOpenFailure(const QString& /*path*/, MediaSession::OpenFailure failure) {
+    unsetCursor();
+    ShowOpeningInTitle(false);
+    if (failure == MediaSession::OpenFailure::NotMedia) {
+        Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_NOT_OPEN_FILE),
+                              g_languageManager.GetString(IDS_MESSAGE_ERROR),
+                              UserPrompts::Icon::Error);
+    } else {
+        Prompts().ShowMessage(this, "Can not open the media file!",
+                              QCoreApplication::applicationName(), UserPrompts::Icon::None);
+    }
+    // The earlier file, if any, is open as it was.
+    if (session_->CurrentState() != MediaSession::State::Open) {
+        ShowClosed();
+        return;
+    }
+    EnableMediaControls();
+    ShowPosition();
+}
+
+void MainWindow::ShowClosed() {
+    unsetCursor();
+    ShowOpeningInTitle(false);
     timeline_->CloseMedia();
-    info_.clear();
-    startMark_ = endMark_ = 0;
-    mediaFile_.clear();
-    audioStream_ = -1;
-    chapters_.clear();
+    SetInfoLine(QString());
     startTimeLabel_->setText(kZeroClock);
     endTimeLabel_->setText(kZeroClock);
+    slider_->setValue(0);
     DisableMediaControls();
-    TransferFields(false);
+    update();
+}
+
+void MainWindow::ShowPosition() {
+    // The user's hand on the slider wins; an opening shows itself.
+    if (slider_->isSliderDown() || session_->CurrentState() != MediaSession::State::Open)
+        return;
+    const PreviewEngine* player = session_->Player();
+    if (player == nullptr) {
+        SetInfoLine(QString());
+        return;
+    }
+    const MediaTime current = player->PolledPosition();
+    const MediaTime stop = player->PolledLength();
+    SetInfoLine(QString("%1   %2 / %3")
+                    .arg(MakeDisplayName(session_->Path()), ClockText(WholeSeconds(current)),
+                         ClockText(WholeSeconds(session_->Duration()))));
+    slider_->setValue(stop != 0 ? static_cast<int>(static_cast<double>(current) /
+                                                   static_cast<double>(stop) * 600.0)
+                                : 0);
+}
+
+void MainWindow::OnSliderReleased() {
+    session_->SeekToFraction(slider_->value() * (1.0 / 600));
 }
 
 // ---- Marks -------------------------------------------------------------------------------------
 
-void MainWindow::ShowMarkLabel(QLabel* label, MediaTime time) {
-    label->setText(ClockText(WholeSeconds(time)));
-    timeline_->ShowMarks(startMark_, endMark_);
+void MainWindow::ShowMarks() {
+    startTimeLabel_->setText(ClockText(WholeSeconds(session_->StartMark())));
+    endTimeLabel_->setText(ClockText(WholeSeconds(session_->EndMark())));
+    timeline_->ShowMarks(session_->StartMark(), session_->EndMark());
 }
 
 void MainWindow::SetMarks(MediaTime start, MediaTime end) {
-    startMark_ = start;
-    endMark_ = end;
-    ShowMarkLabel(startTimeLabel_, startMark_);
-    ShowMarkLabel(endTimeLabel_, endMark_);
+    session_->SetMarks(start, end);
 }
 
 // ---- Convert -----------------------------------------------------------------------------------
@@ -407,115 +450,29 @@ void MainWindow::OnConvert() {
         case ConversionController::State::Idle:
             break;
     }
-    TransferFields(true);
-    if (mediaFile_.isEmpty()) {
-        Prompts().ShowMessage(this, "Please open a Media file first!", "Error",
-                              UserPrompts::Icon::None);
+    TakeOutputFromBox();
+    const std::optional<PreparedConversion> prepared =
+        PrepareConversion(this, *session_, outputFormat_, *conversion_);
+    if (!prepared)
         return;
-    }
-    ConversionRequest request;
-    request.input = LocalPath(mediaFile_);
-    // Nothing can be written without a name; said at once rather than after a whole conversion.
-    if (outputFile_.isEmpty()) {
-        ShowConversionMessage(QString::fromStdString(ConversionMessage(
-                                  {ConversionResult::CannotCreateOutput, {}}, request)),
-                              false);
-        return;
-    }
-    request.start = startMark_;
-    request.end = endMark_;
-    request.output = LocalPath(outputFile_);
-    request.audioStream = audioStream_;
-    request.format = outputFormat_;
-    if (const ConversionResult range = CheckRange(startMark_, endMark_);
-        range != ConversionResult::Done) {
-        Prompts().ShowMessage(this, QString::fromStdString(ConversionMessage({range, {}}, request)),
-                              "Error", UserPrompts::Icon::None);
-        return;
-    }
-    // Asked before the question about replacing it: the answer Yes would destroy the source.
-    if (IsSameFile(request.input, request.output)) {
-        Prompts().ShowMessage(
-            this, outputFile_ + " " + g_languageManager.GetString(IDS_MESSAGE_SAME_FILE),
-            g_languageManager.GetString(IDS_MESSAGE_ERROR), UserPrompts::Icon::Error);
-        return;
-    }
-    // The old file is replaced only by a finished new one: a source that cannot be read must not
-    // cost the user the file.
-    QString trashed;
-    if (FileExists(outputFile_)) {
-        // A film typed as the output by mistake: Enter must not destroy it.
-        const bool foreign = HoldsOtherThanWav(request.output);
-        const QString question = g_languageManager.GetString(foreign ? IDS_MESSAGE_NOT_WAV_FILE
-                                                                     : IDS_MESSAGE_FILE_EXIST);
-        if (!Prompts().AskYesNo(this, outputFile_ + " " + question,
-                                g_languageManager.GetString(IDS_MESSAGE_WARNING), foreign)) {
-            return;
-        }
-        // The preview stays usable while the question is up: the media may have been closed or
-        // another conversion started meanwhile.
-        if (IsConverting() || LocalPath(mediaFile_) != request.input)
-            return;
-        // So that a wrong Yes can be undone.
-        trashed = MoveReplacedFileToTrash(outputFile_);
-    }
-    CreateMusicFolderFor(outputFile_);
-    if (!conversion_->Start(request)) {
-        RestoreFromTrash(trashed, outputFile_);
+    if (!conversion_->Start(prepared->request)) {
+        RestoreFromTrash(prepared->trashed, session_->OutputFile());
         Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
                               UserPrompts::Icon::None);
         return;
     }
-    convertingTo_ = outputFile_;
-    trashedOutput_ = trashed;
+    convertingTo_ = session_->OutputFile();
+    trashedOutput_ = prepared->trashed;
     statusLine_->clear();
     SetConvertCaption(true);
 }
 
 void MainWindow::OnConvertChapters() {
-    if (IsConverting() || mediaFile_.isEmpty())
+    const std::optional<PreparedBatch> batch =
+        PrepareChapterBatch(this, *session_, outputFormat_, *conversion_);
+    if (!batch)
         return;
-    const std::vector<Chapter> chapters = ChaptersWithin(chapters_, startMark_, endMark_);
-    if (chapters.empty()) {
-        Prompts().ShowMessage(this, "No chapter lies between the Start Time and the End Time.",
-                              "Error", UserPrompts::Icon::None);
-        return;
-    }
-    QString title = g_languageManager.GetMenuText(IDM_CONVERT_CHAPTERS);
-    if (title.isEmpty())
-        title = QStringLiteral("Convert each chapter");
-    title.remove(QStringLiteral("..."));
-    SettingsStore& settings = g_app.Settings();
-    const QString folder = Prompts().GetExistingDirectory(
-        this, title,
-        settings.ReadString(kOptionSection, kChapterFolderKey, BrowseFolderFor(outputFile_)));
-    if (folder.isEmpty())
-        return;
-    settings.WriteString(kOptionSection, kChapterFolderKey, folder);
-    const std::vector<std::string> names = ChapterFileNames(chapters);
-    std::vector<BatchItem> items;
-    QString existing;
-    for (std::size_t i = 0; i < chapters.size(); ++i) {
-        const QString path = folder + "/" + QString::fromStdString(names[i]);
-        if (existing.isEmpty() && FileExists(path))
-            existing = path;
-        items.push_back({chapters[i].start, chapters[i].end, LocalPath(path)});
-    }
-    // One question for the batch, about the first file it would replace.
-    if (!existing.isEmpty() &&
-        !Prompts().AskYesNo(this,
-                            existing + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST),
-                            g_languageManager.GetString(IDS_MESSAGE_WARNING),
-                            HoldsOtherThanWav(LocalPath(existing)))) {
-        return;
-    }
-    if (IsConverting() || mediaFile_.isEmpty())
-        return;  // the preview stayed usable while the question was up
-    ConversionRequest base;
-    base.input = LocalPath(mediaFile_);
-    base.audioStream = audioStream_;
-    base.format = outputFormat_;
-    if (!conversion_->StartBatch(base, items, folder)) {
+    if (!conversion_->StartBatch(batch->base, batch->items, batch->folder)) {
         Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
                               UserPrompts::Icon::None);
         return;
@@ -585,16 +542,16 @@ QString MainWindow::StoredPathInFolder(const QString& section, const QString& ke
 void MainWindow::OnBrowse() {
     const QString chosen =
         Prompts().GetSaveFileName(this, g_languageManager.GetString(IDS_MESSAGE_BROWSE_CAPTION),
-                                  BrowseFolderFor(outputFile_), "Wav file (*.wav)");
+                                  BrowseFolderFor(session_->OutputFile()), "Wav file (*.wav)");
     if (chosen.isEmpty())
         return;
     SetOutputFile(WavPathFor(chosen));
-    g_app.Settings().WriteString(kOptionSection, kOutputFileKey, outputFile_);
+    g_app.Settings().WriteString(kOptionSection, kOutputFileKey, session_->OutputFile());
 }
 
 void MainWindow::SetOutputFile(const QString& path) {
-    outputFile_ = path;
-    static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE))->setText(outputFile_);
+    session_->SetOutputFile(path);
+    static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE))->setText(path);
 }
 
 // ---- Help, home page, About, font --------------------------------------------------------------
@@ -698,7 +655,7 @@ void MainWindow::ShowLanguageMenu(const QPoint& clientPoint) {
     }
     MarkOutputFormatItems(menu.get(), outputFormat_);
     if (QAction* chapters = FindMenuItem(menu.get(), IDM_CONVERT_CHAPTERS))
-        chapters->setEnabled(!chapters_.empty() && !IsConverting());
+        chapters->setEnabled(!session_->Chapters().empty() && !IsConverting());
     const QAction* chosen =
         Prompts().TrackPopupMenu(LanguagePopup(menu.get()), mapToGlobal(clientPoint));
     if (chosen != nullptr)
@@ -719,14 +676,13 @@ void MainWindow::OnCommand(int id) {
         OnConvertChapters();
 }
 
-int MainWindow::OnLanguageCommand(int id) {
+void MainWindow::OnLanguageCommand(int id) {
     if (!LanguageIndexOfCommand(id))
-        return 0;
+        return;
     SwitchLanguage(id);
     Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_RESTART_PROGRAM),
                           g_languageManager.GetString(IDS_MESSAGE_WARNING),
                           UserPrompts::Icon::None);
-    return 0;
 }
 
 void MainWindow::SwitchLanguage(int id) {
@@ -735,128 +691,6 @@ void MainWindow::SwitchLanguage(int id) {
     ApplyLanguageAndLayout();
     // The Convert button carries the caption of the conversion's state, not the template's.
     SetConvertCaption(conversion_->CurrentState() == ConversionController::State::Running);
-}
-
-// ---- Preview -----------------------------------------------------------------------------------
-
-bool MainWindow::CreatePreviewPlayer(const QString& path) {
-    // libmpv takes FFmpeg's log for itself when a player starts and hands it to FFmpeg's own
-    // printer when it ends; the log goes back to the program either way.
-    const struct LogRouteKeeper {
-        ~LogRouteKeeper() { RouteFfmpegLog(false); }
-    } keepLogRoute;
-    preview_ = std::make_unique<PreviewWindow>(this);
-    PreviewWindow* preview = preview_.get();
-    // The preview's reports are posted; with the preview as their context, a report still on its
-    // way when the preview goes is dropped with it.
-    connect(
-        preview, &PreviewWindow::positionPolled, preview, [this] { OnPreviewPosition(); },
-        Qt::QueuedConnection);
-    connect(
-        preview, &PreviewWindow::closeMediaRequested, preview, [this] { OnCloseMedia(); },
-        Qt::QueuedConnection);
-    connect(preview, &PreviewWindow::startMarkRequested, this, &MainWindow::OnStartTime);
-    connect(preview, &PreviewWindow::endMarkRequested, this, &MainWindow::OnEndTime);
-    connect(preview, &PreviewWindow::mediaDropped, this, &MainWindow::OpenMediaPath,
-            Qt::QueuedConnection);
-    connect(preview, &PreviewWindow::audioTrackChosen, this, [this](int streamIndex) {
-        audioStream_ = streamIndex;
-        timeline_->SetAudioStream(streamIndex);
-    });
-    connect(preview, &PreviewWindow::messageRaised, this,
-            [](const QString& text, const QString& caption) {
-                Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
-            });
-    preview->SetRememberedPlace(RememberedPreviewPlace(g_app.Settings()));
-    preview->Engine().SetProbedLength(duration_);
-    if (preview->Open(path, audioStream_))
-        return true;
-    mediaFile_.clear();
-    DestroyPreviewPlayer();
-    return false;
-}
-
-bool MainWindow::DestroyPreviewPlayer() {
-    if (preview_ != nullptr) {
-        RememberPreviewPlace(g_app.Settings(), preview_->PlaceToRemember());
-        preview_->Close();
-        preview_.reset();
-        RouteFfmpegLog(false);  // see CreatePreviewPlayer
-        // The preview's click may have kept this window above every program's; without a
-        // preview there is nothing to keep it above.
-        if (windowHandle() != nullptr)
-            windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
-    }
-    sliderPosition_ = 0;
-    if (slider_ != nullptr)
-        slider_->setValue(0);
-    update();
-    return true;
-}
-
-void MainWindow::OnPlay() {
-    if (preview_ != nullptr)
-        preview_->Engine().Play();
-}
-
-void MainWindow::OnPause() {
-    if (preview_ != nullptr)
-        preview_->Engine().Pause();
-}
-
-void MainWindow::OnStop() {
-    if (preview_ != nullptr)
-        preview_->Engine().Stop();
-}
-
-void MainWindow::OnSliderReleased() {
-    sliderPosition_ = slider_->value();
-    SeekFromSlider(sliderPosition_);
-}
-
-bool MainWindow::SeekFromSlider(int p) {
-    if (preview_ == nullptr || preview_->Engine().PolledLength() == 0)
-        return false;
-    const double target = static_cast<double>(preview_->Engine().PolledLength()) * p * (1.0 / 600);
-    preview_->Engine().SeekTo(static_cast<MediaTime>(target));
-    return true;
-}
-
-void MainWindow::OnPreviewPosition() {
-    if (g_app.IsSliderHeld())
-        return;
-    auto* info = static_cast<QLabel*>(FindControl(this, IDC_STATIC_MEDIA_INFO));
-    if (preview_ == nullptr) {
-        info_.clear();
-        info->setText(info_);
-        return;
-    }
-    const MediaTime current = preview_->Engine().PolledPosition();
-    const MediaTime stop = preview_->Engine().PolledLength();
-    info_ = QString("%1   %2 / %3")
-                .arg(MakeDisplayName(mediaFile_), ClockText(WholeSeconds(current)),
-                     ClockText(durationSeconds_));
-    info->setText(info_);
-    sliderPosition_ =
-        stop != 0
-            ? static_cast<int>(static_cast<double>(current) / static_cast<double>(stop) * 600.0)
-            : 0;
-    slider_->setValue(sliderPosition_);
-}
-
-void MainWindow::OnStartTime() {
-    if (preview_ == nullptr)
-        return;
-    // The player's position at the press, not as of its last once-a-second report.
-    startMark_ = preview_->Engine().LivePosition();
-    ShowMarkLabel(startTimeLabel_, startMark_);
-}
-
-void MainWindow::OnEndTime() {
-    if (preview_ == nullptr)
-        return;
-    endMark_ = preview_->Engine().LivePosition();
-    ShowMarkLabel(endTimeLabel_, endMark_);
 }
 
 }  // namespace tarvex

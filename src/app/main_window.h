@@ -1,7 +1,7 @@
-// The main window and its commands: the open media file, the time marks, the output path, the
-// conversion with its Convert/Stop button and progress bar, the transport of the preview, and
-// the opening of the language menu. The menu's contents, the output-path rules, the icon and the
-// conversion's worker live in files of their own beside it.
+// The main window and its commands: a view of the media session (the open file, its marks, the
+// output path, its preview) and of the conversion with its Convert/Stop button and progress bar,
+// and the opening of the language menu. The session, the menu's contents, the output-path rules,
+// the icon and the conversion's worker live in files of their own beside it.
 #pragma once
 
 #include <QDialog>
@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "app/conversion_controller.h"
-#include "convert/media_framework.h"
+#include "app/media_session.h"
 #include "convert/chapters.h"
 #include "convert/pcm_format.h"
 
@@ -32,45 +32,18 @@ class MainWindow : public QDialog {
     ~MainWindow() override;
 
     // The eleven controls that need an open media file.
-    bool DisableMediaControls();
-    bool EnableMediaControls();
-    // true: the output path and the info line from their controls into the members; false: the
-    // members into the controls.
-    void TransferFields(bool fromControls);
+    void DisableMediaControls();
+    void EnableMediaControls();
 
-    // Commands.
-    void OnConvert();
-    void OnOpenMediaFile();
-    // Opens `path` as the Open command does once a file is chosen, with the same messages when
-    // it cannot be opened (the earlier file then stays open). Also the road of a file named on
-    // the command line or dropped on a window.
-    bool OpenMediaPath(const QString& path);
-    void OnCloseMedia();
-    void OnBrowse();
-    void OnOpenHelp();
-    void OnHomepage();
-    void OnAbout();
-    void OnInterfaceFont();
-    // Writes each chapter of the open file within the marks to a folder the user picks, one file
-    // after the other with one progress and one Stop.
-    void OnConvertChapters();
-    void OnStartTime();
-    void OnEndTime();
-    void OnPlay();
-    void OnPause();
-    void OnStop();
-    void OnSliderReleased();
-    void OnPreviewPosition();
-    // Routes a menu command: the language commands first, then the window's own.
-    void OnCommand(int id);
+    // Starts opening `path` as the Open command does once a file is chosen, with the same
+    // messages when it cannot be opened (the earlier file then stays open). Also the road of a
+    // file named on the command line or dropped on a window.
+    void OpenMediaPath(const QString& path);
 
     // The language popup menu.
     void ShowLanguageMenu(const QPoint& clientPoint);
-    int OnLanguageCommand(int id);
     void SwitchLanguage(int id);
 
-    // The duration and audio tracks of `path` from one open; no duration when it cannot be probed.
-    static MediaProbe Probe(const QString& path);
     // The stored path, whose first default lies in the user's music folder.
     QString StoredPathInFolder(const QString& section, const QString& key);
 
@@ -80,11 +53,6 @@ class MainWindow : public QDialog {
     // The Convert button's caption for a running (Stop) or an idle conversion.
     static QString ConvertCaption(bool running);
 
-    bool CreatePreviewPlayer(const QString& path);
-    bool DestroyPreviewPlayer();
-    // Seeks the preview to the fraction p / 600 of its length; false without a polled player.
-    bool SeekFromSlider(int p);
-
     // Ends the window's work for a signal from outside, as the close box does but asking
     // nothing: a running conversion stops and finishes its file, the settings are stored.
     void EndForSignal();
@@ -92,20 +60,22 @@ class MainWindow : public QDialog {
     // True from the start of a conversion until its worker has finished the file.
     bool IsConverting() const { return conversion_->IsBusy(); }
     ConversionController& Conversion() { return *conversion_; }
+    // The open media file with its marks, its preview and the output path; this window shows it.
+    MediaSession& Session() { return *session_; }
     // The preview of the open media file; null when there is none.
-    PreviewWindow* Preview() const { return preview_.get(); }
+    PreviewWindow* Preview() const { return session_->Preview(); }
 
     // The open media file, its marks and the audio stream Convert extracts; the output path as
     // last taken from its box.
-    const QString& MediaFile() const { return mediaFile_; }
-    MediaTime StartMark() const { return startMark_; }
-    MediaTime EndMark() const { return endMark_; }
-    int AudioStream() const { return audioStream_; }
-    const QString& OutputFile() const { return outputFile_; }
+    const QString& MediaFile() const { return session_->Path(); }
+    MediaTime StartMark() const { return session_->StartMark(); }
+    MediaTime EndMark() const { return session_->EndMark(); }
+    int AudioStream() const { return session_->AudioStream(); }
+    const QString& OutputFile() const { return session_->OutputFile(); }
     // The format Convert writes, as chosen in the Output format submenu.
     const OutputFormat& ChosenOutputFormat() const { return outputFormat_; }
     // The chapters of the open media file; empty without a file or chapters.
-    const std::vector<Chapter>& Chapters() const { return chapters_; }
+    const std::vector<Chapter>& Chapters() const { return session_->Chapters(); }
     // Sets both marks and shows them, as the Start Time and End Time buttons do.
     void SetMarks(MediaTime start, MediaTime end);
     // Sets the output path and shows it in its box, as a choice in Browse does.
@@ -127,6 +97,40 @@ class MainWindow : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Tests reach the handlers of controls that a state leaves disabled.
+    friend struct MainWindowTestAccess;
+
+    // Commands.
+    void OnConvert();
+    void OnOpenMediaFile();
+    void OnCloseMedia();
+    void OnBrowse();
+    void OnOpenHelp();
+    void OnHomepage();
+    void OnAbout();
+    void OnInterfaceFont();
+    // Writes each chapter of the open file within the marks to a folder the user picks, one file
+    // after the other with one progress and one Stop.
+    void OnConvertChapters();
+    void OnSliderReleased();
+    // Routes a menu command: the language commands first, then the window's own.
+    void OnCommand(int id);
+    void OnLanguageCommand(int id);
+
+    // The view of the session: an opening under way (busy), the file opened, a file that could
+    // not be opened, the file closed, the position reported, the marks.
+    void ConnectSession();
+    void ShowOpening(const QString& path);
+    void ShowOpeningInTitle(bool opening);
+    void ShowOpenedFile();
+    void ShowOpenFailure(const QString& path, MediaSession::OpenFailure failure);
+    void ShowClosed();
+    void ShowPosition();
+    void ShowMarks();
+    void SetInfoLine(const QString& text);
+    // The output path from its box into the session.
+    void TakeOutputFromBox();
+
     void InitializeControls();
     void ConnectCommands();
     void ShowConversionMessage(const QString& text, bool warning);
@@ -142,10 +146,9 @@ class MainWindow : public QDialog {
     // The close box's settings: the language and the output path.
     void StoreClosingSettings();
     void SetConvertCaption(bool running);
-    void ShowMarkLabel(QLabel* label, MediaTime time);
 
     ConversionController* conversion_ = nullptr;
-    std::unique_ptr<PreviewWindow> preview_;
+    std::unique_ptr<MediaSession> session_;
     QProgressBar* progress_ = nullptr;
     QLabel* endTimeLabel_ = nullptr;
     QLabel* startTimeLabel_ = nullptr;
@@ -153,24 +156,12 @@ class MainWindow : public QDialog {
     SeekSlider* slider_ = nullptr;
     // The waveform, the marks' handles and fields under the slider.
     TimelinePanel* timeline_ = nullptr;
-    QString info_;
-    QString outputFile_;
     QIcon icon_;
-    MediaTime startMark_ = 0;
-    MediaTime endMark_ = 0;
-    QString mediaFile_;
-    int durationSeconds_ = 0;
-    int sliderPosition_ = 0;
-    // The audio stream Convert extracts: the file's default one until the preview's Audio track
-    // menu picks another; -1 without a file.
-    int audioStream_ = -1;
-    MediaTime duration_ = 0;
     // The output of the running or last conversion, and where the file it replaces went in the
     // trash (empty when it did not).
     QString convertingTo_;
     QString trashedOutput_;
     OutputFormat outputFormat_;
-    std::vector<Chapter> chapters_;
 };
 
 }  // namespace tarvex

@@ -96,6 +96,8 @@ int PreviewEngine::Create() {
     if (int result = mpv_initialize(mpv_.get()); result < 0) {
         return Fail(result, "mpv_initialize(mpv)");
     }
+    // The load's outcome and, once started, the end of the file come through here.
+    mpv_set_wakeup_callback(mpv_.get(), &PreviewEngine::OnWakeup, this);
     return 0;
 }
 
@@ -107,7 +109,8 @@ int PreviewEngine::Load(const QString& path) {
 int PreviewEngine::LoadFile() {
     const char* loadCommand[] = {"loadfile", path_.constData(), nullptr};
     const int result = mpv_command(mpv_.get(), loadCommand);
-    return result < 0 ? result : WaitForFileLoaded();
+    loading_ = result >= 0;
+    return result;
 }
 
 int PreviewEngine::ReloadWithVideo() {
@@ -115,25 +118,22 @@ int PreviewEngine::ReloadWithVideo() {
     return result < 0 ? result : LoadFile();
 }
 
-// Loading runs on mpv's own thread; the load waits for its outcome, as opening a file is one
-// step for the caller.
-int PreviewEngine::WaitForFileLoaded() {
-    for (;;) {
-        const mpv_event* event = mpv_wait_event(mpv_.get(), -1);
-        switch (event->event_id) {
-            case MPV_EVENT_FILE_LOADED:
-                return 0;
-            case MPV_EVENT_END_FILE: {
-                const auto* end = static_cast<const mpv_event_end_file*>(event->data);
-                return end->reason == MPV_END_FILE_REASON_ERROR && end->error < 0
-                           ? end->error
-                           : MPV_ERROR_LOADING_FAILED;
-            }
-            case MPV_EVENT_SHUTDOWN:
-                return MPV_ERROR_LOADING_FAILED;
-            default:
-                break;
+// Loading runs on mpv's own thread and may take as long as the file takes to answer; its outcome
+// comes as an event, so the GUI thread never waits for it.
+std::optional<int> PreviewEngine::LoadOutcome(const mpv_event& event) {
+    switch (event.event_id) {
+        case MPV_EVENT_FILE_LOADED:
+            return 0;
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+            return end->reason == MPV_END_FILE_REASON_ERROR && end->error < 0
+                       ? end->error
+                       : MPV_ERROR_LOADING_FAILED;
         }
+        case MPV_EVENT_SHUTDOWN:
+            return MPV_ERROR_LOADING_FAILED;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -195,7 +195,6 @@ int PreviewEngine::Start() {
                             .arg(property));
         }
     }
-    mpv_set_wakeup_callback(mpv_.get(), &PreviewEngine::OnWakeup, this);
     pollTimer_.start();
     return 0;
 }
@@ -216,6 +215,7 @@ void PreviewEngine::Close() {
     renderContext_.reset();
     mpv_.reset();
     state_ = PlayState::Closed;
+    loading_ = false;
     audioOnly_ = true;
     videoSize_ = QSize();
     audioTracks_.clear();
@@ -375,17 +375,26 @@ void PreviewEngine::DrainEvents() {
     if (!mpv_) {
         return;
     }
+    std::optional<int> loadOutcome;
     for (;;) {
-        const mpv_event_id event = mpv_wait_event(mpv_.get(), 0)->event_id;
-        if (event == MPV_EVENT_NONE) {
+        const mpv_event& event = *mpv_wait_event(mpv_.get(), 0);
+        if (event.event_id == MPV_EVENT_NONE) {
             break;
         }
         // Playback goes on from the place of the last seek.
-        if (event == MPV_EVENT_PLAYBACK_RESTART) {
+        if (event.event_id == MPV_EVENT_PLAYBACK_RESTART) {
             seekTarget_.reset();
+        }
+        if (loading_ && !loadOutcome) {
+            loadOutcome = LoadOutcome(event);
         }
     }
     StopAtEndOfFile();
+    // Last: whoever hears of the outcome may close the player.
+    if (loadOutcome) {
+        loading_ = false;
+        emit loaded(*loadOutcome);
+    }
 }
 
 // With keep-open, mpv pauses itself at the end of the file. Its "eof-reached" notice is no

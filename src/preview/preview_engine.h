@@ -16,6 +16,7 @@
 #include "core/audio_track.h"
 #include "core/media_time.h"
 
+struct mpv_event;
 struct mpv_handle;
 struct mpv_render_context;
 
@@ -46,12 +47,14 @@ class PreviewEngine : public QObject {
     // start once a render context exists. 0, or the failing call's negative mpv error code, which
     // is signalled.
     int Create();
-    // Loads `path` into the created player, paused at its start. 0 or mpv's negative error code;
-    // MPV_ERROR_NOTHING_TO_PLAY from a file that has only video: create the render context and
-    // call ReloadWithVideo.
+    // Starts loading `path` into the created player, paused at its start; loaded() tells the
+    // outcome. 0, or mpv's negative error code when the load could not even start (then nothing
+    // is signalled).
     int Load(const QString& path);
-    // Loads the file again with the video on. 0 or the mpv error code.
+    // Starts loading the file again with the video on, as Load does.
     int ReloadWithVideo();
+    // A load has started and its outcome has not come yet.
+    bool IsLoading() const { return loading_; }
     // Reads the loaded file's tracks: video, its size, and the audio tracks. False when the file
     // has neither sound nor video.
     bool ReadTracks();
@@ -116,6 +119,10 @@ class PreviewEngine : public QObject {
     mpv_handle* Handle() const { return mpv_.get(); }
 
   signals:
+    // The load started by Load or ReloadWithVideo has ended: 0 once the file is loaded, else mpv's
+    // negative error code; MPV_ERROR_NOTHING_TO_PLAY from a file that has only video: create the
+    // render context and call ReloadWithVideo.
+    void loaded(int result);
     // Posted after each position poll.
     void positionPolled();
     // Play, Pause, Stop or the end of the file changed the play state.
@@ -139,12 +146,14 @@ class PreviewEngine : public QObject {
     static void OnRenderUpdate(void* context);
     int Fail(int code, const QString& call);
     int LoadFile();
-    int WaitForFileLoaded();
+    // The outcome of a load from one of mpv's events; none when the event says nothing of it.
+    static std::optional<int> LoadOutcome(const mpv_event& event);
     int SetPaused(bool paused);
     void SetState(PlayState state);
     void StopAtEndOfFile();
 
     QByteArray path_;
+    bool loading_ = false;
     PlayState state_ = PlayState::Closed;
     bool audioOnly_ = true;
     QSize videoSize_;

@@ -28,7 +28,8 @@ const char kCannotPlayText[] =
 bool g_raisePreviewNext = true;
 
 QString FailedText(int code, const QString& call) {
-    return QString::asprintf("FAILED(hr=0x%x) in ", static_cast<unsigned>(code)) + call + "\n";
+    return QStringLiteral("The player could not be set up: %1 failed: %2.")
+        .arg(call, QString::fromUtf8(mpv_error_string(code)));
 }
 
 // Showing, hiding and stacking the main window go through its native window: changing a shown
@@ -82,6 +83,7 @@ PreviewWindow::PreviewWindow(QWidget* mainWindow, PreviewTimings timings)
     connect(&engine_, &PreviewEngine::positionPolled, this, &PreviewWindow::positionPolled);
     connect(&engine_, &PreviewEngine::stateChanged, this, &PreviewWindow::OnStateChanged);
     connect(&engine_, &PreviewEngine::callFailed, this, &PreviewWindow::ReportFailedCall);
+    connect(&engine_, &PreviewEngine::loaded, this, &PreviewWindow::OnLoaded);
     BuildContextMenu();
 }
 
@@ -96,33 +98,56 @@ void PreviewWindow::ReportFailedCall(int code, const QString& call) {
     emit messageRaised(FailedText(code, call), "Message");
 }
 
-bool PreviewWindow::Fail(int code, const QString& call) {
+void PreviewWindow::Fail(int code, const QString& call) {
     ReportFailedCall(code, call);
-    Close();
-    return false;
+    EndOpening(false);
 }
 
-bool PreviewWindow::Open(const QString& path, int audioStreamIndex) {
+void PreviewWindow::EndOpening(bool ok) {
+    opening_ = false;
+    if (!ok) {
+        Close();
+        emit openFailed();
+        return;
+    }
+    emit opened();
+}
+
+void PreviewWindow::Open(const QString& path, int audioStreamIndex) {
     mediaPath_ = path;
+    audioStreamToSelect_ = audioStreamIndex;
+    reloadingWithVideo_ = false;
+    opening_ = true;
     // A stand-in place until the video's size is known.
     move(WorkArea().topLeft());
     video_->setGeometry(rect());
 
-    int result = engine_.Create();
-    if (result < 0) {
-        // Reported by the engine.
-        Close();
-        return false;
+    // A failure is reported by the engine.
+    if (engine_.Create() < 0) {
+        EndOpening(false);
+        return;
     }
-    result = engine_.Load(path);
+    if (const int result = engine_.Load(path); result < 0) {
+        OnLoaded(result);
+    }
+}
+
+void PreviewWindow::OnLoaded(int result) {
+    if (!opening_) {
+        return;
+    }
     // With video off, a file that has only video has nothing to play: load it again with the
     // video on, once the window and so the render context exist.
-    if (result == MPV_ERROR_NOTHING_TO_PLAY) {
+    if (result == MPV_ERROR_NOTHING_TO_PLAY && !reloadingWithVideo_) {
+        reloadingWithVideo_ = true;
         video_->AttachEngine(&engine_);
         showNormal();
         result = video_->RenderContextResult();
         if (result >= 0) {
             result = engine_.ReloadWithVideo();
+        }
+        if (result >= 0) {
+            return;  // the reload's outcome comes as the load's did
         }
     }
     if (result >= 0 && !engine_.ReadTracks()) {
@@ -130,30 +155,33 @@ bool PreviewWindow::Open(const QString& path, int audioStreamIndex) {
     }
     if (result < 0) {
         emit messageRaised(kCannotPlayText, "Error");
-        Close();
-        return false;
+        EndOpening(false);
+        return;
     }
+    FinishOpening();
+}
+
+void PreviewWindow::FinishOpening() {
     // The conversion's track, so that what is heard is what is converted.
-    if (audioStreamIndex >= 0) {
-        engine_.SelectAudioTrack(audioStreamIndex);
+    if (audioStreamToSelect_ >= 0) {
+        engine_.SelectAudioTrack(audioStreamToSelect_);
     }
     if (engine_.Start() < 0) {
-        Close();
-        return false;
+        EndOpening(false);
+        return;
     }
-
     if (!engine_.IsAudioOnly()) {
         video_->AttachEngine(&engine_);
         PlaceForVideo();
         videoShown_ = true;
         showNormal();
-        result = video_->RenderContextResult();
-        if (result < 0) {
-            return Fail(result, "mpv_render_context_create(&render, mpv, params)");
+        if (const int result = video_->RenderContextResult(); result < 0) {
+            Fail(result, "mpv_render_context_create");
+            return;
         }
         if (engine_.EnableVideo() < 0) {
-            Close();
-            return false;
+            EndOpening(false);
+            return;
         }
         raise();
         activateWindow();
@@ -167,10 +195,11 @@ bool PreviewWindow::Open(const QString& path, int audioStreamIndex) {
         hide();
     }
     RefreshTitle();
-    return true;
+    EndOpening(true);
 }
 
 void PreviewWindow::Close() {
+    opening_ = false;
     if (engine_.State() == PreviewEngine::PlayState::Closed && !video_) {
         return;
     }

@@ -50,11 +50,14 @@ class PreviewWindow : public QWidget {
     // Closes the preview first when the owner has not.
     ~PreviewWindow() override;
 
-    // Opens `path` once: loads it paused at its start, on the audio track with stream index
-    // `audioStreamIndex` when there is one, and shows the window at the video's size (or keeps
-    // it hidden for a file without video). False after a failure, which has been signalled and
-    // has closed the preview.
-    bool Open(const QString& path, int audioStreamIndex = -1);
+    // Starts opening `path` once: loads it paused at its start, on the audio track with stream
+    // index `audioStreamIndex` when there is one, and shows the window at the video's size (or
+    // keeps it hidden for a file without video). The player loads on its own thread; opened() or
+    // openFailed() tells the outcome, a failure after it has been signalled and has closed the
+    // preview. Close before then abandons the opening.
+    void Open(const QString& path, int audioStreamIndex = -1);
+    // Open has started and neither opened() nor openFailed() has come yet.
+    bool IsOpening() const { return opening_; }
     // Ends the preview: window hidden, video surface gone, player released, state Closed.
     void Close();
 
@@ -114,6 +117,10 @@ class PreviewWindow : public QWidget {
     static void SetRaisePreviewNext(bool raisePreview);
 
   signals:
+    // The file of Open plays (paused at its start).
+    void opened();
+    // The file of Open could not be played; the failure was signalled and the preview closed.
+    void openFailed();
     // Posted after each position poll.
     void positionPolled();
     // Posted when the user closes the preview window: the main window closes the media.
@@ -144,7 +151,12 @@ class PreviewWindow : public QWidget {
     void BuildContextMenu();
     void ShowContextMenu(const QPoint& globalPos);
     void ReportFailedCall(int code, const QString& call);
-    bool Fail(int code, const QString& call);
+    void Fail(int code, const QString& call);
+    // The player's load of Open has ended with `result`.
+    void OnLoaded(int result);
+    // The last steps of Open once the file is loaded with its tracks read.
+    void FinishOpening();
+    void EndOpening(bool ok);
     void OnStateChanged();
     void RefreshTitle();
     // The work area of the main window's screen.
@@ -171,6 +183,9 @@ class PreviewWindow : public QWidget {
     QPointer<QWidget> mainWindow_;
     QPointer<VideoWidget> video_;
     QString mediaPath_;
+    bool opening_ = false;
+    int audioStreamToSelect_ = -1;
+    bool reloadingWithVideo_ = false;
     bool videoShown_ = false;
     bool fullScreen_ = false;
     bool mainShown_ = true;

@@ -27,12 +27,6 @@ SeekSlider::SeekSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setStyle(style);
 }
 
-void SeekSlider::SetHeld(bool held) {
-    if (heldFlag_) {
-        *heldFlag_ = held;
-    }
-}
-
 // Only the left button works the slider. The others are taken here too: left unhandled, Qt
 // would pass them on to the main window, whose right click opens its popup menu.
 void SeekSlider::mousePressEvent(QMouseEvent* event) {
@@ -40,7 +34,6 @@ void SeekSlider::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    SetHeld(true);
     leftButtonDown_ = true;
     QSlider::mousePressEvent(event);
     update();
@@ -51,7 +44,6 @@ void SeekSlider::mouseReleaseEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    SetHeld(false);
     QSlider::mouseReleaseEvent(event);
     update();
     if (leftButtonDown_) {

@@ -1,5 +1,5 @@
 // The main window's seek slider: a horizontal slider that tells when a mouse interaction with it
-// ends, the moment to seek, and flags while the left button is held on it.
+// ends, the moment to seek. While the left button holds it, isSliderDown() says so.
 #pragma once
 
 #include <QSlider>
@@ -11,13 +11,9 @@ class SeekSlider : public QSlider {
   public:
     explicit SeekSlider(QWidget* parent = nullptr);
 
-    // The flag set while the left button is down on the slider and cleared on its release
-    // (the application's); null: no flag.
-    void SetHeldFlag(bool* heldFlag) { heldFlag_ = heldFlag; }
-
   signals:
-    // The left button was released after a drag or a click on the track; the held flag is
-    // already cleared. Keyboard and wheel moves do not end in it.
+    // The left button was released after a drag or a click on the track; the slider is no
+    // longer down. Keyboard and wheel moves do not end in it.
     void released();
 
   protected:
@@ -26,9 +22,6 @@ class SeekSlider : public QSlider {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    void SetHeld(bool held);
-
-    bool* heldFlag_ = nullptr;
     bool leftButtonDown_ = false;
 };
 

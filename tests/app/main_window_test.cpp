@@ -21,9 +21,14 @@
 #include <set>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/build_settings.h"
 #include "app/converter_app.h"
 #include "app/main_window.h"
+#include "main_window_test_access.h"
 #include "app/output_path.h"
 #include "app/timeline_panel.h"
 #include "convert/clock_text.h"
@@ -104,9 +109,13 @@ class MainWindowTest : public testing::Test {
             return edit->text();
         return static_cast<QPushButton*>(control)->text();
     }
+    // Opens through the Open command and waits until the file has opened or failed to.
     void Open(const std::string& path) {
         prompts_.openAnswers.push_back(QString::fromStdString(path));
         Button(IDC_STATIC_INPUT_FILE)->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window_->Session().CurrentState() != MediaSession::State::Opening; },
+            20000));
     }
     void TypeOutput(const std::string& path) {
         static_cast<QLineEdit*>(FindControl(window_.get(), IDC_EDIT_OUTPUT_FILE))
@@ -211,8 +220,61 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     EXPECT_EQ(window_->EndMark(), 0);
     for (int id : kMediaControls)
         EXPECT_FALSE(FindControl(window_.get(), id)->isEnabled()) << id;
-    window_->OnConvert();
+    MainWindowTestAccess::Convert(*window_);
     EXPECT_EQ(prompts_.messages.back().text, "Please open a Media file first!");
+}
+
+// A FIFO without a writer never answers its open: the window keeps turning, shows that it is
+// opening, and another Open or Close drops it.
+TEST_F(MainWindowTest, AFileThatNeverAnswersLeavesTheWindowResponsive) {
+    Open(Media("short.flac"));
+    const std::string fifo = dir_ / "never.flac";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto startOpening = [&] {
+        prompts_.openAnswers.push_back(QString::fromStdString(fifo));
+        Button(IDC_STATIC_INPUT_FILE)->click();
+    };
+    startOpening();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QTest::qWait(500);
+    EXPECT_GT(ticks, 5) << "the event loop stood still";
+    EXPECT_EQ(window_->Session().CurrentState(), MediaSession::State::Opening);
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "Opening never.flac ...");
+    EXPECT_EQ(window_->cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(window_->windowTitle(), "Tarvex (opening)");
+    for (int id : kMediaControls)
+        EXPECT_FALSE(FindControl(window_.get(), id)->isEnabled()) << id;
+    EXPECT_TRUE(Button(IDC_STATIC_INPUT_FILE)->isEnabled());
+
+    // Another Open drops it and opens as ever.
+    Open(Media("short.flac"));
+    EXPECT_EQ(window_->Session().CurrentState(), MediaSession::State::Open);
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "short.flac   00:00:00 / 00:00:06");
+    EXPECT_EQ(window_->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(window_->windowTitle(), "Tarvex");
+    for (int id : kMediaControls)
+        EXPECT_TRUE(FindControl(window_.get(), id)->isEnabled()) << id;
+
+    // Close drops it too, and the file open meanwhile with it.
+    startOpening();
+    QTest::qWait(100);
+    ASSERT_EQ(window_->Session().CurrentState(), MediaSession::State::Opening);
+    Button(IDC_BUTTON_CLOSE)->click();
+    EXPECT_EQ(window_->Session().CurrentState(), MediaSession::State::Closed);
+    EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "");
+    EXPECT_EQ(window_->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(window_->Preview(), nullptr);
+
+    // A writer that comes at last finds probes nobody waits for: they end and change nothing.
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0) << "the dropped probes no longer wait on the FIFO";
+    close(writer);
+    QTest::qWait(500);
+    EXPECT_EQ(window_->Session().CurrentState(), MediaSession::State::Closed);
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages[0].text.toStdString();
 }
 
 TEST_F(MainWindowTest, TheDefaultOutputFolderIsMadeByTheFirstConversion) {
@@ -273,7 +335,7 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
 }
 
 TEST_F(MainWindowTest, ConvertRefusesWithoutFileOrValidRange) {
-    window_->OnConvert();
+    MainWindowTestAccess::Convert(*window_);
     Open(Media("short.flac"));
     window_->SetMarks(2 * kSecond, 2 * kSecond);
     Button(IDC_BUTTON_CONVERT)->click();
@@ -411,12 +473,12 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     TypeOutput(dir_ / "twice.wav");
     QSignalSpy finished(window_.get(), &MainWindow::conversionFinished);
 
-    window_->OnConvert();  // starts
-    window_->OnConvert();  // before the worker runs: a Stop, not a second job
+    MainWindowTestAccess::Convert(*window_);  // starts
+    MainWindowTestAccess::Convert(*window_);  // before the worker runs: a Stop, not a second job
     EXPECT_EQ(window_->Conversion().CurrentState(), ConversionController::State::Stopping);
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
     prompts_.yesNoAnswers = {true};
-    window_->OnConvert();  // while the stopped job finishes: waits for it
+    MainWindowTestAccess::Convert(*window_);  // while the stopped job finishes: waits for it
     EXPECT_TRUE(prompts_.questions.empty());
 
     ASSERT_TRUE(finished.wait(120000));
@@ -430,7 +492,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     EXPECT_TRUE(window_->IsConverting());
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
-    window_->OnConvert();
+    MainWindowTestAccess::Convert(*window_);
     ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
     EXPECT_EQ(finished.count(), 2);
     test::ExpectConsistentHeader(test::ReadWav(dir_ / "twice.wav"));
@@ -452,7 +514,7 @@ TEST_F(MainWindowTest, BrowseNamesAWavAndStoresItAtOnce) {
         SCOPED_TRACE(c.chosen.toStdString());
         window_->SetOutputFile(c.current);
         prompts_.saveAnswers = {c.chosen};
-        window_->OnBrowse();
+        MainWindowTestAccess::Browse(*window_);
         ASSERT_FALSE(prompts_.saveRequests.empty());
         EXPECT_EQ(prompts_.saveRequests.back(),
                   (QStringList{"Select Output File Name", c.folderOffered, "Wav file (*.wav)"}));
@@ -460,7 +522,7 @@ TEST_F(MainWindowTest, BrowseNamesAWavAndStoresItAtOnce) {
         EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), c.result);
         EXPECT_EQ(Stored("Option", "output_cut_file"), c.result);
     }
-    window_->OnBrowse();  // cancelled
+    MainWindowTestAccess::Browse(*window_);  // cancelled
     EXPECT_EQ(window_->OutputFile(), "/x/take.two.wav");
 }
 
@@ -791,7 +853,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     });
     Button(IDC_BUTTON_ABOUT)->click();
     Open(Media("notes.txt"));
-    window_->OnBrowse();
+    MainWindowTestAccess::Browse(*window_);
     Open(Media("long.flac"));
     TypeOutput(Media("long.flac"));
     Button(IDC_BUTTON_CONVERT)->click();  // refused: the output is the media file
@@ -836,7 +898,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     ASSERT_TRUE(waveformEnded.wait(20000));
     shown << timeline->Refusal();
     window_->SwitchLanguage(IDM_LANGUAGE_FIRST);
-    window_->OnLanguageCommand(IDM_LANGUAGE_FIRST);
+    MainWindowTestAccess::LanguageCommand(*window_, IDM_LANGUAGE_FIRST);
     for (const auto& list : {prompts_.messages, prompts_.questions}) {
         for (const auto& message : list)
             shown << message.text << message.caption;
@@ -916,12 +978,12 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     EXPECT_EQ(window_->EndMark(), player->PolledPosition());
 
     // While the slider is held the reports leave the window alone.
-    *g_app.SliderHeldFlag() = true;
+    Slider()->setSliderDown(true);
     static_cast<QLabel*>(FindControl(window_.get(), IDC_STATIC_MEDIA_INFO))->setText("held");
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "held");
-    *g_app.SliderHeldFlag() = false;
+    Slider()->setSliderDown(false);
 
     // The marked range converts.
     const std::string output = dir_ / "marked.wav";

@@ -12,6 +12,7 @@
 
 #include "app/converter_app.h"
 #include "app/main_window.h"
+#include "main_window_test_access.h"
 #include "app/timeline_panel.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
@@ -67,11 +68,19 @@ class TimelineTest : public testing::Test {
 
     static std::string Media(const char* name) { return *media_ / name; }
 
+    // The Open command with the answer queued, until the file has opened or failed to.
+    void OpenThroughCommand() {
+        MainWindowTestAccess::OpenMediaFile(*window_);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window_->Session().CurrentState() != MediaSession::State::Opening; },
+            20000));
+    }
+
     // Opens through the Open command and waits for the whole waveform.
     void OpenAndWaitForWaveform(const std::string& path) {
         prompts_.openAnswers.push_back(QString::fromStdString(path));
         QSignalSpy finished(&timeline_->Loader(), &WaveformLoader::finished);
-        window_->OnOpenMediaFile();
+        OpenThroughCommand();
         ASSERT_TRUE(finished.wait(60000));
         ASSERT_TRUE(finished.at(0).at(0).toBool());
     }
@@ -119,7 +128,7 @@ class TimelineTest : public testing::Test {
         const std::string output = dir_ / "range.wav";
         window_->SetOutputFile(QString::fromStdString(output));
         QSignalSpy finished(window_.get(), &MainWindow::conversionFinished);
-        window_->OnConvert();
+        MainWindowTestAccess::Convert(*window_);
         EXPECT_TRUE(finished.wait(60000));
         return test::ReadWav(output).data;
     }
@@ -363,26 +372,26 @@ TEST_F(TimelineTest, PlaySelectionPausesAtTheEndMark) {
 
 TEST_F(TimelineTest, CloseAndAnotherOpenStopTheWaveformsWorker) {
     prompts_.openAnswers.push_back(QString::fromStdString(Media("long.flac")));
-    window_->OnOpenMediaFile();
+    OpenThroughCommand();
     WaveformLoader& loader = timeline_->Loader();
     ASSERT_TRUE(loader.IsRunning());
-    window_->OnCloseMedia();
+    MainWindowTestAccess::CloseMedia(*window_);
     EXPECT_FALSE(loader.HasWorker());
     EXPECT_EQ(loader.Peaks().FramesCovered(), 0);
 
     // Another open replaces the running computation; the window going away ends the last one.
     prompts_.openAnswers.push_back(QString::fromStdString(Media("long.flac")));
-    window_->OnOpenMediaFile();
+    OpenThroughCommand();
     QTest::qWait(300);
     prompts_.openAnswers.push_back(QString::fromStdString(Media("alternating.flac")));
     QSignalSpy finished(&loader, &WaveformLoader::finished);
-    window_->OnOpenMediaFile();
+    OpenThroughCommand();
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(loader.Peaks().FramesCovered(), 4 * kRate) << "only the last file's peaks";
     EXPECT_FALSE(loader.HasWorker());
 
     prompts_.openAnswers.push_back(QString::fromStdString(Media("long.flac")));
-    window_->OnOpenMediaFile();
+    OpenThroughCommand();
     ASSERT_TRUE(loader.IsRunning());
     window_.reset();  // joins the worker: a worker left running would outlive its loader
 }

@@ -177,6 +177,12 @@ class ProgramTest(unittest.TestCase):
         self.x.type(path)
         self.x.keys("Return")
         self.x.wait_for("^Open a media file$", present=False)
+        self.wait_until_opened()
+
+    def wait_until_opened(self):
+        """Opening goes on after the dialog: the window's title says so until it has ended."""
+        time.sleep(0.2)
+        self.x.wait_for(r" \(opening\)$", present=False)
 
     def set_output(self, path):
         # On a busy machine keys sent before the click gave the main window the keyboard go to

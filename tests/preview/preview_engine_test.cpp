@@ -15,6 +15,7 @@ namespace {
 
 using PlayState = PreviewEngine::PlayState;
 using test::Media;
+using test::LoadAndWait;
 using test::WaitFor;
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
@@ -37,7 +38,7 @@ class PreviewEngineTest : public ::testing::Test {
     int Load(const QString& path) {
         if (int result = engine_->Create(); result < 0)
             return result;
-        if (int result = engine_->Load(path); result < 0)
+        if (int result = LoadAndWait(*engine_, path); result < 0)
             return result;
         if (!engine_->ReadTracks())
             return MPV_ERROR_NOTHING_TO_PLAY;
@@ -187,7 +188,7 @@ TEST_F(PreviewEngineTest, ListsAndSwitchesTheAudioTracks) {
 
 TEST_F(PreviewEngineTest, AFileWithOnlyVideoNeedsTheVideoOn) {
     ASSERT_EQ(engine_->Create(), 0);
-    EXPECT_EQ(engine_->Load(Media().videoOnly), MPV_ERROR_NOTHING_TO_PLAY);
+    EXPECT_EQ(LoadAndWait(*engine_, Media().videoOnly), MPV_ERROR_NOTHING_TO_PLAY);
     EXPECT_TRUE(failures_.isEmpty());
 }
 
@@ -195,7 +196,7 @@ TEST_F(PreviewEngineTest, WhatIsNoMediaFailsToLoadWithoutASetupFailure) {
     for (const QString& path : {Media().notMedia, Media().notMedia + ".missing"}) {
         engine_ = std::make_unique<PreviewEngine>();
         ASSERT_EQ(engine_->Create(), 0);
-        EXPECT_LT(engine_->Load(path), 0) << path.toStdString();
+        EXPECT_LT(LoadAndWait(*engine_, path), 0) << path.toStdString();
         engine_->Close();
     }
     EXPECT_TRUE(failures_.isEmpty());

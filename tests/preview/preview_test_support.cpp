@@ -1,10 +1,14 @@
 #include "preview_test_support.h"
 
 #include <gtest/gtest.h>
+#include <mpv/client.h>
+
 #include <QFile>
 #include <QTest>
 #include <cstdlib>
+#include <optional>
 
+#include "preview/preview_engine.h"
 #include "preview/preview_window.h"
 #include "support/media_fixture.h"
 
@@ -72,6 +76,32 @@ void MessageCapture::Attach(PreviewWindow& preview) {
 
 bool WaitFor(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, 20000);
+}
+
+bool OpenAndWait(PreviewWindow& preview, const QString& path, int audioStreamIndex) {
+    // Either may come before Open returns.
+    std::optional<bool> outcome;
+    const QMetaObject::Connection opened =
+        QObject::connect(&preview, &PreviewWindow::opened, [&] { outcome = true; });
+    const QMetaObject::Connection failed =
+        QObject::connect(&preview, &PreviewWindow::openFailed, [&] { outcome = false; });
+    preview.Open(path, audioStreamIndex);
+    WaitFor([&] { return outcome.has_value(); });
+    QObject::disconnect(opened);
+    QObject::disconnect(failed);
+    return outcome.value_or(false);
+}
+
+int LoadAndWait(PreviewEngine& engine, const QString& path) {
+    if (const int started = engine.Load(path); started < 0) {
+        return started;
+    }
+    std::optional<int> outcome;
+    const QMetaObject::Connection loaded =
+        QObject::connect(&engine, &PreviewEngine::loaded, [&](int result) { outcome = result; });
+    WaitFor([&] { return outcome.has_value(); });
+    QObject::disconnect(loaded);
+    return outcome.value_or(MPV_ERROR_GENERIC);
 }
 
 double MeanDifference(const QImage& a, const QImage& b) {

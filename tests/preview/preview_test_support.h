@@ -10,6 +10,7 @@
 
 namespace tarvex {
 
+class PreviewEngine;
 class PreviewWindow;
 
 namespace test {
@@ -60,6 +61,13 @@ class MessageCapture {
 
 // Runs the event loop until `condition` holds or 20 seconds have passed.
 bool WaitFor(const std::function<bool()>& condition);
+
+// Opens `path` in `preview` and runs the event loop until it has opened (true) or failed.
+bool OpenAndWait(PreviewWindow& preview, const QString& path, int audioStreamIndex = -1);
+
+// Starts loading `path` in the created `engine` and runs the event loop until the outcome: 0 or
+// mpv's negative error code.
+int LoadAndWait(PreviewEngine& engine, const QString& path);
 
 // The mean absolute difference of two pictures' colour channels, 0..255; 255 when the sizes
 // differ.

@@ -25,6 +25,7 @@ namespace {
 using PlayState = PreviewEngine::PlayState;
 using test::Media;
 using test::TestHostWindow;
+using test::OpenAndWait;
 using test::WaitFor;
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
@@ -56,7 +57,7 @@ class PreviewWindowTest : public ::testing::Test {
         player_ = std::make_unique<PreviewWindow>(&host_, timings_);
         host_.Attach(*player_);
         messages_.Attach(*player_);
-        return player_->Open(path, audioStreamIndex);
+        return OpenAndWait(*player_, path, audioStreamIndex);
     }
 
     PreviewWindow& Player() { return *player_; }
@@ -155,7 +156,7 @@ TEST_F(PreviewWindowTest, ARememberedPlaceOnTheScreenIsTakenWithTheVideosAspect)
     // A 16:9 box at (50, 60): the 4:3 clip fills its height.
     player_ = std::make_unique<PreviewWindow>(&host_, timings_);
     player_->SetRememberedPlace({50, 60, 640, 360});
-    ASSERT_TRUE(player_->Open(Media().video));
+    ASSERT_TRUE(OpenAndWait(*player_, Media().video));
     EXPECT_EQ(Window().frameGeometry().topLeft(), QPoint(50, 60));
     EXPECT_EQ(Window().size(), QSize(480, 360));
     EXPECT_EQ(Player().PlaceToRemember(), QRect(50, 60, 480, 360));
@@ -164,7 +165,7 @@ TEST_F(PreviewWindowTest, ARememberedPlaceOnTheScreenIsTakenWithTheVideosAspect)
 TEST_F(PreviewWindowTest, ARememberedPlaceOffEveryScreenIsIgnored) {
     player_ = std::make_unique<PreviewWindow>(&host_, timings_);
     player_->SetRememberedPlace({-5000, 60, 640, 360});
-    ASSERT_TRUE(player_->Open(Media().video));
+    ASSERT_TRUE(OpenAndWait(*player_, Media().video));
     EXPECT_TRUE(host_.screen()->availableGeometry().contains(Window().frameGeometry()));
     EXPECT_FALSE(Window().frameGeometry().intersects(host_.frameGeometry()));
     EXPECT_EQ(Window().size(), kClipSize);
@@ -574,6 +575,23 @@ TEST_F(PreviewWindowTest, ClosePreviewReleasesEverything) {
     EXPECT_EQ(Engine().State(), PlayState::Closed);
 }
 
+TEST_F(PreviewWindowTest, CloseWhileTheFileLoadsEndsTheOpeningWithoutAnOutcome) {
+    player_ = std::make_unique<PreviewWindow>(&host_, timings_);
+    messages_.Attach(*player_);
+    QSignalSpy opened(player_.get(), &PreviewWindow::opened);
+    QSignalSpy failed(player_.get(), &PreviewWindow::openFailed);
+    player_->Open(Media().video);
+    // The player loads on its own thread: Open has returned before the file is loaded.
+    EXPECT_TRUE(Player().IsOpening());
+    EXPECT_TRUE(Engine().IsLoading());
+    Player().Close();
+    EXPECT_FALSE(Player().IsOpening());
+    ExpectClosed();
+    QTest::qWait(300);
+    EXPECT_EQ(opened.count() + failed.count(), 0);
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
 class CloseRequestTest : public PreviewWindowTest,
                          public ::testing::WithParamInterface<bool /* from the menu */> {};
 
@@ -685,7 +703,7 @@ TEST_F(PreviewWindowTest, FullScreenClickHidesAModalMainWindowWithoutEndingItsRu
     // the second step and would return 0.
     QTimer::singleShot(0, &dialog, [&] {
         player = std::make_unique<PreviewWindow>(&dialog, timings_);
-        if (player->Open(Media().video) && player->SwitchFullScreen()) {
+        if (OpenAndWait(*player, Media().video) && player->SwitchFullScreen()) {
             QTest::mouseClick(player->Video(), Qt::LeftButton, {}, QPoint(100, 100));
             hidden = !dialog.isVisible();
         }

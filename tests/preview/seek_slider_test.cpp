@@ -46,27 +46,25 @@ class SeekSliderTest : public ::testing::Test {
         slider_->setGeometry(20, 40, 400, 20);
         slider_->setRange(0, 600);
         slider_->setPageStep(100);
-        slider_->SetHeldFlag(&held_);
         parent_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent_));
-        // The flag as it stood whenever the release was reported.
+        // Whether the slider was down whenever the release was reported.
         QObject::connect(slider_, &SeekSlider::released,
-                         [this] { heldAtRelease_.push_back(held_); });
+                         [this] { heldAtRelease_.push_back(slider_->isSliderDown()); });
     }
 
     CountingParent parent_;
     TestSlider* slider_ = nullptr;
-    bool held_ = false;
     std::vector<bool> heldAtRelease_;
 };
 
-TEST_F(SeekSliderTest, PressSetsTheFlagAndTheReleaseClearsItBeforeReporting) {
+TEST_F(SeekSliderTest, PressHoldsTheSliderDownAndTheReleaseLetsGoBeforeReporting) {
     const QPoint handle = slider_->HandleCentre();
     QTest::mousePress(slider_, Qt::LeftButton, {}, handle);
-    EXPECT_TRUE(held_);
+    EXPECT_TRUE(slider_->isSliderDown());
     EXPECT_TRUE(heldAtRelease_.empty());
     QTest::mouseRelease(slider_, Qt::LeftButton, {}, handle);
-    EXPECT_FALSE(held_);
+    EXPECT_FALSE(slider_->isSliderDown());
     EXPECT_EQ(heldAtRelease_, std::vector<bool>{false});
 }
 
@@ -78,7 +76,7 @@ TEST_F(SeekSliderTest, DragEndsInOneRelease) {
                      QPointF(slider_->mapToGlobal(QPoint(200, handle.y()))), Qt::LeftButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(slider_, &move);
-    EXPECT_TRUE(held_);
+    EXPECT_TRUE(slider_->isSliderDown());
     QTest::mouseRelease(slider_, Qt::LeftButton, {}, QPoint(200, handle.y()));
     EXPECT_GT(slider_->value(), 200);
     EXPECT_LT(slider_->value(), 400);
@@ -92,7 +90,7 @@ TEST_F(SeekSliderTest, ClickOnTheTrackPutsTheThumbThereAndEndsInOneRelease) {
                       slider_->mapTo(&parent_, QPoint(300, 10)));
     EXPECT_NEAR(slider_->value(), 450, 15);
     EXPECT_EQ(heldAtRelease_, std::vector<bool>{false});
-    EXPECT_FALSE(held_);
+    EXPECT_FALSE(slider_->isSliderDown());
 }
 
 TEST_F(SeekSliderTest, KeyboardMovesReportNoRelease) {
@@ -103,7 +101,7 @@ TEST_F(SeekSliderTest, KeyboardMovesReportNoRelease) {
         EXPECT_NE(slider_->value(), before) << key;
     }
     EXPECT_TRUE(heldAtRelease_.empty());
-    EXPECT_FALSE(held_);
+    EXPECT_FALSE(slider_->isSliderDown());
 }
 
 TEST_F(SeekSliderTest, OtherButtonsStayWithTheSliderAndMoveNothing) {
@@ -117,7 +115,7 @@ TEST_F(SeekSliderTest, OtherButtonsStayWithTheSliderAndMoveNothing) {
     EXPECT_EQ(parent_.contextMenus, 0);
     EXPECT_EQ(slider_->value(), 0);
     EXPECT_TRUE(heldAtRelease_.empty());
-    EXPECT_FALSE(held_);
+    EXPECT_FALSE(slider_->isSliderDown());
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+// The main window opening a file, and then converting it, while the GUI thread is watched: a
+// timer asks to run every 5 ms, and the longest gap between its runs is the longest time the
+// window could not answer the user. Prints, per phase, its length and the longest stall.
+//
+//   tarvex-open-gui-stall [--convert OUTPUT] [--give-up-after MS] INPUT
+//
+// First the window is watched idle for three seconds: the floor the machine's load sets.
+// Opening is watched from Open until the file has opened and one second more (the preview shows
+// its first picture, the waveform starts), twice: the first open of a run also loads the OpenGL
+// driver and makes libmpv's first render context, the second is closed and opened again.
+// --give-up-after: a file still opening after MS is closed (a FIFO fed slowly), and the Close is
+// timed too. --convert: then the whole file is converted to OUTPUT (which must not exist) with
+// the Convert button.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "app/main_window.h"
+#include "app/media_session.h"
+#include "i18n/builtin_tables.h"
+#include "i18n/language_manager.h"
+#include "ui/dialog_builder.h"
+
+namespace {
+
+using tarvex::MainWindow;
+using tarvex::MediaSession;
+
+// The longest gap between two runs of a 5 ms timer since the last Restart.
+class StallWatch {
+  public:
+    StallWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, sinceTick_.restart()); });
+        timer_.start();
+    }
+    void Restart() {
+        longest_ = 0;
+        sinceTick_.start();
+    }
+    qint64 Longest() const { return longest_; }
+
+  private:
+    QTimer timer_;
+    QElapsedTimer sinceTick_;
+    qint64 longest_ = 0;
+};
+
+// Runs the event loop until `done` holds or `timeoutMs` has passed; false on the timeout.
+bool RunUntil(const std::function<bool()>& done, qint64 timeoutMs) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+void RunFor(qint64 ms) {
+    RunUntil([] { return false; }, ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QString output;
+    qint64 giveUpAfter = -1;
+    QString input;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--convert") == 0 && i + 1 < argc) {
+            output = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "--give-up-after") == 0 && i + 1 < argc) {
+            giveUpAfter = std::stoll(argv[++i]);
+        } else {
+            input = QString::fromLocal8Bit(argv[i]);
+        }
+    }
+    if (input.isEmpty()) {
+        std::fprintf(
+            stderr, "usage: tarvex-open-gui-stall [--convert OUTPUT] [--give-up-after MS] INPUT\n");
+        return 2;
+    }
+    QString language = "English";
+    tarvex::g_languageManager.Initialize(tarvex::g_languageManager.GetProgramFolder(), language);
+    MainWindow window;
+    window.show();
+    RunFor(500);  // shown and framed
+    StallWatch watch;
+    MediaSession& session = window.Session();
+
+    // The floor: the same watch over the window doing nothing, as the machine's load allows.
+    watch.Restart();
+    RunFor(3000);
+    std::printf("idle: longest GUI stall %lld ms in 3 s\n",
+                static_cast<long long>(watch.Longest()));
+
+    QElapsedTimer phase;
+    for (const char* which : {"first", "second"}) {
+        session.Close();
+        RunFor(500);
+        watch.Restart();
+        phase.start();
+        window.OpenMediaPath(input);
+        const bool settled =
+            RunUntil([&] { return session.CurrentState() != MediaSession::State::Opening; },
+                     giveUpAfter >= 0 ? giveUpAfter : 600000);
+        const qint64 openMs = phase.elapsed();
+        if (!settled) {
+            const qint64 stall = watch.Longest();
+            QElapsedTimer closing;
+            closing.start();
+            session.Close();
+            std::printf(
+                "open %s: still opening after %lld ms, longest GUI stall %lld ms; Close "
+                "took %lld ms\n",
+                qPrintable(input), static_cast<long long>(openMs), static_cast<long long>(stall),
+                static_cast<long long>(closing.elapsed()));
+            return 0;
+        }
+        if (session.CurrentState() != MediaSession::State::Open) {
+            std::fprintf(stderr, "%s could not be opened\n", qPrintable(input));
+            return 1;
+        }
+        RunFor(1000);
+        std::printf("%s open %s: opened in %lld ms, longest GUI stall %lld ms (to 1 s after)\n",
+                    which, qPrintable(input), static_cast<long long>(openMs),
+                    static_cast<long long>(watch.Longest()));
+    }
+
+    if (output.isEmpty())
+        return 0;
+    window.SetOutputFile(output);
+    bool finished = false;
+    QObject::connect(&window, &MainWindow::conversionFinished, [&] { finished = true; });
+    watch.Restart();
+    phase.restart();
+    static_cast<QPushButton*>(tarvex::FindControl(&window, tarvex::IDC_BUTTON_CONVERT))->click();
+    if (!RunUntil([&] { return finished; }, 600000)) {
+        std::fprintf(stderr, "the conversion did not end\n");
+        return 1;
+    }
+    std::printf("convert %s: whole file in %lld ms, longest GUI stall %lld ms\n", qPrintable(input),
+                static_cast<long long>(phase.elapsed()), static_cast<long long>(watch.Longest()));
+    return 0;
+}

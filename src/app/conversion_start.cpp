@@ -1,0 +1,137 @@
+#include "app/conversion_start.h"
+
+#include <QFile>
+
+#include "app/conversion_controller.h"
+#include "app/converter_app.h"
+#include "app/media_session.h"
+#include "app/output_path.h"
+#include "app/user_prompts.h"
+#include "convert/chapters.h"
+#include "convert/existing_output.h"
+#include "convert/same_file.h"
+#include "i18n/builtin_tables.h"
+#include "i18n/language_manager.h"
+#include "ui/dialog_templates.h"
+
+namespace tarvex {
+
+namespace {
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+std::optional<PreparedConversion> PrepareConversion(QWidget* window, const MediaSession& session,
+                                                    const OutputFormat& format,
+                                                    const ConversionController& conversion) {
+    const QString& output = session.OutputFile();
+    if (session.Path().isEmpty()) {
+        Prompts().ShowMessage(window, "Please open a Media file first!", "Error",
+                              UserPrompts::Icon::None);
+        return std::nullopt;
+    }
+    PreparedConversion prepared;
+    ConversionRequest& request = prepared.request;
+    request.input = LocalPath(session.Path());
+    // Nothing can be written without a name; said at once rather than after a whole conversion.
+    if (output.isEmpty()) {
+        Prompts().ShowMessageModeless(window,
+                                      QString::fromStdString(ConversionMessage(
+                                          {ConversionResult::CannotCreateOutput, {}}, request)),
+                                      QStringLiteral("Error"), UserPrompts::Icon::Error);
+        return std::nullopt;
+    }
+    request.start = session.StartMark();
+    request.end = session.EndMark();
+    request.output = LocalPath(output);
+    request.audioStream = session.AudioStream();
+    request.format = format;
+    if (const ConversionResult range = CheckRange(session.StartMark(), session.EndMark());
+        range != ConversionResult::Done) {
+        Prompts().ShowMessage(window,
+                              QString::fromStdString(ConversionMessage({range, {}}, request)),
+                              "Error", UserPrompts::Icon::None);
+        return std::nullopt;
+    }
+    // Asked before the question about replacing it: the answer Yes would destroy the source.
+    if (IsSameFile(request.input, request.output)) {
+        Prompts().ShowMessage(
+            window, output + " " + g_languageManager.GetString(IDS_MESSAGE_SAME_FILE),
+            g_languageManager.GetString(IDS_MESSAGE_ERROR), UserPrompts::Icon::Error);
+        return std::nullopt;
+    }
+    // The old file is replaced only by a finished new one: a source that cannot be read must not
+    // cost the user the file.
+    if (FileExists(output)) {
+        // A film typed as the output by mistake: Enter must not destroy it.
+        const bool foreign = HoldsOtherThanWav(request.output);
+        const QString question = g_languageManager.GetString(foreign ? IDS_MESSAGE_NOT_WAV_FILE
+                                                                     : IDS_MESSAGE_FILE_EXIST);
+        if (!Prompts().AskYesNo(window, output + " " + question,
+                                g_languageManager.GetString(IDS_MESSAGE_WARNING), foreign)) {
+            return std::nullopt;
+        }
+        // The preview stays usable while the question is up: the media may have been closed or
+        // another conversion started meanwhile.
+        if (conversion.IsBusy() || LocalPath(session.Path()) != request.input)
+            return std::nullopt;
+        // So that a wrong Yes can be undone.
+        prepared.trashed = MoveReplacedFileToTrash(output);
+    }
+    CreateMusicFolderFor(output);
+    return prepared;
+}
+
+std::optional<PreparedBatch> PrepareChapterBatch(QWidget* window, const MediaSession& session,
+                                                 const OutputFormat& format,
+                                                 const ConversionController& conversion) {
+    if (conversion.IsBusy() || session.Path().isEmpty())
+        return std::nullopt;
+    const std::vector<Chapter> chapters =
+        ChaptersWithin(session.Chapters(), session.StartMark(), session.EndMark());
+    if (chapters.empty()) {
+        Prompts().ShowMessage(window, "No chapter lies between the Start Time and the End Time.",
+                              "Error", UserPrompts::Icon::None);
+        return std::nullopt;
+    }
+    QString title = g_languageManager.GetMenuText(IDM_CONVERT_CHAPTERS);
+    if (title.isEmpty())
+        title = QStringLiteral("Convert each chapter");
+    title.remove(QStringLiteral("..."));
+    SettingsStore& settings = g_app.Settings();
+    PreparedBatch batch;
+    batch.folder =
+        Prompts().GetExistingDirectory(window, title,
+                                       settings.ReadString(kOptionSection, kChapterFolderKey,
+                                                           BrowseFolderFor(session.OutputFile())));
+    if (batch.folder.isEmpty())
+        return std::nullopt;
+    settings.WriteString(kOptionSection, kChapterFolderKey, batch.folder);
+    const std::vector<std::string> names = ChapterFileNames(chapters);
+    QString existing;
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        const QString path = batch.folder + "/" + QString::fromStdString(names[i]);
+        if (existing.isEmpty() && FileExists(path))
+            existing = path;
+        batch.items.push_back({chapters[i].start, chapters[i].end, LocalPath(path)});
+    }
+    // One question for the batch, about the first file it would replace.
+    if (!existing.isEmpty() &&
+        !Prompts().AskYesNo(window,
+                            existing + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST),
+                            g_languageManager.GetString(IDS_MESSAGE_WARNING),
+                            HoldsOtherThanWav(LocalPath(existing)))) {
+        return std::nullopt;
+    }
+    if (conversion.IsBusy() || session.Path().isEmpty())
+        return std::nullopt;  // the preview stayed usable while the question was up
+    batch.base.input = LocalPath(session.Path());
+    batch.base.audioStream = session.AudioStream();
+    batch.base.format = format;
+    return batch;
+}
+
+}  // namespace tarvex
