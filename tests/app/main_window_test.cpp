@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -132,6 +133,23 @@ class MainWindowTest : public testing::Test {
     std::unique_ptr<MainWindow> window_;
 };
 test::TempDir* MainWindowTest::media_ = nullptr;
+
+// Waits until the conversion has reported at least `permille`. The steps are taken from the
+// signal as they come: where the GUI thread is slower than the worker (under a sanitizer), one
+// pass of its event loop can handle a whole run's steps and its end, and a test that polls the
+// bar finds it back at 0.
+bool WaitForProgress(QSignalSpy& progress, int permille) {
+    const auto reached = [&] {
+        return std::any_of(progress.begin(), progress.end(), [&](const QList<QVariant>& step) {
+            return step.at(0).toInt() >= permille;
+        });
+    };
+    while (!reached()) {
+        if (!progress.wait(60000))
+            return false;
+    }
+    return true;
+}
 
 TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     for (int id : kMediaControls)
@@ -382,6 +400,7 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     Open(Media("long.flac"));
     const std::string output = dir_ / "stopped.wav";
     TypeOutput(output);
+    QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
     Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
     EXPECT_TRUE(window_->IsConverting());
@@ -396,7 +415,7 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     EXPECT_EQ(prompts_.messages[1].text, "Please first stop converting");
 
     // Stopped once audio is being written (a stop while the source opens makes no file).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
+    ASSERT_TRUE(WaitForProgress(progress, 1));
     Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");  // at once
     EXPECT_EQ(window_->Conversion().CurrentState(), ConversionController::State::Stopping);
@@ -410,6 +429,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     Open(Media("long.flac"));
     TypeOutput(dir_ / "twice.wav");
     QSignalSpy finished(window_.get(), &MainWindow::conversionFinished);
+    QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
 
     window_->OnConvert();  // starts
     window_->OnConvert();  // before the worker runs: a Stop, not a second job
@@ -420,6 +440,8 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     EXPECT_TRUE(prompts_.questions.empty());
 
     ASSERT_TRUE(finished.wait(120000));
+    // The steps of the deferred job come after its start, which came with the first job's end.
+    progress.clear();
     // The deferred press went on once the file was finished: now it runs, asking first when the
     // stopped job got as far as making its file (a stop while the source opens makes none).
     // (Replaced after the question, the stopped job's file is in the trash by now.)
@@ -429,7 +451,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     EXPECT_EQ(prompts_.questions.size(), std::filesystem::exists(trashed) ? 1u : 0u);
     EXPECT_TRUE(window_->IsConverting());
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
+    ASSERT_TRUE(WaitForProgress(progress, 1));
     window_->OnConvert();
     ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
     EXPECT_EQ(finished.count(), 2);
@@ -665,10 +687,11 @@ TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowC
                           QPoint(2, window_->height() - 2));
     };
     prompts_.folderAnswers.push_back(QString::fromStdString(folder));
+    QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
     openMenu();
     ASSERT_TRUE(window_->IsConverting());
     // The first chapter is 6 permille of the whole: past 10 the second file is being written.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() >= 10; }, 60000));
+    ASSERT_TRUE(WaitForProgress(progress, 10));
     Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
     ASSERT_TRUE(window_->IsConverting()) << "the second file is still being finished";
