@@ -477,6 +477,10 @@ void MainWindow::OnConvertChapters() {
                               UserPrompts::Icon::None);
         return;
     }
+    // The batch's own message says what it wrote; the line of a single file does not apply.
+    convertingTo_.clear();
+    trashedOutput_.clear();
+    statusLine_->clear();
     SetConvertCaption(true);
 }
 

@@ -272,6 +272,13 @@ int FfmpegAudioStream::PrepareResampler(const AVFrame& frame) {
     if (inRate_ != static_cast<int>(format_.sampleRate)) {
         av_opt_set(raw, "resampler", "soxr", 0);
         av_opt_set_double(raw, "precision", kResamplerPrecisionBits, 0);
+        // Between formats of at most 16 bits swr would resample in 16-bit integers, which soxr
+        // dithers with a seed from the clock: no two runs would give the same samples. In float
+        // they are the same every time, and rounded without dither like every other source.
+        if (av_get_bytes_per_sample(static_cast<AVSampleFormat>(inSampleFormat_)) <= 2 &&
+            av_get_bytes_per_sample(outSamples_.resamplerFormat) <= 2) {
+            av_opt_set_sample_fmt(raw, "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
+        }
     }
     return swr_init(resampler_.get());
 }

@@ -91,6 +91,59 @@ TEST(ConversionControllerTest, AFailureIsOneMessageAndAStopWhileIdleChangesNothi
     EXPECT_FALSE(std::filesystem::exists(request.output));
 }
 
+// A batch stopped in its second file: one report for the batch, saying how many files were
+// written, the first file whole, the second finished with what was converted, the third never
+// begun; a press deferred meanwhile comes once the batch is over.
+TEST(ConversionControllerTest, ABatchStoppedHalfWayReportsOnceAndKeepsItsFinishedFiles) {
+    test::TempDir dir;
+    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
+                  dir / "long.flac"});
+    ConversionController controller;
+    QSignalSpy states(&controller, &ConversionController::stateChanged);
+    QSignalSpy progress(&controller, &ConversionController::progressChanged);
+    QSignalSpy messages(&controller, &ConversionController::messageRaised);
+    QSignalSpy finished(&controller, &ConversionController::finished);
+    QSignalSpy startAgain(&controller, &ConversionController::startAgainRequested);
+    const std::string folder = dir / "parts";
+    std::filesystem::create_directory(folder);
+    ConversionRequest base;
+    base.input = dir / "long.flac";
+    const std::vector<BatchItem> items = {
+        {0, 60 * kUnitsPerSecond, folder + "/1.wav"},
+        {60 * kUnitsPerSecond, 10740 * kUnitsPerSecond, folder + "/2.wav"},
+        {10740 * kUnitsPerSecond, 10800 * kUnitsPerSecond, folder + "/3.wav"},
+    };
+    ASSERT_TRUE(controller.StartBatch(base, items, QString::fromStdString(folder)));
+    EXPECT_FALSE(controller.StartBatch(base, items, QString::fromStdString(folder)));
+    // The first file is 6 permille of the whole: past 10 the second one is being written.
+    const auto inSecondFile = [&] {
+        return !progress.isEmpty() && progress.last().at(0).toInt() >= 10;
+    };
+    while (!inSecondFile())
+        ASSERT_TRUE(progress.wait(60000));
+    controller.RequestStop();
+    controller.StartAgainWhenIdle();
+    ASSERT_TRUE(finished.wait(120000));
+
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).value<ConversionResult>(), ConversionResult::Stopped);
+    EXPECT_EQ(States(states), (std::vector<State>{State::Running, State::Stopping, State::Idle}));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString().toStdString(),
+              "Stopped: 1 of 3 files written to " + folder + ".");
+    EXPECT_TRUE(messages.at(0).at(1).toBool()) << "a warning";
+    EXPECT_EQ(startAgain.count(), 1);
+    EXPECT_EQ(test::FolderEntries(folder), (std::vector<std::string>{"1.wav", "2.wav"}));
+    const auto first = test::ReadWav(folder + "/1.wav");
+    test::ExpectConsistentHeader(first);
+    EXPECT_EQ(first.dataSize, 60u * 8000 * 2);
+    const auto second = test::ReadWav(folder + "/2.wav");
+    test::ExpectConsistentHeader(second);
+    EXPECT_GT(second.dataSize, 0u);
+    EXPECT_LT(second.dataSize, 10680u * 8000 * 2);
+    EXPECT_FALSE(controller.IsBusy());
+}
+
 // Ending the program: the running worker is stopped and waited for, its file finished, and its
 // report, still queued, never arrives.
 TEST(ConversionControllerTest, StopAndWaitFinishesTheFileAndDropsTheLateReport) {

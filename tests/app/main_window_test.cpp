@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -141,6 +142,23 @@ class MainWindowTest : public testing::Test {
     std::unique_ptr<MainWindow> window_;
 };
 test::TempDir* MainWindowTest::media_ = nullptr;
+
+// Waits until the conversion has reported at least `permille`. The steps are taken from the
+// signal as they come: where the GUI thread is slower than the worker (under a sanitizer), one
+// pass of its event loop can handle a whole run's steps and its end, and a test that polls the
+// bar finds it back at 0.
+bool WaitForProgress(QSignalSpy& progress, int permille) {
+    const auto reached = [&] {
+        return std::any_of(progress.begin(), progress.end(), [&](const QList<QVariant>& step) {
+            return step.at(0).toInt() >= permille;
+        });
+    };
+    while (!reached()) {
+        if (!progress.wait(60000))
+            return false;
+    }
+    return true;
+}
 
 TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     for (int id : kMediaControls)
@@ -444,6 +462,7 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     Open(Media("long.flac"));
     const std::string output = dir_ / "stopped.wav";
     TypeOutput(output);
+    QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
     Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
     EXPECT_TRUE(window_->IsConverting());
@@ -458,7 +477,7 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     EXPECT_EQ(prompts_.messages[1].text, "Please first stop converting");
 
     // Stopped once audio is being written (a stop while the source opens makes no file).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
+    ASSERT_TRUE(WaitForProgress(progress, 1));
     Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");  // at once
     EXPECT_EQ(window_->Conversion().CurrentState(), ConversionController::State::Stopping);
@@ -472,6 +491,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     Open(Media("long.flac"));
     TypeOutput(dir_ / "twice.wav");
     QSignalSpy finished(window_.get(), &MainWindow::conversionFinished);
+    QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
 
     MainWindowTestAccess::Convert(*window_);  // starts
     MainWindowTestAccess::Convert(*window_);  // before the worker runs: a Stop, not a second job
@@ -482,6 +502,8 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     EXPECT_TRUE(prompts_.questions.empty());
 
     ASSERT_TRUE(finished.wait(120000));
+    // The steps of the deferred job come after its start, which came with the first job's end.
+    progress.clear();
     // The deferred press went on once the file was finished: now it runs, asking first when the
     // stopped job got as far as making its file (a stop while the source opens makes none).
     // (Replaced after the question, the stopped job's file is in the trash by now.)
@@ -491,7 +513,7 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     EXPECT_EQ(prompts_.questions.size(), std::filesystem::exists(trashed) ? 1u : 0u);
     EXPECT_TRUE(window_->IsConverting());
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
+    ASSERT_TRUE(WaitForProgress(progress, 1));
     MainWindowTestAccess::Convert(*window_);
     ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
     EXPECT_EQ(finished.count(), 2);
@@ -678,6 +700,97 @@ TEST_F(MainWindowTest, OutputFormatMenuAndEachChapterConvertedInARow) {
         EXPECT_GE(step.at(0).toInt(), last) << "one progress over the whole row";
         last = step.at(0).toInt();
     }
+}
+
+// Stop in the second file of a chapter batch: the first file stays whole, the second is finished
+// with what was converted, the third is never begun, no temporary file is left, the message says
+// how many were written, and the window converts again (the status line does not speak of an
+// earlier conversion's file).
+TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowConvertsAgain) {
+    std::ofstream(dir_ / "chapters.txt") << ";FFMETADATA1\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=60000\n"
+                                         << "title=First\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=60000\n"
+                                         << "END=10740000\ntitle=Long\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=10740000\n"
+                                         << "END=10800000\ntitle=Last\n";
+    const std::string book = dir_ / "book.mka";
+    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-i", dir_ / "chapters.txt",
+                  "-map_metadata", "1", "-t", "10800", "-c:a", "flac", book});
+    // An earlier conversion whose line the batch must not show again.
+    Open(Media("short.flac"));
+    window_->SetMarks(kSecond, 2 * kSecond);
+    TypeOutput(dir_ / "earlier.wav");
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_TRUE(WaitForConversion());
+    const auto statusLine = [this] {
+        QString shown;
+        for (const QLabel* label : window_->findChildren<QLabel*>()) {
+            if (label->text().contains("<a href"))
+                shown += label->text();
+        }
+        return shown;
+    };
+    ASSERT_TRUE(statusLine().contains("earlier.wav"));
+
+    Open(book);
+    ASSERT_EQ(window_->Chapters().size(), 3u);
+    const std::string folder = dir_ / "chapters";
+    std::filesystem::create_directory(folder);
+    bool chaptersEnabled = false;
+    bool pickChapters = true;
+    prompts_.onMenu = [&](QMenu* popup) {
+        QAction* chapters = FindItem(popup, "Convert each chapter...");
+        chaptersEnabled = chapters->isEnabled();
+        return pickChapters ? chapters : nullptr;
+    };
+    const auto openMenu = [this] {
+        QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                          QPoint(2, window_->height() - 2));
+    };
+    prompts_.folderAnswers.push_back(QString::fromStdString(folder));
+    QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
+    openMenu();
+    ASSERT_TRUE(window_->IsConverting());
+    // The first chapter is 6 permille of the whole: past 10 the second file is being written.
+    ASSERT_TRUE(WaitForProgress(progress, 10));
+    Button(IDC_BUTTON_CONVERT)->click();
+    EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
+    ASSERT_TRUE(window_->IsConverting()) << "the second file is still being finished";
+    ASSERT_TRUE(WaitForConversion());
+
+    EXPECT_FALSE(window_->IsConverting());
+    EXPECT_EQ(Progress()->value(), 0);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text.toStdString(),
+              "Stopped: 1 of 3 files written to " + folder + ".");
+    EXPECT_EQ(test::FolderEntries(folder),
+              (std::vector<std::string>{"01 - First.wav", "02 - Long.wav"}));
+    const auto first = test::ReadWav(folder + "/01 - First.wav");
+    test::ExpectConsistentHeader(first);
+    EXPECT_EQ(first.dataSize, 60u * 8000 * 2);
+    const auto second = test::ReadWav(folder + "/02 - Long.wav");
+    test::ExpectConsistentHeader(second);
+    EXPECT_GT(second.dataSize, 0u);
+    EXPECT_LT(second.dataSize, 10680u * 8000 * 2) << "stopped before its end";
+    EXPECT_FALSE(statusLine().contains("earlier.wav")) << statusLine().toStdString();
+
+    // Usable again: the same batch runs to its end, after one question about the files it
+    // replaces.
+    prompts_.folderAnswers.push_back(QString::fromStdString(folder));
+    prompts_.yesNoAnswers = {true};
+    openMenu();
+    EXPECT_TRUE(chaptersEnabled);
+    ASSERT_TRUE(window_->IsConverting());
+    ASSERT_TRUE(WaitForConversion());
+    EXPECT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_EQ(prompts_.messages.size(), 1u) << prompts_.messages.back().text.toStdString();
+    EXPECT_EQ(test::FolderEntries(folder),
+              (std::vector<std::string>{"01 - First.wav", "02 - Long.wav", "03 - Last.wav"}));
+    EXPECT_EQ(test::ReadWav(folder + "/02 - Long.wav").dataSize, 10680u * 8000 * 2);
+    pickChapters = false;
+    openMenu();
+    EXPECT_TRUE(chaptersEnabled);
 }
 
 TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {

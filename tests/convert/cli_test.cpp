@@ -398,6 +398,59 @@ TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
     }
 }
 
+// A chapter batch stopped by a signal in its second file: the first stays whole, the second is
+// finished as a valid file of what was converted, the third is never begun and no temporary file
+// is left.
+TEST_F(CliTest, SignalInAChapterBatchKeepsTheFinishedFilesAndFinishesTheOneInHand) {
+    std::ofstream(dir_ / "chapters.txt") << ";FFMETADATA1\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=60000\n"
+                                         << "title=First\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=60000\n"
+                                         << "END=10740000\ntitle=Long\n"
+                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=10740000\n"
+                                         << "END=10800000\ntitle=Last\n";
+    const std::string input = dir_ / "book.mka";
+    // -t after the inputs: before the metadata's -i it would cut that input, not the endless
+    // silence.
+    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-i", dir_ / "chapters.txt",
+                  "-map_metadata", "1", "-t", "10800", "-c:a", "flac", input});
+    const std::string folder = dir_ / "chapters";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        const pid_t pid = Start({"--chapters", input, folder}, outFile_, errFile_);
+        ASSERT_GT(pid, 0);
+        // Stopped once the second file is being written.
+        const auto secondWritten = [&]() -> std::uintmax_t {
+            for (const auto& name : TemporaryFiles(folder)) {
+                std::error_code missing;
+                const auto size = std::filesystem::file_size(folder + "/" + name, missing);
+                if (name.find("02 - Long") != std::string::npos && !missing)
+                    return size;
+            }
+            return 0;
+        };
+        for (int i = 0; i < 6000 && secondWritten() < 2'000'000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(secondWritten(), 2'000'000u) << ReadText(errFile_);
+        kill(pid, signal);
+        const Outcome run = Finish(pid);
+        EXPECT_EQ(run.status, 130) << run.err;
+        EXPECT_EQ(run.err, "tarvex-convert: stopped; 1 of 3 files written in " + folder + "; " +
+                               folder + "/02 - Long.wav holds the audio converted so far\n");
+        EXPECT_EQ(test::FolderEntries(folder),
+                  (std::vector<std::string>{"01 - First.wav", "02 - Long.wav"}));
+        const auto first = test::ReadWav(folder + "/01 - First.wav");
+        test::ExpectConsistentHeader(first);
+        EXPECT_EQ(first.dataSize, 60u * 8000 * 2);
+        const auto second = test::ReadWav(folder + "/02 - Long.wav");
+        test::ExpectConsistentHeader(second);
+        EXPECT_GE(second.dataSize, 2'000'000u);
+        EXPECT_LT(second.dataSize, 10680u * 8000 * 2) << "stopped before its end";
+    }
+}
+
 TEST_F(CliTest, ListsTheAudioTracksAndConvertsTheOneChosen) {
     const std::string input = dir_ / "two tracks.mkv";
     test::MakeTwoTrackFilm(input);

@@ -58,6 +58,11 @@ test::TempDir* MediaFormatTest::media_ = nullptr;
 TEST_F(MediaFormatTest, EachSourceAndChoiceGivesTheHeaderAndSamplesOfFfmpegAtThatFormat) {
     const OutputFormat source{};
     const std::string soxr = "aresample=resampler=soxr:precision=28:osr=";
+    // Sources and outputs of at most 16 bits are resampled in float: in 16-bit integers, which
+    // swr would choose for them, soxr dithers with a seed from the clock, so that the ffmpeg
+    // command's own result differs from run to run and no result can equal it.
+    const std::string soxrInFloat =
+        "aresample=resampler=soxr:precision=28:internal_sample_fmt=fltp:osr=";
     struct Case {
         const char* file;
         OutputFormat choice;
@@ -94,6 +99,20 @@ TEST_F(MediaFormatTest, EachSourceAndChoiceGivesTheHeaderAndSamplesOfFfmpegAtTha
          {"-af", soxr + "48000", "-ac", "2", "-f", "s24le"}},
         {"aac51.m4a", {SampleDepth::Source, 0, 1}, 1, 1, 44100, 16, {"-ac", "1", "-f", "s16le"}},
         {"u8.wav", {SampleDepth::Source, 0, 2}, 1, 2, 11025, 8, {"-ac", "2", "-f", "u8"}},
+        {"u8.wav",
+         {SampleDepth::Source, 44100, 2},
+         1,
+         2,
+         44100,
+         8,
+         {"-af", soxrInFloat + "44100", "-ac", "2", "-f", "u8"}},
+        {"s16.wav",
+         {SampleDepth::Source, 48000, 1},
+         1,
+         1,
+         48000,
+         16,
+         {"-af", soxrInFloat + "48000", "-ac", "1", "-f", "s16le"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " as " + std::to_string(c.bits) + " bits, " +
