@@ -361,9 +361,9 @@ bool PlaceControl(QWidget* dialog, QWidget* widget, const QRect& units) {
 
 std::optional<QRect> ControlUnits(const QWidget* widget) {
     const QVariant units = widget->property(kDialogUnitsProperty);
-    if (!units.isValid() || widget->isWindow())
+    if (!units.isValid())
         return std::nullopt;
-    return units.toRect();
+    return widget->isWindow() ? QRect(QPoint(0, 0), units.toSize()) : units.toRect();
 }
 
 bool InsertBelowControl(QWidget* dialog, const QWidget* above, QWidget* widget, int heightUnits,

@@ -66,7 +66,8 @@ bool InsertBelowControl(QWidget* dialog, const QWidget* above, QWidget* widget, 
 // rest. False, with nothing changed, for another dialog.
 bool PlaceControl(QWidget* dialog, QWidget* widget, const QRect& units);
 
-// Where a control of such a layout lies in dialog units; none for other widgets.
+// Where a control of such a layout lies in dialog units, or the size of the dialog itself at
+// (0, 0); none for other widgets.
 std::optional<QRect> ControlUnits(const QWidget* widget);
 
 // The identifier of a control made by BuildDialog; 0 for other widgets.
