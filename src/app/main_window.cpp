@@ -223,8 +223,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::StoreClosingSettings() {
     SettingsStore& settings = g_app.Settings();
-    settings.WriteString(kOptionSection, kCurrentLanguageKey,
-                         g_languageManager.GetCurrentLanguage());
+    settings.SetCurrentLanguage(g_languageManager.GetCurrentLanguage());
     settings.WriteString(kOptionSection, kOutputFileKey, outputFile_);
 }
 
@@ -716,14 +715,13 @@ void MainWindow::OnCommand(int id) {
         OnConvertChapters();
 }
 
-int MainWindow::OnLanguageCommand(int id) {
+void MainWindow::OnLanguageCommand(int id) {
     if (!LanguageIndexOfCommand(id))
-        return 0;
+        return;
     SwitchLanguage(id);
     Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_RESTART_PROGRAM),
                           g_languageManager.GetString(IDS_MESSAGE_WARNING),
                           UserPrompts::Icon::None);
-    return 0;
 }
 
 void MainWindow::SwitchLanguage(int id) {

@@ -66,7 +66,8 @@ class MainWindow : public QDialog {
 
     // The language popup menu.
     void ShowLanguageMenu(const QPoint& clientPoint);
-    int OnLanguageCommand(int id);
+    // A command of the Language submenu switches the language; other commands are left alone.
+    void OnLanguageCommand(int id);
     void SwitchLanguage(int id);
 
     // The duration and audio tracks of `path` from one open; no duration when it cannot be probed.
