@@ -59,6 +59,19 @@ class WaysOutTest(test_program.ProgramTest):
         play = test_program.UNITS["IDC_BUTTON_PLAY"]
         return self.at((play[0] + play[2], top + height, 0, play[1] - top - height))
 
+    def settled(self, pattern):
+        """The window once the program and the window manager are done placing it: the preview
+        shows first where it may cover the main window's controls, and moves a moment later."""
+        last = None
+        end = time.time() + 10
+        while time.time() < end:
+            found = self.x.wait_for(pattern)
+            if found[2:] == last:
+                return found
+            last = found[2:]
+            time.sleep(0.5)
+        raise AssertionError(f"{pattern!r} never stopped moving")
+
     def enter_state(self, state):
         if state == "no file":
             return
@@ -68,7 +81,7 @@ class WaysOutTest(test_program.ProgramTest):
             self.assertEqual(self.x.find("^tone.flac"), [], "sound alone shows no preview")
             return
         self.open_media(self.clip)
-        _, _, x, y, w, h = self.x.wait_for("^clip.mp4")
+        _, _, x, y, w, h = self.settled("^clip.mp4")
         if state == "full screen after toggles":
             self.x.click(x + w // 2, y + h // 2)  # the preview takes the keyboard
             time.sleep(0.3)
