@@ -165,6 +165,23 @@ int GiveUpHeight(const QList<QWidget*>& controls, std::vector<QRect>& rects, int
     return static_cast<int>(std::lround(map(height)));
 }
 
+// A shown window that grew past an edge of its screen's work area moves back inside it, as far
+// as its size allows.
+void KeepOnWorkArea(QWidget* dialog) {
+    const QScreen* screen = dialog->screen();
+    if (!dialog->isWindow() || !dialog->isVisible() || screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = dialog->frameGeometry();
+    const auto inside = [](int at, int length, int first, int room) {
+        return std::max(first, std::min(at, first + room - length));
+    };
+    const QPoint place(inside(frame.x(), frame.width(), area.x(), area.width()),
+                       inside(frame.y(), frame.height(), area.y(), area.height()));
+    if (place != frame.topLeft())
+        dialog->move(place);
+}
+
 QLabel* MakeStatic(QWidget* parent, const ControlTemplate& control) {
     auto* label = new QLabel(QString::fromUtf8(control.text), parent);
     Qt::Alignment alignment = (control.style & kStyleCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -329,6 +346,7 @@ void FitDialogToTexts(QWidget* dialog) {
     for (qsizetype i = 0; i < controls.size(); ++i)
         controls[i]->setGeometry(rects[static_cast<std::size_t>(i)]);
     dialog->setFixedSize(whole.width(), height);
+    KeepOnWorkArea(dialog);
 }
 
 void SetDialogRoom(QWidget* dialog, const QSize& room) {

@@ -45,7 +45,8 @@ void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
 // new size. Where that is larger than the dialog's room (DialogRoom), it gives way: narrower
 // units as long as every text fits across; in height, first the gaps between rows of controls,
 // then a control placed with InsertBelowControl down to its minimum size, then the rows down to
-// the height their controls need. Nothing changes for a dialog not made by BuildDialog.
+// the height their controls need. A shown dialog that now reaches past an edge of its screen's
+// work area moves back inside it. Nothing changes for a dialog not made by BuildDialog.
 void FitDialogToTexts(QWidget* dialog);
 
 // The room FitDialogToTexts keeps a dialog within: the one set by SetDialogRoom, or else the

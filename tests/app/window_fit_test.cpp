@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -15,6 +17,8 @@
 #include "i18n/language_manager.h"
 #include "support/dialog_checks.h"
 #include "ui/dialog_builder.h"
+#include "ui/dialog_templates.h"
+#include "ui/language_apply.h"
 
 namespace tarvex {
 namespace {
@@ -83,6 +87,27 @@ TEST_P(WindowFitTest, EveryShippedLanguageFitsTheWorkArea) {
         ASSERT_NE(status, nullptr);
         EXPECT_GE(status->height(), status->fontMetrics().height());
     }
+}
+
+// A larger font chosen while the window shows near the screen's corner: it grows, and moves so
+// that it stays on the screen.
+TEST(ShownWindowFitTest, GrowingNearTheScreensCornerItStaysOnTheWorkArea) {
+    QString english = QStringLiteral("english");
+    ASSERT_TRUE(g_languageManager.Initialize(g_languageManager.GetProgramFolder(), english));
+    MainWindow window;
+    const QRect area = window.screen()->availableGeometry();
+    window.move(area.right() - window.width() / 2, area.bottom() - window.height() / 2);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSize before = window.size();
+    QFont font = g_languageManager.GetFont().value_or(QApplication::font());
+    font.setPointSize(20);
+    g_languageManager.SetFont(font);
+    ApplyLanguageToDialog(g_languageManager, &window, IDD_CONVERTER_DIALOG);
+    EXPECT_GT(window.width(), before.width());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }))
+        << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
 }
 
 // The sizes the font dialog offers up to 20 points (QFontDatabase::standardSizes, which needs the
