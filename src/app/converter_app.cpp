@@ -15,12 +15,14 @@ namespace tarvex {
 // Built right after the language object (priority 1000) and destroyed before it.
 ConverterApp g_app __attribute__((init_priority(1001)));
 
-bool ConverterApp::Run(const QString& mediaFile) {
+int ConverterApp::Run(const QString& mediaFile) {
     // The language object's messages go through the same seam as the windows' own.
     g_languageManager.SetMessageHandler([](const QString& text, const QString& caption) {
         Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
     });
-    QString language = settings_.ReadString(kOptionSection, kCurrentLanguageKey, kDefaultLanguage);
+    // The language object reads and stores the languages' fonts in the program's one store.
+    g_languageManager.UseSettings(&settings_);
+    QString language = settings_.CurrentLanguage();
     // Without any language file the windows keep their built-in English texts.
     g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
 
@@ -34,22 +36,18 @@ bool ConverterApp::Run(const QString& mediaFile) {
     // close, and the preview refuses (its close box closes the media instead), so the program
     // would live on without a window.
     QApplication::setQuitOnLastWindowClosed(false);
-    exitStatus_ = 0;
     QObject::connect(
         &dlg, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     EndingSignals endingSignals;
-    QObject::connect(&endingSignals, &EndingSignals::received, &dlg,
-                     [this, &dlg](int signalNumber) {
-                         exitStatus_ = EndingSignals::ExitStatusFor(signalNumber);
-                         dlg.EndForSignal();
-                         QCoreApplication::exit(exitStatus_);
-                     });
+    QObject::connect(&endingSignals, &EndingSignals::received, &dlg, [&dlg](int signalNumber) {
+        dlg.EndForSignal();
+        QCoreApplication::exit(EndingSignals::ExitStatusFor(signalNumber));
+    });
     RestoreMainWindowPlace(settings_, &dlg);
     dlg.show();
     if (!mediaFile.isEmpty())
         QTimer::singleShot(0, &dlg, [&dlg, mediaFile] { dlg.OpenMediaPath(mediaFile); });
-    QApplication::exec();
-    return false;
+    return QApplication::exec();
 }
 
 }  // namespace tarvex

@@ -37,6 +37,5 @@ int main(int argc, char** argv) {
         qCritical("%s: one media file at most", qUtf8Printable(QFileInfo(arguments[0]).fileName()));
         return 1;
     }
-    tarvex::g_app.Run(files.isEmpty() ? QString() : QFileInfo(files[0]).absoluteFilePath());
-    return tarvex::g_app.ExitStatus();
+    return tarvex::g_app.Run(files.isEmpty() ? QString() : QFileInfo(files[0]).absoluteFilePath());
 }

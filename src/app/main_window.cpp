@@ -80,11 +80,19 @@ MainWindow::MainWindow(QWidget* parent)
     connect(timeline_, &TimelinePanel::marksEdited, this, &MainWindow::SetMarks);
     // What the last conversion wrote, with a link to its folder.
     statusLine_ = new QLabel(this);
+    statusLine_->setObjectName("statusLine");
     statusLine_->setTextFormat(Qt::RichText);
     statusLine_->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                          Qt::LinksAccessibleByKeyboard);
     connect(statusLine_, &QLabel::linkActivated, this,
             [](const QString& link) { Prompts().OpenUrl(QUrl(link)); });
+    // In the band between the Convert button's row and the Homepage button's, as wide as the
+    // progress bar; in dialog units, so that it follows the layout the texts get.
+    const QRect convert = *ControlUnits(FindControl(this, IDC_BUTTON_CONVERT));
+    const int below = ControlUnits(FindControl(this, IDC_BUTTON_HOMEPAGE))->top();
+    PlaceControl(this, statusLine_,
+                 QRect(convert.left(), convert.bottom() + 1, ControlUnits(progress_)->width(),
+                       below - convert.bottom() - 1));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // A file dropped anywhere on the window opens, the output box included, which would
@@ -151,16 +159,6 @@ void MainWindow::ConnectCommands() {
 
 void MainWindow::ApplyLanguageAndLayout() {
     ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
-    // The status line is not in the template's layout: it follows the layout the texts got.
-    PlaceStatusLine();
-}
-
-void MainWindow::PlaceStatusLine() {
-    // In the free band below the Convert button, as wide as the progress bar.
-    const QRect convert = FindControl(this, IDC_BUTTON_CONVERT)->geometry();
-    const QRect below = FindControl(this, IDC_BUTTON_HOMEPAGE)->geometry();
-    statusLine_->setGeometry(convert.left(), convert.bottom() + 1, progress_->width(),
-                             below.top() - convert.bottom() - 1);
 }
 
 void MainWindow::InitializeControls() {
@@ -221,8 +219,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::StoreClosingSettings() {
     SettingsStore& settings = g_app.Settings();
-    settings.WriteString(kOptionSection, kCurrentLanguageKey,
-                         g_languageManager.GetCurrentLanguage());
+    settings.SetCurrentLanguage(g_languageManager.GetCurrentLanguage());
     settings.WriteString(kOptionSection, kOutputFileKey, session_->OutputFile());
 }
 
@@ -630,7 +627,6 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    PlaceStatusLine();
     if (windowHandle() != nullptr)
         windowHandle()->installEventFilter(this);
 }

@@ -138,7 +138,6 @@ class MainWindow : public QDialog {
     // The line under the Convert button: what was written where, or nothing after a failure.
     void ShowConversionResult(ConversionResult result);
     void ApplyLanguageAndLayout();
-    void PlaceStatusLine();
     // "42% - " before the caption while converting; -1 takes it away.
     void ShowProgressInTitle(int permille);
     // Closing while a conversion writes its file would lose the file: refuse and say why.

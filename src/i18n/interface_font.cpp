@@ -26,15 +26,6 @@ QString CutFaceName(QString name) {
     return name;
 }
 
-StoredFont DefaultStoredFont() {
-    StoredFont font;
-    font.height = kDefaultHeight;
-    font.weight = kDefaultWeight;
-    font.charSet = kDefaultCharSet;
-    font.faceName = QString::fromLatin1(kDefaultFaceName);
-    return font;
-}
-
 // The settings keys of the stored font, with the value each takes when it is missing. The
 // quality is never stored.
 template <typename Field>
@@ -67,6 +58,15 @@ qreal LogicalDpi() {
 }
 
 }  // namespace
+
+StoredFont DefaultStoredFont() {
+    StoredFont font;
+    font.height = kDefaultHeight;
+    font.weight = kDefaultWeight;
+    font.charSet = kDefaultCharSet;
+    font.faceName = QString::fromLatin1(kDefaultFaceName);
+    return font;
+}
 
 StoredFont ReadStoredFont(const SettingsStore& store, const QString& section) {
     StoredFont font;

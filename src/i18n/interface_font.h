@@ -36,6 +36,9 @@ struct StoredFont {
 // dialog offers, at 288 dots per inch. Far beyond it the font engine draws only boxes.
 inline constexpr int kMaxReadableFontHeight = 2048;
 
+// The font of a language that has none stored: an 8-point regular "Microsoft Sans Serif".
+StoredFont DefaultStoredFont();
+
 // The font stored under `section`, each missing key taking its default (an 8-point regular
 // "Microsoft Sans Serif": height -11, weight 400, character set 1). One-byte fields keep the low
 // 8 bits of the stored number; a longer face name is cut to kMaxFaceNameLength characters. A

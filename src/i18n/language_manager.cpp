@@ -254,8 +254,13 @@ bool LanguageManager::MatchLocale(const QString& languageName, LocaleMatch& matc
     return true;
 }
 
+void LanguageManager::UseSettings(SettingsStore* settings) {
+    settings_ = settings;
+}
+
 bool LanguageManager::LoadFont() {
-    const StoredFont storedFont = ReadStoredFont(SettingsStore(), language_);
+    const StoredFont storedFont =
+        settings_ != nullptr ? ReadStoredFont(*settings_, language_) : DefaultStoredFont();
     font_.reset();
     // Fonts exist only in a GUI application.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
@@ -267,8 +272,8 @@ bool LanguageManager::LoadFont() {
 }
 
 bool LanguageManager::SaveFont(const QFont& font) {
-    SettingsStore store;
-    WriteStoredFont(store, language_, StoredFontFromFont(font));
+    if (settings_ != nullptr)
+        WriteStoredFont(*settings_, language_, StoredFontFromFont(font));
     return true;
 }
 

@@ -20,6 +20,8 @@
 
 namespace tarvex {
 
+class SettingsStore;
+
 struct TextEntry {
     std::uint32_t id;
     QString text;  // may be empty
@@ -87,6 +89,11 @@ class LanguageManager {
     // there is no match, tells the user and leaves `match` as it was.
     bool MatchLocale(const QString& languageName, LocaleMatch& match) const;
 
+    // The settings the languages' fonts are read from and stored in; the caller keeps them
+    // alive. Without them every language has the default font, and a chosen one lasts until
+    // the language changes.
+    void UseSettings(SettingsStore* settings);
+
     // Builds the interface font from the settings section of the current language. False (the
     // user told "Failed to create font", no font held) when no font can be made.
     bool LoadFont();
@@ -125,6 +132,7 @@ class LanguageManager {
     QString iniPath_;
     LanguageEncoding encoding_;
     std::optional<QFont> font_;
+    SettingsStore* settings_ = nullptr;
     MessageHandler messageHandler_;
 };
 

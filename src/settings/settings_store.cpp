@@ -62,14 +62,15 @@ FileVersion VersionOf(const QString& path) {
             file.exists() ? file.fileTime(QFileDevice::FileModificationTime) : QDateTime()};
 }
 
+}  // namespace
+
 // The spellings of the store's sections and keys, listed in one pass over the store and kept
 // while its file stays the same, so that a look-up costs the same in a store of any size
-// instead of a walk over all its sections. Every store object of the program shares it.
-class SpellingIndex {
+// instead of a walk over all its sections.
+class SettingsStore::SpellingIndex {
   public:
     // Enters the section as the store spells it and returns the key as the store spells it.
     QString Enter(QSettings& settings, const QString& section, const QString& key) {
-        const std::lock_guard lock(mutex_);
         Refresh(settings);
         const QString sectionSpelling =
             ExistingSpelling(sections_.value(section.toCaseFolded()), section);
@@ -81,12 +82,9 @@ class SpellingIndex {
         return ExistingSpelling(keys->value(key.toCaseFolded()), key);
     }
 
-    // After a write of this program: the lists are made afresh at the next look-up, even when
+    // After a write of this store: the lists are made afresh at the next look-up, even when
     // the file's size and time do not tell the change.
-    void Forget() {
-        const std::lock_guard lock(mutex_);
-        version_ = {};
-    }
+    void Forget() { version_ = {}; }
 
   private:
     void Refresh(QSettings& settings) {
@@ -99,21 +97,12 @@ class SpellingIndex {
         keys_.clear();
     }
 
-    std::mutex mutex_;
     FileVersion version_;
     QHash<QString, QStringList> sections_;              // folded name -> spellings
     QHash<QString, QHash<QString, QStringList>> keys_;  // section spelling -> its keys, ditto
 };
 
-SpellingIndex& Spellings() {
-    static SpellingIndex index;
-    return index;
-}
-
-// Enters the section and gives the key as the store spells it.
-QString EnterSection(QSettings& settings, const QString& section, const QString& key) {
-    return Spellings().Enter(settings, section, key);
-}
+namespace {
 
 // The settings file as read: its bytes, or why it was not read.
 struct FileContent {
@@ -244,7 +233,12 @@ class FolderLock {
 
 }  // namespace
 
-SettingsStore::SettingsStore() : application_(ExecutableBaseName()) {}
+SettingsStore::SettingsStore()
+    : application_(ExecutableBaseName()), spellings_(std::make_unique<SpellingIndex>()) {}
+
+SettingsStore::~SettingsStore() = default;
+SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
+SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 QString SettingsStore::ReadString(const QString& section, const QString& key,
                                   const QString& defaultText) const {
@@ -252,7 +246,7 @@ QString SettingsStore::ReadString(const QString& section, const QString& key,
     if (!settings) {
         return defaultText;
     }
-    const QVariant value = settings->value(EnterSection(*settings, section, key));
+    const QVariant value = settings->value(spellings_->Enter(*settings, section, key));
     if (!value.isValid()) {
         return defaultText;
     }
@@ -268,7 +262,7 @@ int SettingsStore::ReadInt(const QString& section, const QString& key, int defau
     if (!settings) {
         return defaultValue;
     }
-    const QVariant value = settings->value(EnterSection(*settings, section, key));
+    const QVariant value = settings->value(spellings_->Enter(*settings, section, key));
     if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int) {
         return defaultValue;
     }
@@ -276,6 +270,16 @@ int SettingsStore::ReadInt(const QString& section, const QString& key, int defau
     // QString checks the range; QVariant would wrap a number beyond 32 bits.
     const int number = value.toString().toInt(&ok);
     return ok ? number : defaultValue;
+}
+
+QString SettingsStore::CurrentLanguage() const {
+    return ReadString(QString::fromLatin1(kOptionSection), QString::fromLatin1(kCurrentLanguageKey),
+                      QString::fromLatin1(kDefaultLanguage));
+}
+
+bool SettingsStore::SetCurrentLanguage(const QString& languageName) {
+    return WriteString(QString::fromLatin1(kOptionSection),
+                       QString::fromLatin1(kCurrentLanguageKey), languageName);
 }
 
 bool SettingsStore::WriteString(const QString& section, const QString& key, const QString& text) {
@@ -297,7 +301,7 @@ bool SettingsStore::WriteValue(const QString& section, const QString& key, const
     }
     {
         QSettings stored(path, QSettings::IniFormat);
-        const QVariant old = stored.value(EnterSection(stored, section, key));
+        const QVariant old = stored.value(spellings_->Enter(stored, section, key));
         // Nothing changed, nothing written: a file edited by hand stays exactly as it is.
         if (old.isValid() && old.typeId() != QMetaType::QStringList &&
             old.toString() == value.toString()) {
@@ -305,9 +309,9 @@ bool SettingsStore::WriteValue(const QString& section, const QString& key, const
         }
     }
     const bool written = WriteThroughCopy(path, content, value, [&](QSettings& settings) {
-        return EnterSection(settings, section, key);
+        return spellings_->Enter(settings, section, key);
     });
-    Spellings().Forget();
+    spellings_->Forget();
     return written;
 }
 

@@ -34,11 +34,19 @@ inline constexpr char kOutputChannelsKey[] = "output_channels";
 // The folder the chapters were last written to.
 inline constexpr char kChapterFolderKey[] = "chapter_folder";
 
+// One store is used from one thread at a time (the program keeps one, on the GUI thread).
 class SettingsStore {
   public:
     // The store of this program: organisation "Orvanel", application name the executable's
     // base name.
     SettingsStore();
+    ~SettingsStore();
+    SettingsStore(SettingsStore&&) noexcept;
+    SettingsStore& operator=(SettingsStore&&) noexcept;
+
+    // The language the windows were last shown in; "english" when none is stored.
+    QString CurrentLanguage() const;
+    bool SetCurrentLanguage(const QString& languageName);
 
     // The settings file is read only when it is a regular file of at most 1 MB; otherwise every
     // value is its default, nothing is written to it, and Problem() says why. A value is written
@@ -68,6 +76,9 @@ class SettingsStore {
     std::unique_ptr<QSettings> OpenSnapshot() const;
 
     QString application_;
+    // How the file spells its sections and keys, kept while the file stays the same.
+    class SpellingIndex;
+    std::unique_ptr<SpellingIndex> spellings_;
 };
 
 // The base name of the running executable, without its extension.

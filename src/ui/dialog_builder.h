@@ -6,6 +6,7 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "ui/dialog_templates.h"
@@ -41,15 +42,34 @@ void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
 // dialog units scale with the largest base units among the template font and the controls'
 // fonts, and grow further where a text from the template or a language would not fit its
 // control (data shown in a control, such as a file name, does not count). The dialog takes the
-// new size. Nothing changes for a dialog not made by BuildDialog.
+// new size. Where that is larger than the dialog's room (DialogRoom), it gives way: narrower
+// units as long as every text fits across; in height, first the gaps between rows of controls,
+// then a control placed with InsertBelowControl down to its minimum size, then the rows down to
+// the height their controls need. A shown dialog that now reaches past an edge of its screen's
+// work area moves back inside it. Nothing changes for a dialog not made by BuildDialog.
 void FitDialogToTexts(QWidget* dialog);
+
+// The room FitDialogToTexts keeps a dialog within: the one set by SetDialogRoom, or else the
+// work area of the dialog's screen (without task bars) less the window's frame.
+QSize DialogRoom(const QWidget* dialog);
+void SetDialogRoom(QWidget* dialog, const QSize& room);
 
 // Puts `widget` into the layout of a dialog made by BuildDialog, under its control `above`, as
 // wide as it and `heightUnits` dialog units high after a gap of `gapUnits`: the controls below
 // move down and the dialog grows by `heightUnits`. Kept in dialog units, so that FitDialogToTexts
-// lays it out with the rest. False, with nothing changed, when `above` is not such a control.
+// lays it out with the rest; it gives up height before the template's controls there. False, with
+// nothing changed, when `above` is not such a control.
 bool InsertBelowControl(QWidget* dialog, const QWidget* above, QWidget* widget, int heightUnits,
                         int gapUnits);
+
+// Puts `widget`, which shows data rather than a text of the template, into the layout of a dialog
+// made by BuildDialog at `units` (dialog units), so that FitDialogToTexts lays it out with the
+// rest. False, with nothing changed, for another dialog.
+bool PlaceControl(QWidget* dialog, QWidget* widget, const QRect& units);
+
+// Where a control of such a layout lies in dialog units, or the size of the dialog itself at
+// (0, 0); none for other widgets.
+std::optional<QRect> ControlUnits(const QWidget* widget);
 
 // The identifier of a control made by BuildDialog; 0 for other widgets.
 int ControlId(const QWidget* widget);

@@ -74,6 +74,7 @@ class MainWindowTest : public testing::Test {
             prompts_.messages.push_back({text, caption, false});
         });
         QString language = "english";
+        g_languageManager.UseSettings(&g_app.Settings());
         g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
         // Every test starts from the source's format, whatever a test before it chose.
         for (const char* key : {"output_bits", "output_rate", "output_channels"})

@@ -5,7 +5,8 @@ Each test starts `tarvex` the way a user does, on an X server of its own (Xvfb, 
 manager), and sends every click and key through the X server with xdotool; a window
 manager's close box is a WM_DELETE_WINDOW message. Nothing here reaches into the program.
 
-Usage: test_program.py TARVEX_EXECUTABLE [unittest arguments]
+Usage: test_program.py TARVEX_EXECUTABLE DIALOG_UNITS_PROGRAM [unittest arguments]
+(DIALOG_UNITS_PROGRAM: tarvex_dialog_units of tests/support, which tells where the controls lie)
 """
 import os
 import shutil
@@ -19,18 +20,24 @@ import unittest
 from Xlib import X, protocol
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dialog_units import DialogUnits  # noqa: E402
 from x_windows import XServer  # noqa: E402
 
 TARVEX = None
+# The main window's controls in dialog units, from the program's own layout.
+UNITS = None
 
-# The main window's template is 299 x 194 dialog units, and the timeline under the slider adds
-# 100 to its height, moving the controls below the slider down by as much; controls are found
-# where they lie, scaled to the window's real size: (x, y, width, height) in dialog units.
-TIMELINE_UNITS = 100
-DIALOG_UNITS = (299, 194 + TIMELINE_UNITS)
-OPEN_BUTTON = (7, 7, 100, 14)
-OUTPUT_EDIT = (76, 109 + TIMELINE_UNITS, 150, 14)
-CONVERT_BUTTON = (7, 129 + TIMELINE_UNITS, 100, 14)
+OPEN_BUTTON = "IDC_STATIC_INPUT_FILE"
+OUTPUT_EDIT = "IDC_EDIT_OUTPUT_FILE"
+CONVERT_BUTTON = "IDC_BUTTON_CONVERT"
+
+
+def start(arguments):
+    """Takes the programs from the command line (TARVEX_EXECUTABLE DIALOG_UNITS_PROGRAM) and
+    leaves the rest to unittest."""
+    global TARVEX, UNITS
+    TARVEX = os.path.abspath(arguments.pop(1))
+    UNITS = DialogUnits(arguments.pop(1))
 
 
 def ffmpeg(*args):
@@ -164,11 +171,10 @@ class ProgramTest(unittest.TestCase):
         shutil.rmtree(self.home)
 
     def at(self, control):
-        """The screen point in the middle of a control of the main window."""
-        _, _, x, y, w, h = self.main
-        cx, cy, cw, ch = control
-        return (x + (cx + cw / 2) * w // DIALOG_UNITS[0],
-                y + (cy + ch / 2) * h // DIALOG_UNITS[1])
+        """The screen point in the middle of a control of the main window: its name in the
+        template, or a rectangle in dialog units."""
+        rect = UNITS[control] if isinstance(control, str) else control
+        return UNITS.point(self.main[2:], rect)
 
     def open_media(self, path):
         self.x.click(*self.at(OPEN_BUTTON))
@@ -442,5 +448,5 @@ class ProgramTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TARVEX = os.path.abspath(sys.argv.pop(1))
+    start(sys.argv)
     unittest.main()

@@ -3,7 +3,7 @@
 Xvfb) as on a desktop: the process ends (or refuses while it converts) and never hangs; and the
 messages after Convert are seen above both windows.
 
-Usage: test_ways_out.py TARVEX_EXECUTABLE [unittest arguments]
+Usage: test_ways_out.py TARVEX_EXECUTABLE DIALOG_UNITS_PROGRAM [unittest arguments]
 """
 import glob
 import tempfile
@@ -26,10 +26,7 @@ ENDS_WITHIN = 5
 # Ten hours of silence: a conversion of it runs for seconds, its file is small.
 LONG_SECONDS = 36000
 
-# A spot of the main window's own, between the controls (dialog units, as in test_program).
-FREE_SPOT = (120, 148, 0, 0)
-
-STATES = ("no file", "video", "full screen after toggles")
+STATES = ("no file", "audio only", "video", "full screen after toggles")
 
 
 class WaysOutTest(test_program.ProgramTest):
@@ -40,6 +37,9 @@ class WaysOutTest(test_program.ProgramTest):
         cls.long = os.path.join(cls.media, "long.flac")
         ffmpeg("-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", str(LONG_SECONDS), "-c:a",
                "flac", cls.long)
+        # Sound alone: the file plays without a preview window.
+        cls.tone = os.path.join(cls.media, "tone.flac")
+        ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=4:r=44100", "-c:a", "flac", cls.tone)
 
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="tarvex-e2e-home-")
@@ -53,11 +53,35 @@ class WaysOutTest(test_program.ProgramTest):
         with open(path) as f:
             return f.read()
 
+    def free_spot(self):
+        """A spot of the main window's own: the gap between the timeline and the Play row."""
+        _, top, _, height = test_program.UNITS["timeline"]
+        play = test_program.UNITS["IDC_BUTTON_PLAY"]
+        return self.at((play[0] + play[2], top + height, 0, play[1] - top - height))
+
+    def settled(self, pattern):
+        """The window once the program and the window manager are done placing it: the preview
+        shows first where it may cover the main window's controls, and moves a moment later."""
+        last = None
+        end = time.time() + 10
+        while time.time() < end:
+            found = self.x.wait_for(pattern)
+            if found[2:] == last:
+                return found
+            last = found[2:]
+            time.sleep(0.5)
+        raise AssertionError(f"{pattern!r} never stopped moving")
+
     def enter_state(self, state):
         if state == "no file":
             return
+        if state == "audio only":
+            self.open_media(self.tone)
+            time.sleep(1)  # opened and playing, if it would
+            self.assertEqual(self.x.find("^tone.flac"), [], "sound alone shows no preview")
+            return
         self.open_media(self.clip)
-        _, _, x, y, w, h = self.x.wait_for("^clip.mp4")
+        _, _, x, y, w, h = self.settled("^clip.mp4")
         if state == "full screen after toggles":
             self.x.click(x + w // 2, y + h // 2)  # the preview takes the keyboard
             time.sleep(0.3)
@@ -84,7 +108,7 @@ class WaysOutTest(test_program.ProgramTest):
 
     def use_way(self, way):
         if way == "Escape":
-            self.x.click(*self.at(FREE_SPOT))
+            self.x.click(*self.free_spot())
             self.x.wait_for_focus(self.main[0])
             self.x.keys("Escape")
         elif way == "close box":
@@ -281,5 +305,5 @@ def load_tests(loader, tests, pattern):
 
 
 if __name__ == "__main__":
-    test_program.TARVEX = os.path.abspath(sys.argv.pop(1))
+    test_program.start(sys.argv)
     unittest.main()

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Where the windows go, under a real window manager (openbox) on a 1366 x 768 screen with a task
 bar: the installed program opens a 720p film, and its windows must lie inside the work area,
-apart from each other, and come back where they were left.
+apart from each other, and come back where they were left; the main window grown for the largest
+interface font stays inside the work area too.
 
 Usage: test_window_places.py TARVEX_EXECUTABLE [unittest arguments]
 """
@@ -13,31 +14,14 @@ import tempfile
 import time
 import unittest
 
-from Xlib import X, Xatom, display, protocol
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from x_windows import XServer  # noqa: E402
 
 TARVEX = None
 SCREEN = (1366, 768)
 TASK_BAR = 30
-WORK = (0, 0, SCREEN[0], SCREEN[1] - TASK_BAR)
 MAIN_TITLE = "Tarvex"
 FILM = "film720.mp4"
-
-
-def start_x():
-    read, write = os.pipe()
-    process = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-         "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read)
-    return process, ":" + number.decode().strip()
 
 
 def inside(outer, rect):
@@ -60,45 +44,13 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
                         "sine=frequency=440:duration=4", "-c:v", "libx264", "-preset",
                         "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
                         cls.film], check=True)
-        cls.xvfb, cls.name = start_x()
-        env = {**os.environ, "DISPLAY": cls.name, "HOME": cls.home}
-        cls.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-        cls.d = display.Display(cls.name)
-        cls.root = cls.d.screen().root
-        cls.atom = {n: cls.d.intern_atom(n) for n in (
-            "_NET_CLIENT_LIST", "_NET_WM_NAME", "UTF8_STRING", "_NET_FRAME_EXTENTS",
-            "_NET_WORKAREA", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT", "_NET_WM_WINDOW_TYPE",
-            "_NET_WM_WINDOW_TYPE_DOCK", "_NET_SUPPORTING_WM_CHECK")}
-        cls.wait(lambda: cls.root.get_full_property(cls.atom["_NET_SUPPORTING_WM_CHECK"],
-                                                    Xatom.WINDOW), "openbox never started")
+        cls.x = XServer(window_manager=True, screen=SCREEN)
         time.sleep(1)  # openbox has announced itself; it manages windows a moment later
-        # A task bar along the bottom edge, as a panel reserves it.
-        bar = cls.root.create_window(0, SCREEN[1] - TASK_BAR, SCREEN[0], TASK_BAR, 0,
-                                     X.CopyFromParent, background_pixel=0x404040)
-        bar.change_property(cls.atom["_NET_WM_WINDOW_TYPE"], Xatom.ATOM, 32,
-                            [cls.atom["_NET_WM_WINDOW_TYPE_DOCK"]])
-        strut = [0, 0, 0, TASK_BAR, 0, 0, 0, 0, 0, 0, 0, SCREEN[0] - 1]
-        bar.change_property(cls.atom["_NET_WM_STRUT_PARTIAL"], Xatom.CARDINAL, 32, strut)
-        bar.change_property(cls.atom["_NET_WM_STRUT"], Xatom.CARDINAL, 32, strut[:4])
-        bar.map()
-        cls.d.flush()
-        time.sleep(0.5)
-        bar.configure(x=0, y=SCREEN[1] - TASK_BAR)
-        cls.d.flush()
-        def work_area():
-            value = cls.root.get_full_property(cls.atom["_NET_WORKAREA"], Xatom.CARDINAL)
-            return list(value.value[:4]) if value else None
-        cls.wait(lambda: work_area() == list(WORK),
-                 f"the task bar never reserved its strip: {work_area()}")
+        cls.work = cls.x.add_task_bar(TASK_BAR)
 
     @classmethod
     def tearDownClass(cls):
-        cls.d.close()
-        cls.wm.terminate()
-        cls.wm.wait()
-        cls.xvfb.terminate()
-        cls.xvfb.wait()
+        cls.x.stop()
         shutil.rmtree(cls.home, ignore_errors=True)
 
     @staticmethod
@@ -111,28 +63,14 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
             time.sleep(0.1)
         raise AssertionError(message)
 
-    def title(self, window):
-        value = window.get_full_property(self.atom["_NET_WM_NAME"], self.atom["UTF8_STRING"])
-        return value.value.decode() if value and isinstance(value.value, bytes) else ""
-
     def frames(self):
         """Title -> (frame rectangle, client rectangle) of the windows openbox manages."""
         found = {}
-        clients = self.root.get_full_property(self.atom["_NET_CLIENT_LIST"], Xatom.WINDOW)
-        for wid in (clients.value if clients else []):
-            window = self.d.create_resource_object("window", wid)
+        for window, title, x, y, width, height in self.x.windows():
             try:
-                g = window.get_geometry()
-                at = window.translate_coords(self.root, 0, 0)
-                extents = window.get_full_property(self.atom["_NET_FRAME_EXTENTS"],
-                                                   Xatom.CARDINAL)
+                found[title] = (self.x.frame(window), (x, y, width, height))
             except Exception:  # gone meanwhile
                 continue
-            left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
-            x, y = -at.x, -at.y
-            client = (x, y, g.width, g.height)
-            frame = (x - left, y - top, g.width + left + right, g.height + top + bottom)
-            found[self.title(window)] = (frame, client)
         return found
 
     def windows(self):
@@ -146,22 +84,14 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
         time.sleep(1.5)  # the window manager settles the frames
         return both()
 
-    def run_program(self):
-        env = {**os.environ, "DISPLAY": self.name, "HOME": self.home,
+    def run_program(self, *arguments):
+        env = {**os.environ, "DISPLAY": self.x.name, "HOME": self.home,
                "XDG_CONFIG_HOME": os.path.join(self.home, ".config")}
-        return subprocess.Popen([TARVEX, self.film], env=env, cwd=self.home,
+        return subprocess.Popen([TARVEX, *arguments], env=env, cwd=self.home,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def end_program(self, program):
-        main = next(self.d.create_resource_object("window", w) for w in self.root.get_full_property(
-            self.atom["_NET_CLIENT_LIST"], Xatom.WINDOW).value
-            if self.title(self.d.create_resource_object("window", w)) == MAIN_TITLE)
-        wm_protocols = self.d.intern_atom("WM_PROTOCOLS")
-        wm_delete = self.d.intern_atom("WM_DELETE_WINDOW")
-        event = protocol.event.ClientMessage(window=main, client_type=wm_protocols,
-                                             data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
-        main.send_event(event, event_mask=X.NoEventMask)
-        self.d.flush()
+        self.x.close(self.x.wait_for(f"^{MAIN_TITLE}$")[0])
         try:
             program.wait(10)
         except subprocess.TimeoutExpired:
@@ -171,28 +101,27 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
 
     def test_first_run_apart_inside_the_work_area_then_remembered(self):
         shutil.rmtree(os.path.join(self.home, ".config"), ignore_errors=True)
-        program = self.run_program()
+        program = self.run_program(self.film)
         try:
             (main_frame, main_client), (preview_frame, preview_client) = self.windows()
             # TARVEX_PLACES_SCREENSHOT=x.png keeps a picture of the first placement.
             shot = os.environ.get("TARVEX_PLACES_SCREENSHOT")
             if shot:
                 subprocess.run(["import", "-window", "root", shot],
-                               env={**os.environ, "DISPLAY": self.name}, check=False)
-            self.assertTrue(inside(WORK, main_frame), main_frame)
-            self.assertTrue(inside(WORK, preview_frame), preview_frame)
+                               env={**os.environ, "DISPLAY": self.x.name}, check=False)
+            self.assertTrue(inside(self.work, main_frame), main_frame)
+            self.assertTrue(inside(self.work, preview_frame), preview_frame)
             self.assertFalse(overlap(main_frame, preview_frame), (main_frame, preview_frame))
             # The film's 16:9, to a pixel.
             self.assertLessEqual(abs(preview_client[2] * 9 - preview_client[3] * 16), 16)
             # Moved by the user: the next run finds both there.
-            subprocess.run(["xdotool", "windowmove", str(self.client_id(FILM)), "60", "40"],
-                           env={**os.environ, "DISPLAY": self.name}, check=True)
+            self.x.xdotool("windowmove", self.client_id(FILM), 60, 40)
             time.sleep(1)
             _, (moved_preview_frame, moved_preview_client) = self.windows()
         finally:
             self.end_program(program)
 
-        program = self.run_program()
+        program = self.run_program(self.film)
         try:
             (main_again, _), (preview_again, preview_client_again) = self.windows()
             self.assertEqual(main_again[:2], main_frame[:2])
@@ -207,21 +136,42 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
             text = f.read()
         with open(ini, "w") as f:
             f.write(text.replace("preview_x=", "preview_x=-9000\nold_preview_x="))
-        program = self.run_program()
+        program = self.run_program(self.film)
         try:
             (main_frame, _), (preview_frame, _) = self.windows()
-            self.assertTrue(inside(WORK, preview_frame), preview_frame)
+            self.assertTrue(inside(self.work, preview_frame), preview_frame)
             self.assertFalse(overlap(main_frame, preview_frame), (main_frame, preview_frame))
         finally:
             self.end_program(program)
 
+    def test_the_largest_offered_font_keeps_the_main_window_inside_the_work_area(self):
+        # The interface font chosen in the font dialog: 20 points (27 pixels at 96 dots per inch).
+        settings = os.path.join(self.home, ".config", "Orvanel")
+        shutil.rmtree(settings, ignore_errors=True)
+        os.makedirs(settings)
+        with open(os.path.join(settings, "tarvex.ini"), "w") as f:
+            f.write("[Option]\nCurrentLanguage=German\n"
+                    "[German]\nlfHeight=-27\nlfFaceName=DejaVu Sans\n")
+        program = self.run_program()
+        try:
+            main = self.wait(lambda: self.frames().get(MAIN_TITLE), "the main window never showed")
+            time.sleep(1.5)  # the window manager settles the frame
+            main_frame, main_client = self.frames()[MAIN_TITLE]
+            # TARVEX_FONT_SCREENSHOT=x.png keeps a picture of it.
+            shot = os.environ.get("TARVEX_FONT_SCREENSHOT")
+            if shot:
+                subprocess.run(["import", "-window", "root", shot],
+                               env={**os.environ, "DISPLAY": self.x.name}, check=False)
+            # Grown with the font: its controls stay inside it, so inside the work area too.
+            self.assertGreater(main_client[2], 1000, main)
+            self.assertTrue(inside(self.work, main_frame), (main_frame, self.work))
+        finally:
+            self.end_program(program)
+
     def client_id(self, prefix):
-        for wid in self.root.get_full_property(self.atom["_NET_CLIENT_LIST"], Xatom.WINDOW).value:
-            if self.title(self.d.create_resource_object("window", wid)).startswith(prefix):
-                return wid
-        raise AssertionError(f"no window {prefix}")
+        return self.x.wait_for("^" + prefix, seconds=1)[0].id
 
 
 if __name__ == "__main__":
-    TARVEX = sys.argv.pop(1)
+    TARVEX = os.path.abspath(sys.argv.pop(1))
     unittest.main()

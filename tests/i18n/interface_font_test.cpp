@@ -55,7 +55,9 @@ TEST_F(InterfaceFontTest, EachLanguageKeepsItsOwnFont) {
     EXPECT_EQ(manager_.GetFont()->pixelSize(), 11);
 
     // Also after a restart: a new language object reads the store again.
+    SettingsStore restartedSettings;
     LanguageManager restarted;
+    restarted.UseSettings(&restartedSettings);
     QString english = QStringLiteral("English");
     restarted.Initialize(ProgramFolder(), english);
     const QFont font = *restarted.GetFont();

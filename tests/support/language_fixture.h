@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "i18n/language_manager.h"
+#include "settings/settings_store.h"
 
 namespace tarvex {
 
@@ -22,6 +23,7 @@ class LanguageFolderTest : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(root_.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root_.filePath("config"));
+        manager_.UseSettings(&settings_);
         manager_.SetMessageHandler([this](const QString& text, const QString& caption) {
             messages_.emplace_back(text, caption);
         });
@@ -39,6 +41,7 @@ class LanguageFolderTest : public testing::Test {
     }
 
     QTemporaryDir root_;
+    SettingsStore settings_;
     LanguageManager manager_;
     std::vector<std::pair<QString, QString>> messages_;  // text, caption
 };

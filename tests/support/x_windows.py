@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-from Xlib import X, display, protocol
+from Xlib import X, Xatom, display, protocol
 from Xlib import xobject
 
 
@@ -33,6 +33,8 @@ class XDisplay:
         self.wm_protocols = self.display.intern_atom("WM_PROTOCOLS")
         self.wm_delete = self.display.intern_atom("WM_DELETE_WINDOW")
         self.client_list_stacking = self.display.intern_atom("_NET_CLIENT_LIST_STACKING")
+        self.frame_extents = self.display.intern_atom("_NET_FRAME_EXTENTS")
+        self.work_area = self.display.intern_atom("_NET_WORKAREA")
 
     def disconnect(self):
         self.display.close()
@@ -68,6 +70,44 @@ class XDisplay:
             except Exception:  # a window that went away meanwhile
                 continue
         return found
+
+    def frame(self, window):
+        """The place of a window with the window manager's frame around it: (x, y, width,
+        height) on the screen."""
+        extents = window.get_full_property(self.frame_extents, X.AnyPropertyType)
+        left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
+        g = window.get_geometry()
+        place = window.translate_coords(self.root, 0, 0)
+        return (-place.x - left, -place.y - top, g.width + left + right,
+                g.height + top + bottom)
+
+    def add_task_bar(self, height):
+        """A task bar along the bottom of the screen that reserves its strip as a panel does;
+        returns once the window manager has taken the strip out of the work area, (x, y, width,
+        height)."""
+        width = self.display.screen().width_in_pixels
+        bottom = self.display.screen().height_in_pixels
+        atom = self.display.intern_atom
+        bar = self.root.create_window(0, bottom - height, width, height, 0, X.CopyFromParent,
+                                      background_pixel=0x404040)
+        bar.change_property(atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32,
+                            [atom("_NET_WM_WINDOW_TYPE_DOCK")])
+        strut = [0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1]
+        bar.change_property(atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32, strut)
+        bar.change_property(atom("_NET_WM_STRUT"), Xatom.CARDINAL, 32, strut[:4])
+        bar.map()
+        self.display.flush()
+        time.sleep(0.5)
+        bar.configure(x=0, y=bottom - height)
+        self.display.flush()
+        expected = [0, 0, width, bottom - height]
+        end = time.time() + 20
+        while time.time() < end:
+            area = self.root.get_full_property(self.work_area, Xatom.CARDINAL)
+            if area is not None and list(area.value[:4]) == expected:
+                return tuple(expected)
+            time.sleep(0.1)
+        raise AssertionError("the task bar never reserved its strip")
 
     @staticmethod
     def is_override_redirect(window):
@@ -135,14 +175,16 @@ class XDisplay:
 
 
 class XServer(XDisplay):
-    """An Xvfb of its own, so that no other test's windows take the pointer or the keys; with
-    `window_manager`, openbox manages its windows (frames, stacking, focus) as on a desktop."""
+    """An Xvfb of its own (a `screen` of width x height), so that no other test's windows take the
+    pointer or the keys; with `window_manager`, openbox manages its windows (frames, stacking,
+    focus) as on a desktop."""
 
-    def __init__(self, window_manager=False):
+    def __init__(self, window_manager=False, screen=(1280, 1024)):
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
+             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
         while not number.endswith(b"\n"):

@@ -9,10 +9,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyle>
-#include <algorithm>
 #include <string>
 
+#include "support/dialog_checks.h"
 #include "support/language_fixture.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_templates.h"
@@ -156,46 +155,7 @@ TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
 
 namespace {
 
-// The room a control's text takes, as the style draws it: the widest line and the lines' height,
-// with the button's frame and margin or the label's frame.
-QSize TextExtent(const QWidget* control, const QString& text) {
-    const QFontMetrics metrics(control->font());
-    int width = 0;
-    const QStringList lines = text.split('\n');
-    for (const QString& line : lines)
-        width = std::max(width, metrics.horizontalAdvance(line));
-    int margin = 0;
-    if (qobject_cast<const QPushButton*>(control) != nullptr) {
-        margin = control->style()->pixelMetric(QStyle::PM_ButtonMargin) +
-                 2 * control->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
-        margin = 2 * label->frameWidth();
-    }
-    return {width + margin, static_cast<int>(lines.size()) * metrics.height() + margin};
-}
-
-// Every text shown whole inside its control, every control inside the window.
-void ExpectNoTextCut(const QDialog& dialog) {
-    for (const QObject* child : dialog.children()) {
-        const auto* control = qobject_cast<const QWidget*>(child);
-        if (control == nullptr || control->isHidden())
-            continue;
-        EXPECT_TRUE(dialog.rect().contains(control->geometry()))
-            << control->objectName().toStdString();
-        QString text;
-        if (const auto* button = qobject_cast<const QPushButton*>(control))
-            text = button->text().remove('&');
-        else if (const auto* label = qobject_cast<const QLabel*>(control))
-            text = label->text();
-        if (text.isEmpty())
-            continue;
-        const QSize extent = TextExtent(control, text);
-        EXPECT_LE(extent.width(), control->width())
-            << control->objectName().toStdString() << " \"" << text.toStdString() << "\"";
-        EXPECT_LE(extent.height(), control->height())
-            << control->objectName().toStdString() << " \"" << text.toStdString() << "\"";
-    }
-}
+using test::ExpectNoTextCut;
 
 class DialogFitsItsTextsTest : public LanguageFolderTest,
                                public testing::WithParamInterface<int> {};
