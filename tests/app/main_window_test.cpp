@@ -984,11 +984,12 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     std::ofstream(output) << "old";
     TypeOutput(output);
     prompts_.yesNoAnswers = {true};
+    QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
     Button(IDC_BUTTON_CONVERT)->click();
     shown << ShownTexts(window_.get());  // the Convert button while it runs
     window_->close();                    // refused while converting
     // A stop before the first samples are written leaves nothing to report.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Progress()->value() > 0; }, 60000));
+    ASSERT_TRUE(WaitForProgress(progress, 1));
     window_->Conversion().RequestStop();
     ASSERT_TRUE(WaitForConversion());
     shown << ShownTexts(window_.get());  // the line after a stop
