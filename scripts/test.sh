@@ -42,14 +42,11 @@ run-clang-tidy -quiet -p build-test -j"$jobs" "$PWD/(src|tests|bench)/.*\.cpp$" 
 build build-asan -DTARVEX_SANITIZE=ON -DTARVEX_FUZZ=OFF
 # The preload keeps libraries loaded to the end, so that the leak report names them (see
 # keep_loaded.c); with it first in the list, ASan must not insist on coming first itself.
-# A window test that types at a user's pace is left to the plain run: the sanitized program
-# has dropped keys there (the same typing passes in the plain run every time).
 LD_PRELOAD=$PWD/build-asan/tests/sanitizers/libkeep_loaded.so \
     ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
     LSAN_OPTIONS=suppressions=$sanitizers/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_tests build-asan -LE large \
-    -E '^(MainWindowTest\.TranslatingHelpListsExactlyTheTextsTheWindowsShow)$'
+    run_tests build-asan -LE large
 
 build build-tsan -DTARVEX_TSAN=ON -DTARVEX_FUZZ=OFF
 # Every report goes to a file; tsan_reports.py then fails the run on any report about an access by
