@@ -29,13 +29,13 @@
 #include "app/build_settings.h"
 #include "app/converter_app.h"
 #include "app/main_window.h"
-#include "main_window_test_access.h"
 #include "app/output_path.h"
 #include "app/timeline_panel.h"
 #include "convert/clock_text.h"
 #include "convert/media_framework.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
+#include "main_window_test_access.h"
 #include "preview/preview_window.h"
 #include "preview/seek_slider.h"
 #include "support/media_fixture.h"
@@ -633,17 +633,10 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
 // once a file with chapters is open, writes one file per chapter in that format into the folder
 // the user picks, with one progress and one Stop, and the files join to the whole.
 TEST_F(MainWindowTest, OutputFormatMenuAndEachChapterConvertedInARow) {
-    std::ofstream(dir_ / "chapters.txt") << ";FFMETADATA1\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1234\n"
-                                         << "title=One\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1234\nEND=2871\n"
-                                         << "title=Two\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2871\nEND=4000\n"
-                                         << "title=Three\n";
     const std::string book = dir_ / "book.mka";
-    test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=4:r=44100:a=0.5:s=3", "-i",
-                  dir_ / "chapters.txt", "-map_metadata", "1", "-ac", "2", "-c:a", "pcm_s16le",
-                  book});
+    test::MakeChapteredAudio(book, {{0, 1234, "One"}, {1234, 2871, "Two"}, {2871, 4000, "Three"}},
+                             {"-f", "lavfi", "-i", "anoisesrc=d=4:r=44100:a=0.5:s=3"},
+                             {"-ac", "2", "-c:a", "pcm_s16le"});
     QString pick;
     QStringList shown;
     bool chaptersEnabled = true;
@@ -708,16 +701,10 @@ TEST_F(MainWindowTest, OutputFormatMenuAndEachChapterConvertedInARow) {
 // how many were written, and the window converts again (the status line does not speak of an
 // earlier conversion's file).
 TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowConvertsAgain) {
-    std::ofstream(dir_ / "chapters.txt") << ";FFMETADATA1\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=60000\n"
-                                         << "title=First\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=60000\n"
-                                         << "END=10740000\ntitle=Long\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=10740000\n"
-                                         << "END=10800000\ntitle=Last\n";
     const std::string book = dir_ / "book.mka";
-    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-i", dir_ / "chapters.txt",
-                  "-map_metadata", "1", "-t", "10800", "-c:a", "flac", book});
+    test::MakeChapteredAudio(
+        book, {{0, 60000, "First"}, {60000, 10740000, "Long"}, {10740000, 10800000, "Last"}},
+        {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono"}, {"-t", "10800", "-c:a", "flac"});
     // An earlier conversion whose line the batch must not show again.
     Open(Media("short.flac"));
     window_->SetMarks(kSecond, 2 * kSecond);

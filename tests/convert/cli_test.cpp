@@ -297,14 +297,9 @@ TEST_F(CliTest, ExistingOutputThatIsNotAWavFileIsReplacedOnlyWithForce) {
 // files named after them whose samples join to exactly those of the whole file; so do ranges.
 TEST_F(CliTest, ChaptersAndRangesBecomeFilesThatJoinToTheWhole) {
     const std::string input = dir_ / "book.mka";
-    std::ofstream(dir_ / "chapters.txt") << ";FFMETADATA1\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1234\n"
-                                         << "title=Intro\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1234\nEND=2871\n"
-                                         << "title=Part: Two/Three\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2871\nEND=4000\n";
-    test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=4:r=44100:a=0.5:s=3", "-i",
-                  dir_ / "chapters.txt", "-map_metadata", "1", "-ac", "2", "-c:a", "flac", input});
+    test::MakeChapteredAudio(
+        input, {{0, 1234, "Intro"}, {1234, 2871, "Part: Two/Three"}, {2871, 4000, ""}},
+        {"-f", "lavfi", "-i", "anoisesrc=d=4:r=44100:a=0.5:s=3"}, {"-ac", "2", "-c:a", "flac"});
     const Outcome listed = Convert({"--list-chapters", input});
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out,
@@ -402,18 +397,10 @@ TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
 // finished as a valid file of what was converted, the third is never begun and no temporary file
 // is left.
 TEST_F(CliTest, SignalInAChapterBatchKeepsTheFinishedFilesAndFinishesTheOneInHand) {
-    std::ofstream(dir_ / "chapters.txt") << ";FFMETADATA1\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=60000\n"
-                                         << "title=First\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=60000\n"
-                                         << "END=10740000\ntitle=Long\n"
-                                         << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=10740000\n"
-                                         << "END=10800000\ntitle=Last\n";
     const std::string input = dir_ / "book.mka";
-    // -t after the inputs: before the metadata's -i it would cut that input, not the endless
-    // silence.
-    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-i", dir_ / "chapters.txt",
-                  "-map_metadata", "1", "-t", "10800", "-c:a", "flac", input});
+    test::MakeChapteredAudio(
+        input, {{0, 60000, "First"}, {60000, 10740000, "Long"}, {10740000, 10800000, "Last"}},
+        {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono"}, {"-t", "10800", "-c:a", "flac"});
     const std::string folder = dir_ / "chapters";
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));

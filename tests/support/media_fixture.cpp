@@ -70,6 +70,28 @@ void Ffmpeg(const std::vector<std::string>& args) {
     ASSERT_EQ(RunProgram(argv), 0) << "ffmpeg failed: " << testing::PrintToString(args);
 }
 
+void MakeChapteredAudio(const std::string& path, const std::vector<ChapterMark>& chapters,
+                        const std::vector<std::string>& input,
+                        const std::vector<std::string>& output) {
+    const std::string metadata = path + ".chapters.txt";
+    {
+        std::ofstream file(metadata);
+        file << ";FFMETADATA1\n";
+        for (const ChapterMark& chapter : chapters) {
+            file << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" << chapter.startMs
+                 << "\nEND=" << chapter.endMs << "\n";
+            if (!chapter.title.empty())
+                file << "title=" << chapter.title << "\n";
+        }
+    }
+    std::vector<std::string> args = input;
+    // The options that follow the inputs: a -t before the metadata's -i would cut that input.
+    args.insert(args.end(), {"-i", metadata, "-map_metadata", "1"});
+    args.insert(args.end(), output.begin(), output.end());
+    args.push_back(path);
+    Ffmpeg(args);
+}
+
 void MakeTwoTrackFilm(const std::string& path, const TwoTrackFilm& film) {
     std::vector<std::string> args = {"-f",
                                      "lavfi",

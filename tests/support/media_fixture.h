@@ -47,6 +47,19 @@ struct TwoTrackFilm {
 // Writes that film to `path`; fails the test when ffmpeg fails.
 void MakeTwoTrackFilm(const std::string& path, const TwoTrackFilm& film = {});
 
+// A chapter in milliseconds; an empty title gives a chapter without one.
+struct ChapterMark {
+    int startMs = 0;
+    int endMs = 0;
+    std::string title;
+};
+
+// Writes to `path` the audio of one ffmpeg input (`input`, e.g. {"-f", "lavfi", "-i", "..."})
+// with `chapters`, coded by `output` (e.g. {"-c:a", "flac"}); fails the test when ffmpeg fails.
+void MakeChapteredAudio(const std::string& path, const std::vector<ChapterMark>& chapters,
+                        const std::vector<std::string>& input,
+                        const std::vector<std::string>& output);
+
 // The whole audio of `path` as interleaved signed 16-bit samples, decoded by the ffmpeg command.
 std::vector<std::uint8_t> DecodeWithFfmpeg(const std::string& path);
 
