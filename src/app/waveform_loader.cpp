@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "convert/conversion.h"
@@ -52,15 +53,30 @@ void WaveformLoader::Clear() {
     emit peaksGrew(0, std::numeric_limits<std::int64_t>::max());
 }
 
+void WaveformLoader::HandOver(std::function<void()> call) {
+    {
+        const std::lock_guard lock(handedOverMutex_);
+        handedOver_.push_back(std::move(call));
+    }
+    QMetaObject::invokeMethod(this, "RunHandedOver", Qt::QueuedConnection);
+}
+
+void WaveformLoader::RunHandedOver() {
+    std::vector<std::function<void()>> calls;
+    {
+        const std::lock_guard lock(handedOverMutex_);
+        calls.swap(handedOver_);
+    }
+    for (auto& call : calls)
+        call();
+}
+
 template <typename Apply>
 void WaveformLoader::Post(int generation, Apply apply) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, apply = std::move(apply)]() mutable {
-            if (generation == generation_)
-                apply();
-        },
-        Qt::QueuedConnection);
+    HandOver([this, generation, apply = std::move(apply)]() mutable {
+        if (generation == generation_)
+            apply();
+    });
 }
 
 // On the worker: the peaks take its frames under their own lock; the loader's other members are
@@ -113,18 +129,16 @@ void WaveformLoader::RequestFrames(std::int64_t first, std::int64_t end) {
             const bool read =
                 ReadFrameStretch(path, streamIndex, first, end, stretchStop_, stretch).result ==
                 ConversionResult::Done;
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, read, stretch = std::move(stretch)]() mutable {
-                    if (generation != stretchGeneration_)
-                        return;             // stopped, and joined by the one who stopped it
-                    stretchWorker_.join();  // it has nothing left to do but return
-                    if (read) {             // otherwise the blocks stay drawn
-                        frames_ = std::move(stretch);
-                        emit framesArrived();
-                    }
-                },
-                Qt::QueuedConnection);
+            HandOver([this, generation, read,
+                      stretch = std::make_shared<FrameStretch>(std::move(stretch))] {
+                if (generation != stretchGeneration_)
+                    return;             // stopped, and joined by the one who stopped it
+                stretchWorker_.join();  // it has nothing left to do but return
+                if (read) {             // otherwise the blocks stay drawn
+                    frames_ = std::move(*stretch);
+                    emit framesArrived();
+                }
+            });
         });
 }
 

@@ -8,9 +8,12 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "convert/waveform_peaks.h"
 
@@ -54,12 +57,19 @@ class WaveformLoader : public QObject {
     // The computation has ended: all peaks are in, or it failed (`message` says why).
     void finished(bool complete, const QString& message);
 
+  private slots:
+    // Runs on the GUI thread what the workers have handed over.
+    void RunHandedOver();
+
   private:
     void Run(const std::string& path, int streamIndex, int generation);
     void StopStretch();
     // Runs `apply` on the GUI thread unless the computation of `generation` is over by then.
     template <typename Apply>
     void Post(int generation, Apply apply);
+    // Hands `call` from a worker to the GUI thread through a queue of the loader's own: its
+    // mutex is what ThreadSanitizer can see (Qt's event queue is not built with it).
+    void HandOver(std::function<void()> call);
 
     std::thread worker_;
     std::atomic<bool> stop_ = false;
@@ -73,6 +83,9 @@ class WaveformLoader : public QObject {
     std::optional<double> frameRate_;
     std::string path_;
     int streamIndex_ = -1;
+
+    std::mutex handedOverMutex_;
+    std::vector<std::function<void()>> handedOver_;
 
     std::thread stretchWorker_;
     std::atomic<bool> stretchStop_ = false;
