@@ -752,15 +752,7 @@ TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowC
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text.toStdString(),
               "Stopped: 1 of 3 files written to " + folder + ".");
-    EXPECT_EQ(test::FolderEntries(folder),
-              (std::vector<std::string>{"01 - First.wav", "02 - Long.wav"}));
-    const auto first = test::ReadWav(folder + "/01 - First.wav");
-    test::ExpectConsistentHeader(first);
-    EXPECT_EQ(first.dataSize, 60u * 8000 * 2);
-    const auto second = test::ReadWav(folder + "/02 - Long.wav");
-    test::ExpectConsistentHeader(second);
-    EXPECT_GT(second.dataSize, 0u);
-    EXPECT_LT(second.dataSize, 10680u * 8000 * 2) << "stopped before its end";
+    test::ExpectBatchStoppedInSecondChapter(folder, 1);
     EXPECT_FALSE(statusLine().contains("earlier.wav")) << statusLine().toStdString();
 
     // Usable again: the same batch runs to its end, after one question about the files it

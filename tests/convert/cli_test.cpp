@@ -426,15 +426,7 @@ TEST_F(CliTest, SignalInAChapterBatchKeepsTheFinishedFilesAndFinishesTheOneInHan
         EXPECT_EQ(run.status, 130) << run.err;
         EXPECT_EQ(run.err, "tarvex-convert: stopped; 1 of 3 files written in " + folder + "; " +
                                folder + "/02 - Long.wav holds the audio converted so far\n");
-        EXPECT_EQ(test::FolderEntries(folder),
-                  (std::vector<std::string>{"01 - First.wav", "02 - Long.wav"}));
-        const auto first = test::ReadWav(folder + "/01 - First.wav");
-        test::ExpectConsistentHeader(first);
-        EXPECT_EQ(first.dataSize, 60u * 8000 * 2);
-        const auto second = test::ReadWav(folder + "/02 - Long.wav");
-        test::ExpectConsistentHeader(second);
-        EXPECT_GE(second.dataSize, 2'000'000u);
-        EXPECT_LT(second.dataSize, 10680u * 8000 * 2) << "stopped before its end";
+        test::ExpectBatchStoppedInSecondChapter(folder, 2'000'000);
     }
 }
 

@@ -92,6 +92,17 @@ void MakeChapteredAudio(const std::string& path, const std::vector<ChapterMark>&
     Ffmpeg(args);
 }
 
+void ExpectBatchStoppedInSecondChapter(const std::string& folder, std::uint32_t secondAtLeast) {
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"01 - First.wav", "02 - Long.wav"}));
+    const WavFile first = ReadWav(folder + "/01 - First.wav");
+    ExpectConsistentHeader(first);
+    EXPECT_EQ(first.dataSize, 60u * 8000 * 2);
+    const WavFile second = ReadWav(folder + "/02 - Long.wav");
+    ExpectConsistentHeader(second);
+    EXPECT_GE(second.dataSize, secondAtLeast);
+    EXPECT_LT(second.dataSize, 10680u * 8000 * 2) << "stopped before its end";
+}
+
 void MakeTwoTrackFilm(const std::string& path, const TwoTrackFilm& film) {
     std::vector<std::string> args = {"-f",
                                      "lavfi",

@@ -60,6 +60,11 @@ void MakeChapteredAudio(const std::string& path, const std::vector<ChapterMark>&
                         const std::vector<std::string>& input,
                         const std::vector<std::string>& output);
 
+// The folder of a batch over the three-hour, three-chapter 8 kHz mono book that was stopped in
+// its second chapter: the first file whole, the second valid with at least `secondAtLeast` bytes
+// of data and shorter than its chapter, no third file and nothing else.
+void ExpectBatchStoppedInSecondChapter(const std::string& folder, std::uint32_t secondAtLeast);
+
 // The whole audio of `path` as interleaved signed 16-bit samples, decoded by the ffmpeg command.
 std::vector<std::uint8_t> DecodeWithFfmpeg(const std::string& path);
 
