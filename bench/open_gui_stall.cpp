@@ -6,8 +6,8 @@
 //
 // First the window is watched idle for three seconds: the floor the machine's load sets.
 // Opening is watched from Open until the file has opened and one second more (the preview shows
-// its first picture, the waveform starts), twice: the first open of a run also loads the OpenGL
-// driver and makes libmpv's first render context, the second is closed and opened again.
+// its first picture, the waveform starts), twice: the first open of a run also loads the player's
+// video output and OpenGL driver, the second is closed and opened again.
 // --give-up-after: a file still opening after MS is closed (a FIFO fed slowly), and the Close is
 // timed too. --convert: then the whole file is converted to OUTPUT (which must not exist) with
 // the Convert button.

@@ -8,7 +8,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
     g++ clang clang-tidy libclang-rt-14-dev cmake make pkg-config ca-certificates \
-    qt6-base-dev libqt6opengl6-dev qt6-svg-dev libgl-dev \
+    qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev \
     libmpv-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev \
     libgtest-dev ffmpeg locales \
     xvfb xauth xdotool openbox imagemagick python3-xlib \

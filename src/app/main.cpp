@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
     // FFmpeg's own lines would only reach a terminal the user of a window does not look at; its
     // errors reach the user inside the program's messages.
     tarvex::RouteFfmpegLog(false);
+    // The preview's player draws into an X window: on a Wayland desktop the program runs through
+    // its X server, unless the user asked for a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     // Qt is given the program name only: the command line is the program's own, read below.
     int qtArgc = 1;
     char* qtArgs[] = {argv[0], nullptr};

@@ -1,17 +1,25 @@
 #include "preview/preview_engine.h"
 
 #include <mpv/client.h>
-#include <mpv/render_gl.h>
 
 #include <QFile>
 #include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace tarvex {
 
 namespace {
+
+// Reply ids of the requests that do not wait.
+constexpr std::uint64_t kLoadReply = 1;
+constexpr std::uint64_t kVideoOnReply = 2;
+// Play, pause, seeks and track changes: the player's core takes them in the order asked, so none
+// needs to wait for the one before.
+constexpr std::uint64_t kTransportReply = 3;
+constexpr const char* kVideoOnCall = "mpv_set_property_async(mpv, \"vid\", \"auto\")";
 
 // Fields of one entry of mpv's track list; a missing field or one of another type gives the
 // fallback.
@@ -46,11 +54,6 @@ void PreviewEngine::MpvDeleter::operator()(mpv_handle* mpv) const {
     mpv_terminate_destroy(mpv);
 }
 
-void PreviewEngine::RenderContextDeleter::operator()(mpv_render_context* render) const {
-    mpv_render_context_set_update_callback(render, nullptr, nullptr);
-    mpv_render_context_free(render);
-}
-
 PreviewEngine::PreviewEngine(std::chrono::milliseconds pollInterval, QObject* parent)
     : QObject(parent) {
     pollTimer_.setInterval(pollInterval);
@@ -64,7 +67,7 @@ int PreviewEngine::Fail(int code, const QString& call) {
     return code;
 }
 
-int PreviewEngine::Create() {
+int PreviewEngine::Create(std::int64_t surfaceId) {
     state_ = PlayState::Stopped;
     // libmpv refuses to start under any other number format.
     std::setlocale(LC_NUMERIC, "C");
@@ -72,26 +75,49 @@ int PreviewEngine::Create() {
     if (!mpv_) {
         return Fail(MPV_ERROR_NOMEM, "mpv_create()");
     }
+    const QByteArray surface = QByteArray::number(static_cast<qlonglong>(surfaceId));
+    // The player draws into a window of its own inside the surface, from its own threads, and
+    // leaves the pointer and the keys to the program: they pass on to the surface.
+    const std::pair<const char*, const char*> surfaceOptions[] = {
+        {"wid", surface.constData()},
+        // Only outputs that draw into a given X window; auto-probing would take SDL's window of
+        // its own where OpenGL is rendered in software.
+        {"vo", "gpu,x11"},
+        {"gpu-context", "x11egl"},
+        {"input-cursor", "no"},
+        {"input-vo-keyboard", "no"},
+        {"cursor-autohide", "no"},
+    };
+    const std::pair<const char*, const char*> noSurfaceOptions[] = {{"vo", "null"}};
     static constexpr std::pair<const char*, const char*> kOptions[] = {
-        {"vo", "libmpv"},
         // At the end of the file mpv pauses there instead of closing it, so Stop can rewind.
         {"keep-open", "yes"},
         // Without a sound device a file still plays, silently.
         {"audio-fallback-to-null", "yes"},
         // Nothing plays until Play.
         {"pause", "yes"},
-        // Video can only start once the render context exists, that is once a window with video
-        // has been shown; a file without video keeps its window hidden.
+        // Video starts once a window is there to show it; a file without video keeps its window
+        // hidden.
         {"vid", "no"},
         // A cover picture of a sound file is not video.
         {"audio-display", "no"},
     };
-    for (const auto& [name, value] : kOptions) {
-        if (int result = mpv_set_option_string(mpv_.get(), name, value); result < 0) {
-            return Fail(
-                result,
-                QStringLiteral("mpv_set_option_string(mpv, \"%1\", \"%2\")").arg(name, value));
+    const auto setOptions = [this](const auto& options) {
+        for (const auto& [name, value] : options) {
+            if (int result = mpv_set_option_string(mpv_.get(), name, value); result < 0) {
+                return Fail(
+                    result,
+                    QStringLiteral("mpv_set_option_string(mpv, \"%1\", \"%2\")").arg(name, value));
+            }
         }
+        return 0;
+    };
+    if (int result = setOptions(kOptions); result < 0) {
+        return result;
+    }
+    if (int result = surfaceId != 0 ? setOptions(surfaceOptions) : setOptions(noSurfaceOptions);
+        result < 0) {
+        return result;
     }
     if (int result = mpv_initialize(mpv_.get()); result < 0) {
         return Fail(result, "mpv_initialize(mpv)");
@@ -103,19 +129,34 @@ int PreviewEngine::Create() {
 
 int PreviewEngine::Load(const QString& path) {
     path_ = QFile::encodeName(path);
-    return LoadFile();
-}
-
-int PreviewEngine::LoadFile() {
     const char* loadCommand[] = {"loadfile", path_.constData(), nullptr};
     const int result = mpv_command(mpv_.get(), loadCommand);
     loading_ = result >= 0;
     return result;
 }
 
-int PreviewEngine::ReloadWithVideo() {
-    int result = mpv_set_property_string(mpv_.get(), "vid", "auto");
-    return result < 0 ? result : LoadFile();
+// Neither waits: the player's core handles requests in turn, so a load asked for after the video
+// was turned on would wait for the video output to be set up.
+void PreviewEngine::ReloadWithVideo() {
+    TurnVideoOnLater();
+    const char* loadCommand[] = {"loadfile", path_.constData(), nullptr};
+    loading_ = true;
+    if (const int result = mpv_command_async(mpv_.get(), kLoadReply, loadCommand); result < 0) {
+        loading_ = false;
+        // As the reply would have said.
+        QMetaObject::invokeMethod(
+            this, [this, result] { emit loaded(result); }, Qt::QueuedConnection);
+    }
+}
+
+void PreviewEngine::TurnVideoOnLater() {
+    char value[] = "auto";
+    char* text = value;
+    if (const int result =
+            mpv_set_property_async(mpv_.get(), kVideoOnReply, "vid", MPV_FORMAT_STRING, &text);
+        result < 0) {
+        Fail(result, kVideoOnCall);
+    }
 }
 
 // Loading runs on mpv's own thread and may take as long as the file takes to answer; its outcome
@@ -186,24 +227,28 @@ bool PreviewEngine::ReadTracks() {
 }
 
 int PreviewEngine::Start() {
-    // Changes of these wake the player to look for the end of the file.
-    for (const char* property : {"eof-reached", "pause"}) {
-        if (int result = mpv_observe_property(mpv_.get(), 0, property, MPV_FORMAT_FLAG);
-            result < 0) {
+    // The player reports changes of these as events; asking for them would wait for its core,
+    // which may be busy for a long time setting up the video.
+    static constexpr std::pair<const char*, mpv_format> kWatched[] = {
+        {"eof-reached", MPV_FORMAT_FLAG},
+        {"pause", MPV_FORMAT_FLAG},
+        {"time-pos", MPV_FORMAT_DOUBLE},
+        {"duration", MPV_FORMAT_DOUBLE},
+    };
+    for (const auto& [property, format] : kWatched) {
+        if (int result = mpv_observe_property(mpv_.get(), 0, property, format); result < 0) {
             return Fail(result,
-                        QStringLiteral("mpv_observe_property(mpv, 0, \"%1\", MPV_FORMAT_FLAG)")
-                            .arg(property));
+                        QStringLiteral("mpv_observe_property(mpv, 0, \"%1\", %2)")
+                            .arg(property, format == MPV_FORMAT_FLAG ? "MPV_FORMAT_FLAG"
+                                                                     : "MPV_FORMAT_DOUBLE"));
         }
     }
     pollTimer_.start();
     return 0;
 }
 
-int PreviewEngine::EnableVideo() {
-    if (int result = mpv_set_property_string(mpv_.get(), "vid", "auto"); result < 0) {
-        return Fail(result, "mpv_set_property_string(mpv, \"vid\", \"auto\")");
-    }
-    return 0;
+void PreviewEngine::EnableVideo() {
+    TurnVideoOnLater();
 }
 
 void PreviewEngine::Close() {
@@ -211,8 +256,6 @@ void PreviewEngine::Close() {
     if (mpv_) {
         SetPaused(true);
     }
-    // The render context goes before the player.
-    renderContext_.reset();
     mpv_.reset();
     state_ = PlayState::Closed;
     loading_ = false;
@@ -221,12 +264,20 @@ void PreviewEngine::Close() {
     audioTracks_.clear();
     audioStreamIndex_ = -1;
     seekTarget_.reset();
+    seekLanded_ = false;
+    watched_ = {};
     path_.clear();
 }
 
 int PreviewEngine::SetPaused(bool paused) {
     int flag = paused ? 1 : 0;
-    return mpv_set_property(mpv_.get(), "pause", MPV_FORMAT_FLAG, &flag);
+    const int result =
+        mpv_set_property_async(mpv_.get(), kTransportReply, "pause", MPV_FORMAT_FLAG, &flag);
+    if (result >= 0) {
+        // Known before the player's report of it comes.
+        watched_.paused = paused;
+    }
+    return result;
 }
 
 void PreviewEngine::SetState(PlayState state) {
@@ -245,7 +296,7 @@ void PreviewEngine::Play() {
         SetState(PlayState::Running);
     }
     double speed = 1.0;
-    mpv_set_property(mpv_.get(), "speed", MPV_FORMAT_DOUBLE, &speed);
+    mpv_set_property_async(mpv_.get(), kTransportReply, "speed", MPV_FORMAT_DOUBLE, &speed);
 }
 
 void PreviewEngine::Pause() {
@@ -269,7 +320,7 @@ int PreviewEngine::SeekTo(MediaTime target) {
     target = std::max<MediaTime>(target, 0);
     const QByteArray seconds = QByteArray::number(MediaTimeToSeconds(target), 'f', 7);
     const char* command[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
-    const int result = mpv_command(mpv_.get(), command);
+    const int result = mpv_command_async(mpv_.get(), kTransportReply, command);
     if (result >= 0) {
         seekTarget_ = target;
     }
@@ -283,7 +334,7 @@ int PreviewEngine::SeekBy(double seconds) {
     const MediaTime from = LivePosition();
     const QByteArray offset = QByteArray::number(seconds, 'f', 3);
     const char* command[] = {"seek", offset.constData(), "relative+exact", nullptr};
-    const int result = mpv_command(mpv_.get(), command);
+    const int result = mpv_command_async(mpv_.get(), kTransportReply, command);
     if (result >= 0) {
         MediaTime target = std::max<MediaTime>(from + MediaTimeFromSeconds(seconds), 0);
         if (length_ > 0) {
@@ -300,7 +351,7 @@ void PreviewEngine::StepFrame(bool forward) {
     }
     Pause();
     const char* command[] = {forward ? "frame-step" : "frame-back-step", nullptr};
-    mpv_command(mpv_.get(), command);
+    mpv_command_async(mpv_.get(), kTransportReply, command);
 }
 
 bool PreviewEngine::SelectAudioTrack(int streamIndex) {
@@ -312,7 +363,7 @@ bool PreviewEngine::SelectAudioTrack(int streamIndex) {
             continue;
         }
         std::int64_t id = track.mpvId;
-        if (mpv_set_property(mpv_.get(), "aid", MPV_FORMAT_INT64, &id) < 0) {
+        if (mpv_set_property_async(mpv_.get(), kTransportReply, "aid", MPV_FORMAT_INT64, &id) < 0) {
             return false;
         }
         audioStreamIndex_ = streamIndex;
@@ -330,18 +381,15 @@ void PreviewEngine::PollPosition() {
     if (!mpv_) {
         return;
     }
-    double length = 0;
-    double current = 0;
-    const bool playerKnowsLength =
-        mpv_get_property(mpv_.get(), "duration", MPV_FORMAT_DOUBLE, &length) >= 0;
-    if (!playerKnowsLength && probedLength_ <= 0) {
+    if (!watched_.duration && probedLength_ <= 0) {
         return;
     }
-    length_ = std::max(playerKnowsLength ? MediaTimeFromSeconds(length) : 0, probedLength_);
-    if (mpv_get_property(mpv_.get(), "time-pos", MPV_FORMAT_DOUBLE, &current) < 0) {
+    length_ =
+        std::max(watched_.duration ? MediaTimeFromSeconds(*watched_.duration) : 0, probedLength_);
+    if (!watched_.position) {
         return;
     }
-    current_ = MediaTimeFromSeconds(current);
+    current_ = MediaTimeFromSeconds(*watched_.position);
     // A missed wake-up must not leave the player "playing" at the end for good.
     StopAtEndOfFile();
     // A poll still queued when the player closes reports nothing: there is no position then.
@@ -354,15 +402,39 @@ void PreviewEngine::PollPosition() {
         Qt::QueuedConnection);
 }
 
-MediaTime PreviewEngine::LivePosition() const {
+MediaTime PreviewEngine::LivePosition() {
+    // The player's latest report, not a question that would wait for it.
+    DrainEvents();
     if (seekTarget_) {
         return *seekTarget_;
     }
-    double current = 0;
-    if (!mpv_ || mpv_get_property(mpv_.get(), "time-pos", MPV_FORMAT_DOUBLE, &current) < 0) {
-        return current_;
+    return watched_.position ? MediaTimeFromSeconds(*watched_.position) : current_;
+}
+
+void PreviewEngine::TakeWatchedChange(const mpv_event_property& change) {
+    const auto flag = [&change] {
+        return change.format == MPV_FORMAT_FLAG && *static_cast<const int*>(change.data) != 0;
+    };
+    const auto number = [&change] {
+        return change.format == MPV_FORMAT_DOUBLE
+                   ? std::optional<double>(*static_cast<const double*>(change.data))
+                   : std::nullopt;
+    };
+    const std::string_view name = change.name;
+    if (name == "eof-reached") {
+        watched_.endReached = flag();
+    } else if (name == "pause") {
+        watched_.paused = flag();
+    } else if (name == "duration") {
+        watched_.duration = number();
+    } else if (name == "time-pos") {
+        watched_.position = number();
+        // The position after a seek has come: it tells where playback is from now on.
+        if (seekLanded_) {
+            seekTarget_.reset();
+            seekLanded_ = false;
+        }
     }
-    return MediaTimeFromSeconds(current);
 }
 
 // Runs on one of mpv's threads: only queue the draining into the GUI thread.
@@ -381,12 +453,22 @@ void PreviewEngine::DrainEvents() {
         if (event.event_id == MPV_EVENT_NONE) {
             break;
         }
-        // Playback goes on from the place of the last seek.
-        if (event.event_id == MPV_EVENT_PLAYBACK_RESTART) {
-            seekTarget_.reset();
+        // Playback goes on from the place of the last seek; the position still reported may be
+        // the one from before it until the next change of it comes.
+        if (event.event_id == MPV_EVENT_PLAYBACK_RESTART && seekTarget_) {
+            seekLanded_ = true;
+        }
+        if (event.event_id == MPV_EVENT_PROPERTY_CHANGE) {
+            TakeWatchedChange(*static_cast<const mpv_event_property*>(event.data));
+        }
+        if (event.event_id == MPV_EVENT_SET_PROPERTY_REPLY && event.error < 0) {
+            Fail(event.error, kVideoOnCall);
         }
         if (loading_ && !loadOutcome) {
-            loadOutcome = LoadOutcome(event);
+            loadOutcome = event.event_id == MPV_EVENT_COMMAND_REPLY &&
+                                  event.reply_userdata == kLoadReply && event.error < 0
+                              ? std::optional<int>(event.error)
+                              : LoadOutcome(event);
         }
     }
     StopAtEndOfFile();
@@ -405,59 +487,10 @@ void PreviewEngine::StopAtEndOfFile() {
     if (state_ != PlayState::Running) {
         return;
     }
-    int endReached = 0;
-    int paused = 0;
-    if (mpv_get_property(mpv_.get(), "eof-reached", MPV_FORMAT_FLAG, &endReached) >= 0 &&
-        endReached && mpv_get_property(mpv_.get(), "pause", MPV_FORMAT_FLAG, &paused) >= 0 &&
-        paused) {
+    if (watched_.endReached && watched_.paused) {
         Stop();
         emit endOfFile();
     }
-}
-
-int PreviewEngine::CreateRenderContext(ProcAddressResolver resolver) {
-    if (!mpv_) {
-        return MPV_ERROR_UNINITIALIZED;
-    }
-    mpv_opengl_init_params glParams{};
-    glParams.get_proc_address = resolver;
-    char apiType[] = MPV_RENDER_API_TYPE_OPENGL;
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, apiType},
-                                 {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glParams},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    mpv_render_context* render = nullptr;
-    const int result = mpv_render_context_create(&render, mpv_.get(), params);
-    if (result < 0) {
-        return result;
-    }
-    renderContext_.reset(render);
-    mpv_render_context_set_update_callback(render, &PreviewEngine::OnRenderUpdate, this);
-    return 0;
-}
-
-void PreviewEngine::FreeRenderContext() {
-    renderContext_.reset();
-}
-
-// Runs on one of mpv's threads: only queue the drawing into the GUI thread.
-void PreviewEngine::OnRenderUpdate(void* context) {
-    // By name, not with a functor: the functor's holder would be released on mpv's thread while
-    // the GUI thread may still run it.
-    QMetaObject::invokeMethod(static_cast<PreviewEngine*>(context), "frameReady",
-                              Qt::QueuedConnection);
-}
-
-void PreviewEngine::RenderFrame(int fbo, int width, int height) {
-    if (!renderContext_) {
-        return;
-    }
-    mpv_opengl_fbo target{fbo, width, height, 0};
-    // A widget's framebuffer has OpenGL's bottom-up rows, like a window's default framebuffer.
-    int flipY = 1;
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
-                                 {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    mpv_render_context_render(renderContext_.get(), params);
 }
 
 }  // namespace tarvex

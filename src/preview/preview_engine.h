@@ -1,6 +1,6 @@
-// The preview's player without any window: one media file in libmpv, its transport, its audio
-// tracks and its position, polled on a timer. The video reaches a screen through the render
-// context, which a video surface creates with its OpenGL context current.
+// The preview's player: one media file in libmpv, its transport, its audio tracks and its
+// position, polled on a timer. The video reaches a screen through a native surface the player
+// draws into from its own threads; without one, the player has no video at all.
 #pragma once
 
 #include <QObject>
@@ -17,8 +17,8 @@
 #include "core/media_time.h"
 
 struct mpv_event;
+struct mpv_event_property;
 struct mpv_handle;
-struct mpv_render_context;
 
 namespace tarvex {
 
@@ -36,23 +36,20 @@ class PreviewEngine : public QObject {
   public:
     enum class PlayState { Stopped, Paused, Running, Closed };
 
-    // Resolves the OpenGL functions of the current context for the render context.
-    using ProcAddressResolver = void* (*)(void* context, const char* name);
-
     explicit PreviewEngine(std::chrono::milliseconds pollInterval = std::chrono::seconds(1),
                            QObject* parent = nullptr);
     ~PreviewEngine() override;
 
-    // Creates the player, which plays nothing until Play and has its video off: video can only
-    // start once a render context exists. 0, or the failing call's negative mpv error code, which
-    // is signalled.
-    int Create();
+    // Creates the player, which plays nothing until Play and has its video off until
+    // EnableVideo. `surfaceId`: the native window the video is drawn into; 0 for none, and then
+    // the video stays off. 0, or the failing call's negative mpv error code, which is signalled.
+    int Create(std::int64_t surfaceId = 0);
     // Starts loading `path` into the created player, paused at its start; loaded() tells the
     // outcome. 0, or mpv's negative error code when the load could not even start (then nothing
     // is signalled).
     int Load(const QString& path);
-    // Starts loading the file again with the video on, as Load does.
-    int ReloadWithVideo();
+    // Starts loading the file again with the video on; the outcome comes as Load's does.
+    void ReloadWithVideo();
     // A load has started and its outcome has not come yet.
     bool IsLoading() const { return loading_; }
     // Reads the loaded file's tracks: video, its size, and the audio tracks. False when the file
@@ -61,10 +58,9 @@ class PreviewEngine : public QObject {
     // Watches the player for the end of the file and starts the position poll. 0 or the mpv error
     // code, which is signalled.
     int Start();
-    // Turns the video on once the render context exists. 0 or the mpv error code, which is
-    // signalled.
-    int EnableVideo();
-    // Stops the poll and ends the player: render context and player released, state Closed.
+    // Turns the video on; the player sets it up on its own threads, and a failure is signalled.
+    void EnableVideo();
+    // Stops the poll and ends the player: player released, state Closed.
     void Close();
 
     void Play();
@@ -86,14 +82,6 @@ class PreviewEngine : public QObject {
     // Handles mpv's waiting events; the end of the file runs the stop sequence.
     void DrainEvents();
 
-    // The render context for the current OpenGL context; 0 or the mpv error code.
-    int CreateRenderContext(ProcAddressResolver resolver);
-    // Frees the render context; the OpenGL context it was made in must be current.
-    void FreeRenderContext();
-    bool HasRenderContext() const { return renderContext_ != nullptr; }
-    // Draws the current frame into the framebuffer object `fbo` of the current OpenGL context.
-    void RenderFrame(int fbo, int width, int height);
-
     PlayState State() const { return state_; }
     // A player exists: from Create until Close.
     bool HasPlayer() const { return mpv_ != nullptr; }
@@ -111,17 +99,18 @@ class PreviewEngine : public QObject {
     // WebM written to a pipe) gets from the player only the end of what it has read so far, which
     // grows while it plays: the polled length is never taken below this one.
     void SetProbedLength(MediaTime length) { probedLength_ = length; }
-    // The position of playback at this moment, playing or paused, and the target of a seek just
-    // asked for; the polled position when the player cannot tell.
-    MediaTime LivePosition() const;
+    // The position of playback at this moment as the player last reported it, playing or
+    // paused, and the target of a seek just asked for; the polled position when the player has
+    // not told it. Never waits for the player.
+    MediaTime LivePosition();
     const QTimer& PollTimer() const { return pollTimer_; }
     // The player itself, for reading its properties; null while none is loaded.
     mpv_handle* Handle() const { return mpv_.get(); }
 
   signals:
     // The load started by Load or ReloadWithVideo has ended: 0 once the file is loaded, else mpv's
-    // negative error code; MPV_ERROR_NOTHING_TO_PLAY from a file that has only video: create the
-    // render context and call ReloadWithVideo.
+    // negative error code; MPV_ERROR_NOTHING_TO_PLAY from a file that has only video: show its
+    // surface and call ReloadWithVideo.
     void loaded(int result);
     // Posted after each position poll.
     void positionPolled();
@@ -131,23 +120,21 @@ class PreviewEngine : public QObject {
     void endOfFile();
     // An mpv call failed while setting the player up: its error code and the call.
     void callFailed(int code, const QString& call);
-    // The render context has a new frame to draw.
-    void frameReady();
 
   private:
     struct MpvDeleter {
         void operator()(mpv_handle* mpv) const;
     };
-    struct RenderContextDeleter {
-        void operator()(mpv_render_context* render) const;
-    };
 
     static void OnWakeup(void* context);
-    static void OnRenderUpdate(void* context);
     int Fail(int code, const QString& call);
-    int LoadFile();
+    // Asks the player to turn the video on without waiting for it: that sets up the video output.
+    // A failure is signalled when the reply comes.
+    void TurnVideoOnLater();
     // The outcome of a load from one of mpv's events; none when the event says nothing of it.
     static std::optional<int> LoadOutcome(const mpv_event& event);
+    // Keeps a reported change of a watched property.
+    void TakeWatchedChange(const mpv_event_property& change);
     int SetPaused(bool paused);
     void SetState(PlayState state);
     void StopAtEndOfFile();
@@ -165,11 +152,18 @@ class PreviewEngine : public QObject {
     // The target of a seek that the player has not finished yet: until it has, mpv still reports
     // the position from before it.
     std::optional<MediaTime> seekTarget_;
+    // The player has said it plays on from the last seek's target; the target is kept until the
+    // position after it is reported.
+    bool seekLanded_ = false;
+    // The player's latest reports of the properties Start watches.
+    struct Watched {
+        bool endReached = false;
+        bool paused = true;
+        std::optional<double> position;
+        std::optional<double> duration;
+    } watched_;
     QTimer pollTimer_;
-    // Declared after the player so that it is destroyed first: a render context must never
-    // outlive its player.
     std::unique_ptr<mpv_handle, MpvDeleter> mpv_;
-    std::unique_ptr<mpv_render_context, RenderContextDeleter> renderContext_;
 };
 
 }  // namespace tarvex

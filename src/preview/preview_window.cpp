@@ -98,11 +98,6 @@ void PreviewWindow::ReportFailedCall(int code, const QString& call) {
     emit messageRaised(FailedText(code, call), "Message");
 }
 
-void PreviewWindow::Fail(int code, const QString& call) {
-    ReportFailedCall(code, call);
-    EndOpening(false);
-}
-
 void PreviewWindow::EndOpening(bool ok) {
     opening_ = false;
     if (!ok) {
@@ -123,7 +118,7 @@ void PreviewWindow::Open(const QString& path, int audioStreamIndex) {
     video_->setGeometry(rect());
 
     // A failure is reported by the engine.
-    if (engine_.Create() < 0) {
+    if (engine_.Create(video_->SurfaceId()) < 0) {
         EndOpening(false);
         return;
     }
@@ -137,18 +132,12 @@ void PreviewWindow::OnLoaded(int result) {
         return;
     }
     // With video off, a file that has only video has nothing to play: load it again with the
-    // video on, once the window and so the render context exist.
+    // video on, once the window to show it is there.
     if (result == MPV_ERROR_NOTHING_TO_PLAY && !reloadingWithVideo_) {
         reloadingWithVideo_ = true;
-        video_->AttachEngine(&engine_);
         showNormal();
-        result = video_->RenderContextResult();
-        if (result >= 0) {
-            result = engine_.ReloadWithVideo();
-        }
-        if (result >= 0) {
-            return;  // the reload's outcome comes as the load's did
-        }
+        engine_.ReloadWithVideo();
+        return;  // the reload's outcome comes as the load's did
     }
     if (result >= 0 && !engine_.ReadTracks()) {
         result = MPV_ERROR_NOTHING_TO_PLAY;
@@ -171,18 +160,10 @@ void PreviewWindow::FinishOpening() {
         return;
     }
     if (!engine_.IsAudioOnly()) {
-        video_->AttachEngine(&engine_);
         PlaceForVideo();
         videoShown_ = true;
         showNormal();
-        if (const int result = video_->RenderContextResult(); result < 0) {
-            Fail(result, "mpv_render_context_create");
-            return;
-        }
-        if (engine_.EnableVideo() < 0) {
-            EndOpening(false);
-            return;
-        }
+        engine_.EnableVideo();
         raise();
         activateWindow();
         video_->setFocus();
@@ -212,15 +193,14 @@ void PreviewWindow::Close() {
     }
     cursorTimer_.stop();
     frameTimer_.stop();
-    // The render context must go before the player does.
+    // The player goes first: it draws into the video's window until it ends.
+    engine_.Close();
     if (video_) {
-        video_->DetachEngine();
         video_->hide();
         // Later, as this may run while the video is still handling one of its own events.
         video_->deleteLater();
         video_ = nullptr;
     }
-    engine_.Close();
     mediaPath_.clear();
     if (mainWindow_) {
         mainWindow_->update();

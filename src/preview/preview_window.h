@@ -151,7 +151,6 @@ class PreviewWindow : public QWidget {
     void BuildContextMenu();
     void ShowContextMenu(const QPoint& globalPos);
     void ReportFailedCall(int code, const QString& call);
-    void Fail(int code, const QString& call);
     // The player's load of Open has ended with `result`.
     void OnLoaded(int result);
     // The last steps of Open once the file is loaded with its tracks read.

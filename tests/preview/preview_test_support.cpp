@@ -4,6 +4,8 @@
 #include <mpv/client.h>
 
 #include <QFile>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <cstdlib>
 #include <optional>
@@ -102,6 +104,10 @@ int LoadAndWait(PreviewEngine& engine, const QString& path) {
     WaitFor([&] { return outcome.has_value(); });
     QObject::disconnect(loaded);
     return outcome.value_or(MPV_ERROR_GENERIC);
+}
+
+QImage ShownPicture(QWidget& widget) {
+    return widget.screen()->grabWindow(widget.winId()).toImage();
 }
 
 double MeanDifference(const QImage& a, const QImage& b) {

@@ -73,5 +73,9 @@ int LoadAndWait(PreviewEngine& engine, const QString& path);
 // differ.
 double MeanDifference(const QImage& a, const QImage& b);
 
+// What the screen shows of `widget`'s own native window, windows inside it included (the
+// player draws into one of its own there).
+QImage ShownPicture(QWidget& widget);
+
 }  // namespace test
 }  // namespace tarvex

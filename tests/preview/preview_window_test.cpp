@@ -24,8 +24,8 @@ namespace {
 
 using PlayState = PreviewEngine::PlayState;
 using test::Media;
-using test::TestHostWindow;
 using test::OpenAndWait;
+using test::TestHostWindow;
 using test::WaitFor;
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
@@ -118,9 +118,9 @@ TEST_F(PreviewWindowTest, OpenShowsTheFirstFrameAtTheVideoSizeBesideTheMainWindo
     const QImage firstFrame(Media().firstFrame);
     ASSERT_FALSE(firstFrame.isNull());
     EXPECT_TRUE(WaitFor([&] {
-        return test::MeanDifference(Video().grabFramebuffer(), firstFrame) < 6;
+        return test::MeanDifference(test::ShownPicture(Video()), firstFrame) < 6;
     })) << "difference "
-        << test::MeanDifference(Video().grabFramebuffer(), firstFrame);
+        << test::MeanDifference(test::ShownPicture(Video()), firstFrame);
     // Still paused at the start.
     EXPECT_TRUE(WaitForReports(2));
     EXPECT_EQ(Engine().PolledPosition(), 0);
@@ -135,9 +135,9 @@ TEST_F(PreviewWindowTest, AFileWithoutSoundOpensShowsItsPicturesAndPlays) {
     EXPECT_EQ(Window().size(), kClipSize);
     const QImage firstFrame(Media().firstFrame);
     EXPECT_TRUE(WaitFor([&] {
-        return test::MeanDifference(Video().grabFramebuffer(), firstFrame) < 6;
+        return test::MeanDifference(test::ShownPicture(Video()), firstFrame) < 6;
     })) << "difference "
-        << test::MeanDifference(Video().grabFramebuffer(), firstFrame);
+        << test::MeanDifference(test::ShownPicture(Video()), firstFrame);
 
     Engine().Play();
     EXPECT_TRUE(WaitFor([&] { return Engine().PolledPosition() > kSecond / 2; }));
@@ -180,7 +180,7 @@ TEST_F(PreviewWindowTest, PlayAdvancesThePollAndPauseHoldsIt) {
     EXPECT_GT(host_.positionReports, 0);
     EXPECT_NEAR(static_cast<double>(Engine().PolledLength()), kClipLength, kSeekTolerance);
     // The picture moves.
-    EXPECT_GT(test::MeanDifference(Video().grabFramebuffer(), QImage(Media().firstFrame)), 1.0);
+    EXPECT_GT(test::MeanDifference(test::ShownPicture(Video()), QImage(Media().firstFrame)), 1.0);
 
     Engine().Pause();
     EXPECT_EQ(Engine().State(), PlayState::Paused);
@@ -466,7 +466,8 @@ TEST_F(PreviewWindowTest, AudioTrackMenuListsTheTracksAndPlaysTheChosenOne) {
         mpv_get_property(Engine().Handle(), "aid", MPV_FORMAT_INT64, &id);
         return id;
     };
-    EXPECT_EQ(playingId(), 2);
+    // The player takes the track without the program waiting for it.
+    EXPECT_TRUE(WaitFor([&] { return playingId() == 2; })) << playingId();
 
     Player().PrepareContextMenu();
     QMenu* tracks = Player().ContextMenu()->actions()[7]->menu();
@@ -480,7 +481,7 @@ TEST_F(PreviewWindowTest, AudioTrackMenuListsTheTracksAndPlaysTheChosenOne) {
     QSignalSpy chosen(&Player(), &PreviewWindow::audioTrackChosen);
     tracks->actions()[0]->trigger();
     EXPECT_EQ(Engine().AudioStreamIndex(), 1);
-    EXPECT_EQ(playingId(), 1);
+    EXPECT_TRUE(WaitFor([&] { return playingId() == 1; })) << playingId();
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen[0][0].toInt(), 1);
     // A stream that is no audio track of the file changes nothing.
