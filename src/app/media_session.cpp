@@ -31,7 +31,6 @@ struct MediaSession::ProbeJob {
     bool taken = false;
     std::optional<OpenFailure> failure;
     MediaProbe probe;
-    std::vector<Chapter> chapters;
 };
 
 MediaSession::MediaSession(QWidget* window) : window_(window) {}
@@ -61,20 +60,16 @@ void MediaSession::Open(const QString& path) {
     std::thread([job] {
         MediaProbe probe;
         std::optional<OpenFailure> failure;
-        std::vector<Chapter> chapters;
         ProbeMedia(job->path, probe, &job->stop);
         if (!probe.duration) {
             failure = OpenFailure::NotMedia;
         } else if (QFile file(QFile::decodeName(job->path.c_str()));
                    !file.open(QIODevice::ReadOnly)) {
             failure = OpenFailure::Unreadable;
-        } else if (ListChapters(job->path, chapters).result != ConversionResult::Done) {
-            chapters.clear();
         }
         const std::lock_guard lock(job->mutex);
         job->probe = std::move(probe);
         job->failure = failure;
-        job->chapters = std::move(chapters);
         job->done = true;
         if (job->session != nullptr)
             QMetaObject::invokeMethod(job->session, "TakeProbe", Qt::QueuedConnection);
@@ -118,7 +113,7 @@ void MediaSession::TakeProbe() {
     // FFmpeg's choice; the preview starts on the same track, so what is heard is what is
     // converted.
     audioStream_ = job->probe.defaultStreamIndex;
-    chapters_ = job->chapters;
+    chapters_ = job->probe.chapters;
     startMark_ = 0;
     endMark_ = duration_;
     CreatePreview();

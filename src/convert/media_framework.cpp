@@ -40,6 +40,7 @@ void ReadAudioTracks(AVFormatContext& fc, std::vector<AudioTrackInfo>& tracks,
 }
 
 std::optional<MediaTime> ReadDuration(AVFormatContext& fc);
+std::vector<Chapter> ReadChapters(const AVFormatContext& context);
 
 }  // namespace
 
@@ -61,27 +62,39 @@ ConversionOutcome ProbeMedia(const std::string& path, MediaProbe& probe,
     if (const int result = OpenInput(path, context, stop); result < 0)
         return {ConversionResult::CannotOpenInput, FfmpegErrorText(result)};
     ReadAudioTracks(*context, probe.tracks, probe.defaultStreamIndex);
+    probe.chapters = ReadChapters(*context);
     probe.duration = ReadDuration(*context);
     return {};
 }
 
-ConversionOutcome ListChapters(const std::string& path, std::vector<Chapter>& chapters) {
-    chapters.clear();
-    FormatContextPtr context;
-    if (const int result = OpenInput(path, context, nullptr); result < 0)
-        return {ConversionResult::CannotOpenInput, FfmpegErrorText(result)};
-    // Chapter times count from the container's start, media times from the file's first sample.
-    const std::int64_t origin = context->start_time != AV_NOPTS_VALUE
-                                    ? av_rescale_q(context->start_time, kAvTimeBase, kMediaTimeBase)
+namespace {
+
+// The file's chapters in media times: chapter times count from the container's start, media
+// times from the file's first sample.
+std::vector<Chapter> ReadChapters(const AVFormatContext& context) {
+    const std::int64_t origin = context.start_time != AV_NOPTS_VALUE
+                                    ? av_rescale_q(context.start_time, kAvTimeBase, kMediaTimeBase)
                                     : 0;
-    for (unsigned i = 0; i < context->nb_chapters; ++i) {
-        const AVChapter* chapter = context->chapters[i];
+    std::vector<Chapter> chapters;
+    for (unsigned i = 0; i < context.nb_chapters; ++i) {
+        const AVChapter* chapter = context.chapters[i];
         const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0);
         chapters.push_back(
             {av_rescale_q(chapter->start, chapter->time_base, kMediaTimeBase) - origin,
              av_rescale_q(chapter->end, chapter->time_base, kMediaTimeBase) - origin,
              title != nullptr ? title->value : ""});
     }
+    return chapters;
+}
+
+}  // namespace
+
+ConversionOutcome ListChapters(const std::string& path, std::vector<Chapter>& chapters) {
+    chapters.clear();
+    FormatContextPtr context;
+    if (const int result = OpenInput(path, context, nullptr); result < 0)
+        return {ConversionResult::CannotOpenInput, FfmpegErrorText(result)};
+    chapters = ReadChapters(*context);
     return {};
 }
 

@@ -24,6 +24,8 @@ struct MediaProbe {
     std::optional<MediaTime> duration;
     std::vector<AudioTrackInfo> tracks;
     int defaultStreamIndex = -1;
+    // In the file's order, in media times (from the file's start).
+    std::vector<Chapter> chapters;
 };
 
 // Probes `path` with one open of the file. Done, or CannotOpenInput. `stop` as for

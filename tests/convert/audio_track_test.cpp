@@ -95,7 +95,26 @@ TEST_F(AudioTrackTest, OneProbeGivesDurationTracksAndTheDefault) {
         for (std::size_t i = 0; i < tracks.size(); ++i)
             EXPECT_EQ(DescribeAudioTrack(probe.tracks[i], 1), DescribeAudioTrack(tracks[i], 1));
         EXPECT_EQ(probe.defaultStreamIndex, defaultIndex);
+        EXPECT_TRUE(probe.chapters.empty());
     }
+    // The chapters come with the same open.
+    const std::string book = Media("book.mka");
+    test::MakeChapteredAudio(book, {{0, 1234, "One"}, {1234, 2000, ""}},
+                             {"-f", "lavfi", "-i", "sine=d=2:r=8000"}, {"-c:a", "pcm_s16le"});
+    MediaProbe chaptered;
+    ASSERT_EQ(ProbeMedia(book, chaptered).result, ConversionResult::Done);
+    std::vector<Chapter> listed;
+    ASSERT_EQ(ListChapters(book, listed).result, ConversionResult::Done);
+    ASSERT_EQ(chaptered.chapters.size(), 2u);
+    ASSERT_EQ(listed.size(), 2u);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(chaptered.chapters[i].start, listed[i].start);
+        EXPECT_EQ(chaptered.chapters[i].end, listed[i].end);
+        EXPECT_EQ(chaptered.chapters[i].title, listed[i].title);
+    }
+    EXPECT_EQ(chaptered.chapters[1].start, 1234 * kUnitsPerSecond / 1000);
+    EXPECT_EQ(chaptered.chapters[0].title, "One");
+
     MediaProbe probe;
     probe.defaultStreamIndex = 7;
     EXPECT_EQ(ProbeMedia(Media("nothing-here.mkv"), probe).result,
