@@ -323,7 +323,7 @@ void MainWindow::ConnectSession() {
 // Until the file has answered, the window says so and takes no command for a file; Open and
 // Close still work, and drop the opening.
 void MainWindow::ShowOpening(const QString& path) {
-    SetInfoLine(QStringLiteral("Opening %1 ...").arg(MakeDisplayName(path)));
+    SetInfoLine(g_languageManager.GetString(IDS_MESSAGE_OPENING).arg(MakeDisplayName(path)));
     DisableMediaControls();
     setCursor(Qt::BusyCursor);
     ShowOpeningInTitle(true);
@@ -331,11 +331,11 @@ void MainWindow::ShowOpening(const QString& path) {
 
 // The task bar tells of an opening too.
 void MainWindow::ShowOpeningInTitle(bool opening) {
-    static const QString kMark = QStringLiteral(" (opening)");
     QString title = windowTitle();
-    if (title.endsWith(kMark))
-        title.chop(kMark.size());
-    setWindowTitle(opening ? title + kMark : title);
+    if (!openingMark_.isEmpty() && title.endsWith(openingMark_))
+        title.chop(openingMark_.size());
+    openingMark_ = opening ? " " + g_languageManager.GetString(IDS_MESSAGE_OPENING_TITLE) : "";
+    setWindowTitle(title + openingMark_);
 }
 
 void MainWindow::ShowOpenedFile() {

@@ -152,6 +152,8 @@ class MainWindow : public QDialog {
     QLabel* endTimeLabel_ = nullptr;
     QLabel* startTimeLabel_ = nullptr;
     QLabel* statusLine_ = nullptr;
+    // What ShowOpeningInTitle added to the title, in the language of that moment.
+    QString openingMark_;
     SeekSlider* slider_ = nullptr;
     // The waveform, the marks' handles and fields under the slider.
     TimelinePanel* timeline_ = nullptr;

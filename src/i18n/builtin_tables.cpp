@@ -6,7 +6,7 @@
 
 namespace tarvex {
 
-const std::array<ResourceNameEntry, 48> kResourceNames = {{
+const std::array<ResourceNameEntry, 50> kResourceNames = {{
     {32777, "IDM_ABOUT"},
     {kLanguagePopupKey, "IDM_SELECT_LANGUAGE"},
     {32778, "IDM_POPUPMENU_FONT"},
@@ -56,6 +56,8 @@ const std::array<ResourceNameEntry, 48> kResourceNames = {{
     {32787, "IDM_CHANNELS_STEREO"},
     {32788, "IDM_CHANNELS_MONO"},
     {32789, "IDM_CONVERT_CHAPTERS"},
+    {IDS_MESSAGE_OPENING, "IDS_MESSAGE_OPENING"},
+    {IDS_MESSAGE_OPENING_TITLE, "IDS_MESSAGE_OPENING_TITLE"},
 }};
 
 const std::array<ResourceNameEntry, 12> kTimelineTextNames = {{
@@ -452,6 +454,10 @@ const char* BuiltInString(std::uint32_t id) {
             return "Stopped: %1 written to %2";
         case 127:
             return "Open folder";
+        case IDS_MESSAGE_OPENING:
+            return "Opening %1 ...";
+        case IDS_MESSAGE_OPENING_TITLE:
+            return "(opening)";
         default:
             return nullptr;
     }

@@ -26,6 +26,9 @@ inline constexpr std::uint32_t IDS_MESSAGE_NOT_WAV_FILE = 124;
 inline constexpr std::uint32_t IDS_MESSAGE_CONVERT_DONE = 125;
 inline constexpr std::uint32_t IDS_MESSAGE_CONVERT_STOPPED = 126;
 inline constexpr std::uint32_t IDS_MESSAGE_OPEN_FOLDER = 127;
+// While a file is opened: the info line (%1 the file's name) and the mark after the title.
+inline constexpr std::uint32_t IDS_MESSAGE_OPENING = 128;
+inline constexpr std::uint32_t IDS_MESSAGE_OPENING_TITLE = 129;
 // The texts of the timeline under the slider.
 inline constexpr std::uint32_t IDS_TIMELINE_START_FIELD = 150;
 inline constexpr std::uint32_t IDS_TIMELINE_END_FIELD = 151;
@@ -46,7 +49,7 @@ struct ResourceNameEntry {
 };
 
 // The keys of a language file in the order they are read.
-extern const std::array<ResourceNameEntry, 48> kResourceNames;
+extern const std::array<ResourceNameEntry, 50> kResourceNames;
 // The timeline's keys, read after those.
 extern const std::array<ResourceNameEntry, 12> kTimelineTextNames;
 

@@ -932,6 +932,9 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
 
     QStringList shown = ShownTexts(window_.get());
+    // The line and the title while a file is opened (the window hears of it first).
+    QObject::connect(&window_->Session(), &MediaSession::openingStarted, window_.get(),
+                     [&] { shown << ShownTexts(window_.get()); });
     prompts_.onMenu = [&](QMenu* popup) {
         shown << Describe(popup);
         return nullptr;

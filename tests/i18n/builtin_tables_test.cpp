@@ -20,7 +20,7 @@ std::string Lower(std::string text) {
 }
 
 TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
-    ASSERT_EQ(kResourceNames.size(), 48u);
+    ASSERT_EQ(kResourceNames.size(), 50u);
     const std::map<int, std::pair<std::uint32_t, std::string>> rows = {
         {1, {32777, "IDM_ABOUT"}},
         {2, {8519680, "IDM_SELECT_LANGUAGE"}},
@@ -34,7 +34,8 @@ TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
         {32, {123, "IDS_MESSAGE_SAME_FILE"}},
         {36, {127, "IDS_MESSAGE_OPEN_FOLDER"}},
         {37, {8519681, "IDM_OUTPUT_FORMAT"}},
-        {48, {32789, "IDM_CONVERT_CHAPTERS"}}};
+        {48, {32789, "IDM_CONVERT_CHAPTERS"}},
+        {50, {129, "IDS_MESSAGE_OPENING_TITLE"}}};
     for (const auto& [row, expected] : rows) {
         EXPECT_EQ(kResourceNames[row - 1].id, expected.first) << row;
         EXPECT_EQ(kResourceNames[row - 1].key, expected.second) << row;
@@ -51,7 +52,7 @@ TEST(ResourceNamesTest, NoIdentifierTwiceInOneSection) {
     }
     EXPECT_EQ(counts[TextSection::Menu], 15);
     EXPECT_EQ(counts[TextSection::Dialog], 17);
-    EXPECT_EQ(counts[TextSection::String], 16);
+    EXPECT_EQ(counts[TextSection::String], 18);
 }
 
 TEST(ResourceNamesTest, SectionComesFromTheKeyPrefix) {
