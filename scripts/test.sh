@@ -54,15 +54,10 @@ build build-tsan -DTARVEX_TSAN=ON -DTARVEX_FUZZ=OFF
 tsan_reports=$PWD/build-tsan/tsan-reports
 mkdir -p "$tsan_reports"
 # The tests labelled tsan (ctest -L) are those that drive the conversion's and the windows' threads.
-# Left to the plain run: the fault-signal test (ThreadSanitizer takes the fault signal itself) and
-# the window tests that press Stop in the middle of a conversion (the help test also types). Under
-# ThreadSanitizer the GUI thread waits up to 30 s in mpv_get_property ("time-pos", asked by the
-# timeline's playback tick) while mpv's core is busy with the file just opened; meanwhile the worker
-# converts the whole three-hour source in 2 s, so that the Stop finds the job done.
+# Left to the plain run: the fault-signal test (ThreadSanitizer takes the fault signal itself).
 # The end-to-end test stays out: it types into the real program at a user's pace, which the
 # sanitized program under Xvfb's software OpenGL cannot keep up with; the window tests drive the
 # same threads.
 TSAN_OPTIONS=log_path=$tsan_reports/report:exitcode=0:second_deadlock_stack=1 \
-    run_tests build-tsan -L tsan \
-    -E '^(CliTest\.FaultSignalRemovesTheTemporaryFile|MainWindowTest\.(StopLeavesValidFileAndClosingIsRefusedMeanwhile|PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile|ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowConvertsAgain|TranslatingHelpListsExactlyTheTextsTheWindowsShow))$'
+    run_tests build-tsan -L tsan -E '^CliTest\.FaultSignalRemovesTheTemporaryFile$'
 python3 tests/sanitizers/tsan_reports.py "$tsan_reports"

@@ -103,13 +103,11 @@ std::optional<PreparedBatch> PrepareChapterBatch(QWidget* window, const MediaSes
     title.remove(QStringLiteral("..."));
     SettingsStore& settings = g_app.Settings();
     PreparedBatch batch;
-    batch.folder =
-        Prompts().GetExistingDirectory(window, title,
-                                       settings.ReadString(kOptionSection, kChapterFolderKey,
-                                                           BrowseFolderFor(session.OutputFile())));
+    batch.folder = Prompts().GetExistingDirectory(
+        window, title, settings.ChapterFolder(BrowseFolderFor(session.OutputFile())));
     if (batch.folder.isEmpty())
         return std::nullopt;
-    settings.WriteString(kOptionSection, kChapterFolderKey, batch.folder);
+    settings.SetChapterFolder(batch.folder);
     const std::vector<std::string> names = ChapterFileNames(chapters);
     QString existing;
     for (std::size_t i = 0; i < chapters.size(); ++i) {

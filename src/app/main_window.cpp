@@ -170,7 +170,7 @@ void MainWindow::InitializeControls() {
     FindControl(this, IDC_BUTTON_CLOSE)->hide();
     FindControl(this, IDCANCEL)->hide();
     DisableMediaControls();
-    SetOutputFile(StoredPathInFolder(kOptionSection, kOutputFileKey));
+    SetOutputFile(StoredOutputFile());
     outputFormat_ = ReadOutputFormat(g_app.Settings());
     progress_->setRange(0, 1000);
     progress_->setValue(0);
@@ -220,7 +220,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::StoreClosingSettings() {
     SettingsStore& settings = g_app.Settings();
     settings.SetCurrentLanguage(g_languageManager.GetCurrentLanguage());
-    settings.WriteString(kOptionSection, kOutputFileKey, session_->OutputFile());
+    settings.SetOutputFile(session_->OutputFile());
 }
 
 void MainWindow::EndForSignal() {
@@ -290,7 +290,7 @@ void MainWindow::OnOpenMediaFile() {
         "Audio files (*.mp3;*.wav;*.ac3;*.ogg;*.mpa;*.mp2;*.au;*.aif;*.aiff;*.snd) (*.mp3 *.wav "
         "*.ac3 *.ogg *.mpa *.mp2 *.au *.aif *.aiff *.snd)",
     };
-    const QString folder = g_app.Settings().ReadString(kOptionSection, kMediaFolderKey, QString());
+    const QString folder = g_app.Settings().MediaFolder();
     const QString path = Prompts().GetOpenFileName(
         this, g_languageManager.GetString(IDS_MESSAGE_OPEN_FILE), kFilters, folder);
     if (!path.isEmpty())
@@ -531,13 +531,13 @@ void MainWindow::ShowProgressInTitle(int permille) {
 
 // ---- Output file -------------------------------------------------------------------------------
 
-QString MainWindow::StoredPathInFolder(const QString& section, const QString& key) {
+QString MainWindow::StoredOutputFile() {
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     if (music.isEmpty()) {
         Prompts().ShowMessage(this, "Can not get My Music directory!", "Error",
                               UserPrompts::Icon::None);
     }
-    return g_app.Settings().ReadString(section, key, DefaultOutputFile());
+    return g_app.Settings().OutputFile();
 }
 
 void MainWindow::OnBrowse() {
@@ -547,7 +547,7 @@ void MainWindow::OnBrowse() {
     if (chosen.isEmpty())
         return;
     SetOutputFile(WavPathFor(chosen));
-    g_app.Settings().WriteString(kOptionSection, kOutputFileKey, session_->OutputFile());
+    g_app.Settings().SetOutputFile(session_->OutputFile());
 }
 
 void MainWindow::SetOutputFile(const QString& path) {

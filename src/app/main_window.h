@@ -44,8 +44,8 @@ class MainWindow : public QDialog {
     void ShowLanguageMenu(const QPoint& clientPoint);
     void SwitchLanguage(int id);
 
-    // The stored path, whose first default lies in the user's music folder.
-    QString StoredPathInFolder(const QString& section, const QString& key);
+    // The stored output file, whose first default lies in the user's music folder.
+    QString StoredOutputFile();
 
     // The help's first page for the executable in `executableFolder`.
     static QString HelpPageFor(const QString& executableFolder);

@@ -106,7 +106,7 @@ void MediaSession::TakeProbe() {
     // The file has proved readable: it takes the place of the open one.
     DestroyPreview();
     // The next Open dialog starts where this file lies.
-    g_app.Settings().WriteString(kOptionSection, kMediaFolderKey, QFileInfo(path).absolutePath());
+    g_app.Settings().SetMediaFolder(QFileInfo(path).absolutePath());
     path_ = path;
     duration_ = *job->probe.duration;
     tracks_ = job->probe.tracks;

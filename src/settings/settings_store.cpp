@@ -282,6 +282,30 @@ bool SettingsStore::SetCurrentLanguage(const QString& languageName) {
                        QString::fromLatin1(kCurrentLanguageKey), languageName);
 }
 
+QString SettingsStore::OutputFile() const {
+    return ReadString(kOptionSection, kOutputFileKey, DefaultOutputFile());
+}
+
+bool SettingsStore::SetOutputFile(const QString& path) {
+    return WriteString(kOptionSection, kOutputFileKey, path);
+}
+
+QString SettingsStore::MediaFolder() const {
+    return ReadString(kOptionSection, kMediaFolderKey, QString());
+}
+
+bool SettingsStore::SetMediaFolder(const QString& folder) {
+    return WriteString(kOptionSection, kMediaFolderKey, folder);
+}
+
+QString SettingsStore::ChapterFolder(const QString& fallback) const {
+    return ReadString(kOptionSection, kChapterFolderKey, fallback);
+}
+
+bool SettingsStore::SetChapterFolder(const QString& folder) {
+    return WriteString(kOptionSection, kChapterFolderKey, folder);
+}
+
 bool SettingsStore::WriteString(const QString& section, const QString& key, const QString& text) {
     return WriteValue(section, key, text);
 }

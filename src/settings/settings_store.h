@@ -47,6 +47,15 @@ class SettingsStore {
     // The language the windows were last shown in; "english" when none is stored.
     QString CurrentLanguage() const;
     bool SetCurrentLanguage(const QString& languageName);
+    // The output file; DefaultOutputFile() when none is stored.
+    QString OutputFile() const;
+    bool SetOutputFile(const QString& path);
+    // The folder of the last media file opened; empty when none is stored.
+    QString MediaFolder() const;
+    bool SetMediaFolder(const QString& folder);
+    // The folder the chapters were last written to; `fallback` when none is stored.
+    QString ChapterFolder(const QString& fallback) const;
+    bool SetChapterFolder(const QString& folder);
 
     // The settings file is read only when it is a regular file of at most 1 MB; otherwise every
     // value is its default, nothing is written to it, and Problem() says why. A value is written

@@ -51,6 +51,25 @@ TEST_F(SettingsStoreTest, FileIsNamedAfterTheMakerAndTheExecutable) {
     EXPECT_TRUE(text.contains("[Option]\nCurrentLanguage=GERMAN")) << text.toStdString();
 }
 
+// The program's paths read and written by name land under the keys a hand-edited file uses.
+TEST_F(SettingsStoreTest, PathsKeptUnderTheirOptionKeys) {
+    EXPECT_EQ(store_.OutputFile(), DefaultOutputFile());
+    EXPECT_EQ(store_.MediaFolder(), "");
+    EXPECT_EQ(store_.ChapterFolder("/fallback"), "/fallback");
+    EXPECT_TRUE(store_.SetOutputFile("/music/cut.wav"));
+    EXPECT_TRUE(store_.SetMediaFolder("/films"));
+    EXPECT_TRUE(store_.SetChapterFolder("/books"));
+    EXPECT_EQ(store_.OutputFile(), "/music/cut.wav");
+    EXPECT_EQ(store_.MediaFolder(), "/films");
+    EXPECT_EQ(store_.ChapterFolder("/fallback"), "/books");
+    QFile file(store_.FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const char* line :
+         {"output_cut_file=/music/cut.wav", "last_media_folder=/films", "chapter_folder=/books"})
+        EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
+}
+
 TEST_F(SettingsStoreTest, EmptyStoreGivesTheDefaults) {
     EXPECT_EQ(store_.ReadString(kOptionSection, kCurrentLanguageKey, kDefaultLanguage), "english");
     EXPECT_EQ(store_.ReadString(kOptionSection, kOutputFileKey, "/x/output.wav"), "/x/output.wav");
