@@ -54,10 +54,15 @@ build build-tsan -DTARVEX_TSAN=ON -DTARVEX_FUZZ=OFF
 tsan_reports=$PWD/build-tsan/tsan-reports
 mkdir -p "$tsan_reports"
 # The tests labelled tsan (ctest -L) are those that drive the conversion's and the windows' threads.
-# Left to the plain run: the fault-signal test (ThreadSanitizer takes the fault signal itself).
+# Left to the plain run: the fault-signal test (ThreadSanitizer takes the fault signal itself) and
+# the two window tests that press Stop in the middle of a single conversion: under ThreadSanitizer
+# the GUI thread runs many times slower than FFmpeg's uninstrumented decoding in the worker, which
+# converts the whole three-hour source before the press arrives when another test shares the
+# machine (the chapter batch's Stop, between files, stays in).
 # The end-to-end test stays out: it types into the real program at a user's pace, which the
 # sanitized program under Xvfb's software OpenGL cannot keep up with; the window tests drive the
 # same threads.
 TSAN_OPTIONS=log_path=$tsan_reports/report:exitcode=0:second_deadlock_stack=1 \
-    run_tests build-tsan -L tsan -E '^CliTest\.FaultSignalRemovesTheTemporaryFile$'
+    run_tests build-tsan -L tsan \
+    -E '^(CliTest\.FaultSignalRemovesTheTemporaryFile|MainWindowTest\.(StopLeavesValidFileAndClosingIsRefusedMeanwhile|PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile))$'
 python3 tests/sanitizers/tsan_reports.py "$tsan_reports"
