@@ -134,6 +134,13 @@ class ProgramTest(unittest.TestCase):
         ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=4", "-f", "lavfi", "-i",
                "anoisesrc=d=4:r=44100:a=0.3", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
                "aac", "-aac_pns", "0", "-shortest", cls.noisy)
+        # Silence, then from about 1.5 s noise to the end: where the sound starts shows on the
+        # timeline's waveform.
+        cls.late = os.path.join(cls.media, "late.mp4")
+        ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=4", "-f", "lavfi", "-i",
+               "anoisesrc=d=4:r=44100:a=0.5", "-af", "volume='if(lt(t,1.5),0,1)':eval=frame",
+               "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "-aac_pns", "0",
+               "-shortest", cls.late)
         cls.notes = os.path.join(cls.media, "notes.txt")
         with open(cls.notes, "w") as f:
             f.write("not media\n")
@@ -445,6 +452,62 @@ class ProgramTest(unittest.TestCase):
         # From 2 s to 3 s of 44.1 kHz mono: exactly 44100 samples, those of the file there.
         self.assertEqual(len(data), 44100 * 2)
         self.assertEqual(data, decoded[2 * 44100 * 2:3 * 44100 * 2])
+
+    def grab(self, x, y, w, h):
+        """The screen's pixels in a rectangle, as rows of (r, g, b)."""
+        raw = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+                              "-depth", "8", "rgb:-"], check=True, capture_output=True,
+                             env={**os.environ, "DISPLAY": self.x.name}).stdout
+        return [[tuple(raw[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)]
+                for r in range(h)]
+
+    def test_start_mark_dragged_onto_where_the_sound_starts_cuts_there_exactly(self):
+        """A user of the timeline: looks at the waveform for where the sound starts, drags the
+        start mark there and converts; the file holds the samples from the mark on, exactly."""
+        self.open_media(self.late)
+        self.x.wait_for("^late.mp4")
+        time.sleep(2)  # the waveform computed and drawn
+        wx, wy, ww, wh = self.main[2:]
+        tx, ty, tw, th = UNITS["timeline"]
+        left = wx + tx * ww // UNITS.size[0]
+        top = wy + ty * wh // UNITS.size[1]
+        width = tw * ww // UNITS.size[0]
+        height = th * wh // UNITS.size[1] // 2  # the strip's part of the timeline, ruler and all
+        rows = self.grab(left, top, width, height)
+        # The strip's columns: its pale background; in them, the waveform's dark blue.
+        columns = [c for c in range(width)
+                   if any(b > 200 and r < b - 20 and g < b for r, g, b in (row[c] for row in rows))]
+        self.assertGreater(len(columns), width // 2, "no strip on the screen")
+        wave = [sum(1 for row in rows if row[c][2] > 120 and row[c][0] < 100 and row[c][1] < 140)
+                for c in columns]
+        loud = next(i for i, count in enumerate(wave) if count > 10)
+        self.assertGreater(loud, len(columns) // 4, "sound drawn in the silence")
+        # The start mark lies at the strip's left edge; dragged onto the first loud column.
+        y = top + height * 2 // 3
+        start_x, loud_x = left + columns[0], left + columns[loud]
+        self.x.xdotool("mousemove", start_x, y, "mousedown", "1")
+        for step in range(1, 11):
+            self.x.xdotool("mousemove", start_x + (loud_x - start_x) * step // 10, y)
+            time.sleep(0.05)
+        self.x.xdotool("mouseup", "1")
+        time.sleep(0.3)
+        data = self.convert_and_wait(os.path.join(self.home, "from-the-sound.wav"))[44:]
+        decoded = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", self.late, "-vn",
+                                  "-f", "s16le", "-"], check=True, capture_output=True).stdout
+        samples = [int.from_bytes(decoded[i:i + 2], "little", signed=True)
+                   for i in range(0, len(decoded), 2)]
+        onset = next(i for i, v in enumerate(samples) if abs(v) > 2000)
+        # Where the output's sound lies in the file: a stretch well inside the noise.
+        probe = data[20000 * 2:20000 * 2 + 4000]
+        first = decoded.find(probe) // 2 - 20000
+        self.assertGreater(first, 0)
+        self.assertEqual(data, decoded[first * 2:first * 2 + len(data)])
+        # The end mark stays at the film's stated end, 4 s.
+        self.assertEqual(first + len(data) // 2, 4 * 44100)
+        # The mark lies in the column where the sound was seen to start: at most a column before.
+        per_column = len(samples) / len(columns)
+        self.assertLessEqual(first, onset)
+        self.assertGreater(first, onset - 2 * per_column)
 
 
 if __name__ == "__main__":
