@@ -138,7 +138,7 @@ int PreviewEngine::Load(const QString& path) {
 // Neither waits: the player's core handles requests in turn, so a load asked for after the video
 // was turned on would wait for the video output to be set up.
 void PreviewEngine::ReloadWithVideo() {
-    TurnVideoOnLater();
+    EnableVideo();
     const char* loadCommand[] = {"loadfile", path_.constData(), nullptr};
     loading_ = true;
     if (const int result = mpv_command_async(mpv_.get(), kLoadReply, loadCommand); result < 0) {
@@ -149,7 +149,7 @@ void PreviewEngine::ReloadWithVideo() {
     }
 }
 
-void PreviewEngine::TurnVideoOnLater() {
+void PreviewEngine::EnableVideo() {
     char value[] = "auto";
     char* text = value;
     if (const int result =
@@ -245,10 +245,6 @@ int PreviewEngine::Start() {
     }
     pollTimer_.start();
     return 0;
-}
-
-void PreviewEngine::EnableVideo() {
-    TurnVideoOnLater();
 }
 
 void PreviewEngine::Close() {

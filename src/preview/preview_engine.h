@@ -58,7 +58,8 @@ class PreviewEngine : public QObject {
     // Watches the player for the end of the file and starts the position poll. 0 or the mpv error
     // code, which is signalled.
     int Start();
-    // Turns the video on; the player sets it up on its own threads, and a failure is signalled.
+    // Asks the player to turn the video on without waiting: it sets up its video output on its own
+    // threads. A failure is signalled when its reply comes.
     void EnableVideo();
     // Stops the poll and ends the player: player released, state Closed.
     void Close();
@@ -128,9 +129,6 @@ class PreviewEngine : public QObject {
 
     static void OnWakeup(void* context);
     int Fail(int code, const QString& call);
-    // Asks the player to turn the video on without waiting for it: that sets up the video output.
-    // A failure is signalled when the reply comes.
-    void TurnVideoOnLater();
     // The outcome of a load from one of mpv's events; none when the event says nothing of it.
     static std::optional<int> LoadOutcome(const mpv_event& event);
     // Keeps a reported change of a watched property.

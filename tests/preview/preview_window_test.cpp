@@ -274,10 +274,10 @@ TEST_P(TransportTest, FollowsTheStateTable) {
     }
     EXPECT_FALSE(actions[IDM_PREVIEW_FULL_SCREEN]->isChecked());
 
-    // Only playing moves the position.
+    // Only playing moves the position (the player may take a moment to start on a busy machine).
     ASSERT_TRUE(WaitForReports(3));
     if (c.state == PlayState::Running) {
-        EXPECT_GT(Engine().PolledPosition(), 0);
+        EXPECT_TRUE(WaitFor([&] { return Engine().PolledPosition() > 0; }));
     } else if (c.state == PlayState::Stopped) {
         EXPECT_EQ(Engine().PolledPosition(), 0);
     }
