@@ -228,7 +228,8 @@ bool PreviewEngine::ReadTracks() {
 
 int PreviewEngine::Start() {
     // The player reports changes of these as events; asking for them would wait for its core,
-    // which may be busy for a long time setting up the video.
+    // which may be busy for a long time setting up the video. A change of "pause" only wakes the
+    // check for the end of the file.
     static constexpr std::pair<const char*, mpv_format> kWatched[] = {
         {"eof-reached", MPV_FORMAT_FLAG},
         {"pause", MPV_FORMAT_FLAG},
@@ -267,13 +268,7 @@ void PreviewEngine::Close() {
 
 int PreviewEngine::SetPaused(bool paused) {
     int flag = paused ? 1 : 0;
-    const int result =
-        mpv_set_property_async(mpv_.get(), kTransportReply, "pause", MPV_FORMAT_FLAG, &flag);
-    if (result >= 0) {
-        // Known before the player's report of it comes.
-        watched_.paused = paused;
-    }
-    return result;
+    return mpv_set_property_async(mpv_.get(), kTransportReply, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void PreviewEngine::SetState(PlayState state) {
@@ -407,30 +402,27 @@ MediaTime PreviewEngine::LivePosition() {
     return watched_.position ? MediaTimeFromSeconds(*watched_.position) : current_;
 }
 
-void PreviewEngine::TakeWatchedChange(const mpv_event_property& change) {
-    const auto flag = [&change] {
-        return change.format == MPV_FORMAT_FLAG && *static_cast<const int*>(change.data) != 0;
-    };
+bool PreviewEngine::TakeWatchedChange(const mpv_event_property& change) {
     const auto number = [&change] {
         return change.format == MPV_FORMAT_DOUBLE
                    ? std::optional<double>(*static_cast<const double*>(change.data))
                    : std::nullopt;
     };
     const std::string_view name = change.name;
-    if (name == "eof-reached") {
-        watched_.endReached = flag();
-    } else if (name == "pause") {
-        watched_.paused = flag();
-    } else if (name == "duration") {
+    if (name == "duration") {
         watched_.duration = number();
-    } else if (name == "time-pos") {
+        return true;
+    }
+    if (name == "time-pos") {
         watched_.position = number();
         // The position after a seek has come: it tells where playback is from now on.
         if (seekLanded_) {
             seekTarget_.reset();
             seekLanded_ = false;
         }
+        return true;
     }
+    return false;
 }
 
 // Runs on one of mpv's threads: only queue the draining into the GUI thread.
@@ -444,6 +436,8 @@ void PreviewEngine::DrainEvents() {
         return;
     }
     std::optional<int> loadOutcome;
+    // Position reports come many times a second while playing; they tell nothing of the end.
+    bool endMayHaveCome = false;
     for (;;) {
         const mpv_event& event = *mpv_wait_event(mpv_.get(), 0);
         if (event.event_id == MPV_EVENT_NONE) {
@@ -455,9 +449,14 @@ void PreviewEngine::DrainEvents() {
             seekLanded_ = true;
         }
         if (event.event_id == MPV_EVENT_PROPERTY_CHANGE) {
-            TakeWatchedChange(*static_cast<const mpv_event_property*>(event.data));
+            const bool positionReport =
+                TakeWatchedChange(*static_cast<const mpv_event_property*>(event.data));
+            endMayHaveCome = endMayHaveCome || !positionReport;
+        } else {
+            endMayHaveCome = true;
         }
-        if (event.event_id == MPV_EVENT_SET_PROPERTY_REPLY && event.error < 0) {
+        if (event.event_id == MPV_EVENT_SET_PROPERTY_REPLY &&
+            event.reply_userdata == kVideoOnReply && event.error < 0) {
             Fail(event.error, kVideoOnCall);
         }
         if (loading_ && !loadOutcome) {
@@ -467,7 +466,9 @@ void PreviewEngine::DrainEvents() {
                               : LoadOutcome(event);
         }
     }
-    StopAtEndOfFile();
+    if (endMayHaveCome) {
+        StopAtEndOfFile();
+    }
     // Last: whoever hears of the outcome may close the player.
     if (loadOutcome) {
         loading_ = false;
@@ -477,13 +478,19 @@ void PreviewEngine::DrainEvents() {
 
 // With keep-open, mpv pauses itself at the end of the file. Its "eof-reached" notice is no
 // signal of that: it can come while the last sound still plays, and none comes when Play is
-// pressed at the end. So the end is read from mpv's state: playing as far as this player knows,
-// yet paused at the end of the file.
+// pressed at the end (mpv pauses again before it reports anything). So the end is read from
+// mpv's state: playing as far as this player knows, yet paused at the end of the file. The
+// questions wait for mpv's core, which takes them after every request asked before; they are
+// asked only while playing, on the poll and on the player's events other than position reports.
 void PreviewEngine::StopAtEndOfFile() {
     if (state_ != PlayState::Running) {
         return;
     }
-    if (watched_.endReached && watched_.paused) {
+    int endReached = 0;
+    int paused = 0;
+    if (mpv_get_property(mpv_.get(), "eof-reached", MPV_FORMAT_FLAG, &endReached) >= 0 &&
+        endReached && mpv_get_property(mpv_.get(), "pause", MPV_FORMAT_FLAG, &paused) >= 0 &&
+        paused) {
         Stop();
         emit endOfFile();
     }

@@ -131,8 +131,9 @@ class PreviewEngine : public QObject {
     int Fail(int code, const QString& call);
     // The outcome of a load from one of mpv's events; none when the event says nothing of it.
     static std::optional<int> LoadOutcome(const mpv_event& event);
-    // Keeps a reported change of a watched property.
-    void TakeWatchedChange(const mpv_event_property& change);
+    // Keeps a reported change of the position or the length: true; false for the other watched
+    // properties, which only wake the check for the end of the file.
+    bool TakeWatchedChange(const mpv_event_property& change);
     int SetPaused(bool paused);
     void SetState(PlayState state);
     void StopAtEndOfFile();
@@ -155,8 +156,6 @@ class PreviewEngine : public QObject {
     bool seekLanded_ = false;
     // The player's latest reports of the properties Start watches.
     struct Watched {
-        bool endReached = false;
-        bool paused = true;
         std::optional<double> position;
         std::optional<double> duration;
     } watched_;
