@@ -293,7 +293,7 @@ void TimelinePanel::OnPlaybackTick() {
     PreviewEngine* engine = engine_();
     if (engine == nullptr)
         return;
-    const MediaTime position = engine->LivePosition();
+    const MediaTime position = engine->ReportedPosition();
     strip_->SetPlayhead(position);
     if (!playUntil_)
         return;

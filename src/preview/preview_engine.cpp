@@ -261,7 +261,6 @@ void PreviewEngine::Close() {
     audioTracks_.clear();
     audioStreamIndex_ = -1;
     seekTarget_.reset();
-    seekLanded_ = false;
     watched_ = {};
     path_.clear();
 }
@@ -393,13 +392,23 @@ void PreviewEngine::PollPosition() {
         Qt::QueuedConnection);
 }
 
-MediaTime PreviewEngine::LivePosition() {
-    // The player's latest report, not a question that would wait for it.
-    DrainEvents();
+MediaTime PreviewEngine::LivePosition() const {
     if (seekTarget_) {
         return *seekTarget_;
     }
-    return watched_.position ? MediaTimeFromSeconds(*watched_.position) : current_;
+    double current = 0;
+    if (!mpv_ || mpv_get_property(mpv_.get(), "time-pos", MPV_FORMAT_DOUBLE, &current) < 0) {
+        return current_;
+    }
+    return MediaTimeFromSeconds(current);
+}
+
+MediaTime PreviewEngine::ReportedPosition() const {
+    if (seekTarget_) {
+        return *seekTarget_;
+    }
+    return watched_.position ? std::max<MediaTime>(MediaTimeFromSeconds(*watched_.position), 0)
+                             : current_;
 }
 
 bool PreviewEngine::TakeWatchedChange(const mpv_event_property& change) {
@@ -415,11 +424,6 @@ bool PreviewEngine::TakeWatchedChange(const mpv_event_property& change) {
     }
     if (name == "time-pos") {
         watched_.position = number();
-        // The position after a seek has come: it tells where playback is from now on.
-        if (seekLanded_) {
-            seekTarget_.reset();
-            seekLanded_ = false;
-        }
         return true;
     }
     return false;
@@ -443,10 +447,9 @@ void PreviewEngine::DrainEvents() {
         if (event.event_id == MPV_EVENT_NONE) {
             break;
         }
-        // Playback goes on from the place of the last seek; the position still reported may be
-        // the one from before it until the next change of it comes.
-        if (event.event_id == MPV_EVENT_PLAYBACK_RESTART && seekTarget_) {
-            seekLanded_ = true;
+        // Playback goes on from the place of the last seek.
+        if (event.event_id == MPV_EVENT_PLAYBACK_RESTART) {
+            seekTarget_.reset();
         }
         if (event.event_id == MPV_EVENT_PROPERTY_CHANGE) {
             const bool positionReport =

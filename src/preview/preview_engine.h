@@ -100,10 +100,13 @@ class PreviewEngine : public QObject {
     // WebM written to a pipe) gets from the player only the end of what it has read so far, which
     // grows while it plays: the polled length is never taken below this one.
     void SetProbedLength(MediaTime length) { probedLength_ = length; }
-    // The position of playback at this moment as the player last reported it, playing or
-    // paused, and the target of a seek just asked for; the polled position when the player has
-    // not told it. Never waits for the player.
-    MediaTime LivePosition();
+    // The position of playback at this moment, playing or paused, and the target of a seek just
+    // asked for; the polled position when the player cannot tell. Asks the player and waits for
+    // its answer: for the user's presses (marks, relative seeks), not for anything on a timer.
+    MediaTime LivePosition() const;
+    // The same as the player last reported it, without asking: for what follows playback on a
+    // timer (the timeline's playhead).
+    MediaTime ReportedPosition() const;
     const QTimer& PollTimer() const { return pollTimer_; }
     // The player itself, for reading its properties; null while none is loaded.
     mpv_handle* Handle() const { return mpv_.get(); }
@@ -151,9 +154,6 @@ class PreviewEngine : public QObject {
     // The target of a seek that the player has not finished yet: until it has, mpv still reports
     // the position from before it.
     std::optional<MediaTime> seekTarget_;
-    // The player has said it plays on from the last seek's target; the target is kept until the
-    // position after it is reported.
-    bool seekLanded_ = false;
     // The player's latest reports of the properties Start watches.
     struct Watched {
         std::optional<double> position;
