@@ -15,7 +15,10 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QtDebug>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -109,6 +112,7 @@ struct FileContent {
     QByteArray bytes;
     bool exists = false;
     mode_t mode = 0;
+    timespec modified{};
     QString problem;  // empty when the file was read or is not there
 };
 
@@ -137,6 +141,7 @@ FileContent ReadSafely(const QString& path) {
     } else {
         content.exists = true;
         content.mode = file.st_mode & 07777;
+        content.modified = file.st_mtim;
         content.bytes.resize(static_cast<qsizetype>(file.st_size));
         qsizetype done = 0;
         while (done < content.bytes.size()) {
@@ -170,6 +175,29 @@ void WarnOnce(const QString& problem) {
                                           "as it is");
 }
 
+constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+
+std::int64_t Milliseconds(const timespec& time) {
+    return std::int64_t{time.tv_sec} * 1000 + time.tv_nsec / kNanosecondsPerMillisecond;
+}
+
+// QSettings keeps one parsed copy of a file per process and reads the file again only when its
+// size or its modification time, to the millisecond, differs from that copy's. The time a write
+// gives a file comes from a clock that moves in ticks of several milliseconds, so a value of the
+// same length written within one tick of the file's last change would be read back as the old
+// one. The new file's time is therefore set from the fine clock, and later than the old file's
+// millisecond.
+void StampLaterThan(const QByteArray& file, const timespec& old) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t stamp = std::max(Milliseconds(now), Milliseconds(old) + 1);
+    const timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(stamp / 1000),
+         static_cast<long>((stamp % 1000) * kNanosecondsPerMillisecond)}};
+    utimensat(AT_FDCWD, file.constData(), times, 0);
+}
+
 // A change is made to a copy of the file beside it, which then takes the file's place in one
 // step: a reader sees the old file or the new one, never a part. QSettings never writes the file
 // itself, so its lock file (which it waits for forever, a folder or a FIFO included) is never
@@ -198,6 +226,7 @@ bool WriteThroughCopy(const QString& path, const FileContent& content, const QVa
     const QByteArray from = QFile::encodeName(copy.fileName());
     if (content.exists) {
         chmod(from.constData(), content.mode);
+        StampLaterThan(from, content.modified);
     }
     if (rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
         return false;

@@ -40,6 +40,7 @@
 #include "preview/seek_slider.h"
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
+#include "support/signal_wait.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_templates.h"
 
@@ -992,7 +993,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     }
     QSignalSpy waveformEnded(&timeline->Loader(), &WaveformLoader::finished);
     Open(Media("silent.mp4"));
-    ASSERT_TRUE(waveformEnded.wait(20000));
+    ASSERT_TRUE(test::WaitForEmissions(waveformEnded, 1, 20000));
     shown << timeline->Refusal();
     window_->SwitchLanguage(IDM_LANGUAGE_FIRST);
     MainWindowTestAccess::LanguageCommand(*window_, IDM_LANGUAGE_FIRST);

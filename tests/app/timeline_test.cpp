@@ -20,6 +20,7 @@
 #include "preview/preview_window.h"
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
+#include "support/signal_wait.h"
 
 namespace tarvex {
 namespace {
@@ -81,7 +82,7 @@ class TimelineTest : public testing::Test {
         prompts_.openAnswers.push_back(QString::fromStdString(path));
         QSignalSpy finished(&timeline_->Loader(), &WaveformLoader::finished);
         OpenThroughCommand();
-        ASSERT_TRUE(finished.wait(60000));
+        ASSERT_TRUE(test::WaitForEmissions(finished));
         ASSERT_TRUE(finished.at(0).at(0).toBool());
     }
 
@@ -386,7 +387,7 @@ TEST_F(TimelineTest, CloseAndAnotherOpenStopTheWaveformsWorker) {
     prompts_.openAnswers.push_back(QString::fromStdString(Media("alternating.flac")));
     QSignalSpy finished(&loader, &WaveformLoader::finished);
     OpenThroughCommand();
-    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(test::WaitForEmissions(finished));  // a replaced computation reports nothing
     EXPECT_EQ(loader.Peaks().FramesCovered(), 4 * kRate) << "only the last file's peaks";
     EXPECT_FALSE(loader.HasWorker());
 

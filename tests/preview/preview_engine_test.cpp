@@ -131,9 +131,13 @@ TEST_F(PreviewEngineTest, TransportOnlyChangesTheStateWhereItMeansSomething) {
     EXPECT_EQ(states.count(), 1);
     engine_->StepFrame(true);  // pauses first
     EXPECT_EQ(engine_->State(), PlayState::Paused);
-    int paused = 0;
-    ASSERT_GE(mpv_get_property(engine_->Handle(), "pause", MPV_FORMAT_FLAG, &paused), 0);
-    EXPECT_EQ(paused, 1);
+    // The player runs for the one frame it steps, then pauses itself: it ends paused.
+    const auto playerPaused = [&] {
+        int paused = 0;
+        return mpv_get_property(engine_->Handle(), "pause", MPV_FORMAT_FLAG, &paused) >= 0 &&
+               paused == 1;
+    };
+    EXPECT_TRUE(WaitFor(playerPaused));
     engine_->Stop();
     EXPECT_EQ(engine_->State(), PlayState::Stopped);
     EXPECT_EQ(states.count(), 3);

@@ -148,6 +148,18 @@ TEST_F(SettingsStoreTest, LookUpsFollowChangesMadeOutsideTheProgram) {
     EXPECT_EQ(store_.ReadString("option", "currentlanguage", "english"), "German");
 }
 
+// Values of one length written in quick turns, each read back at once by this store and by a
+// new one: the file's time must tell every change, though the system's clock for file times
+// moves in ticks of several milliseconds.
+TEST_F(SettingsStoreTest, EveryWriteReadsBackAtOnceHoweverQuicklyValuesChange) {
+    for (int round = 0; round < 50; ++round) {
+        const int value = round % 2 == 0 ? -15 : -16;
+        ASSERT_TRUE(store_.WriteInt("English", "lfHeight", value));
+        ASSERT_EQ(store_.ReadInt("English", "lfHeight", 0), value) << round;
+        ASSERT_EQ(SettingsStore().ReadInt("English", "lfHeight", 0), value) << round;
+    }
+}
+
 TEST_F(SettingsStoreTest, UnreadableNumbersGiveTheDefault) {
     WriteFile(
         "[English]\nletters=abc\ntrailing=12abc\nhex=0x10\nhuge=99999999999\nlist=1,2\n"
