@@ -46,6 +46,8 @@ std::optional<PreparedConversion> PrepareConversion(QWidget* window, const Media
     }
     request.start = session.StartMark();
     request.end = session.EndMark();
+    // The end mark where the file ends takes the file to its last sample.
+    request.toTheEnd = session.EndMark() >= session.Duration();
     request.output = LocalPath(output);
     request.audioStream = session.AudioStream();
     request.format = format;
@@ -114,7 +116,8 @@ std::optional<PreparedBatch> PrepareChapterBatch(QWidget* window, const MediaSes
         const QString path = batch.folder + "/" + QString::fromStdString(names[i]);
         if (existing.isEmpty() && FileExists(path))
             existing = path;
-        batch.items.push_back({chapters[i].start, chapters[i].end, LocalPath(path)});
+        batch.items.push_back({chapters[i].start, chapters[i].end, LocalPath(path),
+                               chapters[i].end >= session.Duration()});
     }
     // One question for the batch, about the first file it would replace.
     if (!existing.isEmpty() &&

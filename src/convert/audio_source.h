@@ -17,6 +17,14 @@ enum class ReadResult {
     Failed,  // the source failed; FailureCause says why
 };
 
+// Where a stream says its audio ends, and how much earlier it may end without being cut short:
+// encoders and containers disagree by some packets about the end of lossy sound, while a WAV
+// header counts its bytes.
+struct StatedEnd {
+    MediaTime end = 0;
+    MediaTime tolerance = 0;
+};
+
 class AudioSource {
   public:
     virtual ~AudioSource() = default;
@@ -33,9 +41,9 @@ class AudioSource {
     // End when nothing is left, or Failed.
     virtual ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) = 0;
 
-    // The media position where the stream says its audio ends, when it states a length of its
-    // own that can be trusted (not one estimated from a bit rate); none otherwise.
-    virtual std::optional<MediaTime> StatedEnd() const { return std::nullopt; }
+    // Where the stream says its audio ends, when it states a length of its own that can be
+    // trusted (not one estimated from a bit rate); none otherwise.
+    virtual std::optional<StatedEnd> StatedAudioEnd() const { return std::nullopt; }
 
     // After a failed Read: what went wrong, in words for the user; empty when nothing is known.
     virtual std::string FailureCause() const { return {}; }

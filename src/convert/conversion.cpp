@@ -134,6 +134,7 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const std::ato
     }
     ConversionRequest resolved = request;
     if (!resolved.end) {
+        resolved.toTheEnd = true;
         resolved.end = ProbeMediaDuration(request.input, &stop);
         if (!resolved.end)
             return failedOrStopped({ConversionResult::DurationUnknown, {}});
@@ -177,6 +178,7 @@ ConversionRequest BatchFileRequest(const ConversionRequest& base, const BatchIte
     ConversionRequest request = base;
     request.start = item.start;
     request.end = item.end;
+    request.toTheEnd = item.toTheEnd;
     request.output = item.output;
     request.outputDescriptor = -1;  // every file of a batch is a file of its folder
     return request;

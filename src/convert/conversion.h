@@ -39,6 +39,7 @@ struct BatchItem {
     MediaTime start = 0;
     MediaTime end = 0;
     std::string output;
+    bool toTheEnd = false;  // as ConversionRequest::toTheEnd
 };
 
 struct BatchOutcome {

@@ -76,6 +76,11 @@ struct ConversionRequest {
     // The audio stream converted: its index in the file, or -1 for the best one.
     int audioStream = -1;
     OutputFormat format{};
+    // The end mark stands for the end of the input (no end given, or the end mark where the file
+    // ends): the run goes on to the last sample the decode delivers, and `end` only sizes the
+    // progress and the file's layout. A stated duration is rounded (to microseconds, or to the
+    // bit rate's estimate) and would cut the last samples off.
+    bool toTheEnd = false;
 };
 
 // How the run reports its progress. Called on the run's own thread.

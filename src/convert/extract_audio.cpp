@@ -51,10 +51,6 @@ std::size_t BufferCapacity(std::uint16_t blockAlign) {
 
 namespace {
 
-// How far short of its stated length a source may end without a word: encoders and containers
-// disagree by some packets about where the audio ends.
-constexpr MediaTime kEarlyEndTolerance = kUnitsPerSecond / 2;
-
 // The media time `bytes` of audio after `start` reach, truncated to 100 ns.
 MediaTime TimeAfter(MediaTime start, std::uint64_t bytes, std::uint32_t byteRate) {
     if (byteRate == 0)
@@ -129,10 +125,13 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     bool limitReached = false;
     bool readFailed = false;
     bool streamEnded = false;
+    // A stream's header states the budget, which its data must not pass.
+    const bool toTheEnd = request.toTheEnd && !writer.streams();
     for (;;) {
         // Never more than the budget is read, so the data ends at the end mark and the samples
         // after it stay in the stream for a range that goes on from there.
-        const std::uint64_t left = budget - writer.count();
+        const std::uint64_t left = toTheEnd ? std::numeric_limits<std::uint64_t>::max()
+                                            : budget - std::min(budget, writer.count());
         if (left == 0)
             break;
         std::size_t filled = 0;
@@ -144,7 +143,7 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
             streamEnded = read == ReadResult::End;
             break;
         }
-        const bool budgetReached = writer.count() + filled >= budget;
+        const bool budgetReached = !toTheEnd && writer.count() + filled >= budget;
         if (sizeLimited && writer.count() + filled > limits.maxDataBytes) {
             filled = (limits.maxDataBytes - writer.count()) / frameBytes * frameBytes;
             limitReached = true;
@@ -181,9 +180,11 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
         return {ConversionResult::DecodeFailed, stream.FailureCause()};
     if (stop.load())
         return {ConversionResult::Stopped, {}};
-    if (const auto stated = stream.StatedEnd();
+    if (const std::optional<StatedEnd> stated = stream.StatedAudioEnd();
         streamEnded && stated &&
-        reached + kEarlyEndTolerance < std::min(request.end.value_or(*stated), *stated)) {
+        reached + stated->tolerance <
+            (request.toTheEnd ? stated->end
+                              : std::min(request.end.value_or(stated->end), stated->end))) {
         return {ConversionResult::SourceEndedEarly, {}, reached};
     }
     return {ConversionResult::Done, {}};

@@ -71,12 +71,26 @@ bool FfmpegAudioStream::SeekTo(MediaTime position) {
         return true;
     }
     // Close ahead, or the times cannot place a sample: decode on to the mark, dropping the samples
-    // before it.
+    // before it. The decode goes on without a jump, so its samples are the continuous ones.
     if (positionKnown_ && mark >= readFrom &&
-        ((coarseTimes_ && !byGrid && !byIndex) || mark - readFrom <= prerollSamples)) {
+        ((coarseTimes_ && !byGrid && !byIndex) || mark - readFrom <= prerollSamples ||
+         alwaysFromTheStart_)) {
         pending_.DropBeforeMark();
         return true;
     }
+    if (alwaysFromTheStart_)
+        return RestartFromTheBeginning() >= 0;
+    if (!Jump(position))
+        return false;
+    return !jumped_ || !proveJumps_ || ProveJump(position, mark);
+}
+
+// Goes to the mark by a seek with the current pre-roll, placing the frames by the grid, the index
+// or their times; or, where none of these can place them, by a decode from the start.
+bool FfmpegAudioStream::Jump(MediaTime position) {
+    jumped_ = false;
+    const bool byGrid = coarseTimes_ && gridSamples_ != 0 && !gridFailed_;
+    const bool byIndex = coarseTimes_ && !byGrid && indexPossible_;
     if (byGrid || byIndex)
         return SeekExactly(position, byIndex);
     if (coarseTimes_)
@@ -97,7 +111,110 @@ bool FfmpegAudioStream::SeekTo(MediaTime position) {
     fromTheStart_ = false;
     inputEnded_ = false;
     resamplerDrained_ = false;
+    jumped_ = true;
+    landing_ = AV_NOPTS_VALUE;
     return true;
+}
+
+// After a jump, the samples from the mark are those of the continuous decode only when the frames
+// were placed right and the decoder's state, carried across frames, has caught up with the one a
+// decode from the start has there. Neither can be seen in one decode: the times a demuxer gives
+// after a seek can be off (Ogg derives them backwards from the page's end), and decoders with
+// memory (ADPCM, G.722, Opus, SBR) start from a blank state. So the samples after the mark are
+// decoded again from twice as far back, and taken when both decodes give the same bytes over a
+// stretch that is not all one value; otherwise from twice as far back again, up to a decode from
+// the start, which is the continuous decode by definition.
+bool FfmpegAudioStream::ProveJump(MediaTime position, std::int64_t mark) {
+    const std::size_t frameBytes = format_.blockAlign;
+    const std::size_t least =
+        static_cast<std::size_t>(std::max<std::int64_t>(format_.sampleRate / 4, 2048)) * frameBytes;
+    const std::size_t most = std::max(
+        least, std::min<std::size_t>(std::size_t{format_.sampleRate} * 30 * frameBytes, 8 << 20));
+    ProofWindow window = ReadWindow(least, most);
+    const MediaTime usual = preroll_;
+    std::int64_t landing = landing_;
+    for (MediaTime preroll = usual * 2;; preroll *= 2) {
+        if (!jumped_ || failure_) {
+            HoldAgain(window, mark);  // a decode from the start, or nothing more to be had
+            return true;
+        }
+        pending_.StartRange(mark);
+        if (position - preroll <= 0) {
+            if (RestartFromTheBeginning() < 0)
+                return false;
+        } else {
+            preroll_ = preroll;
+            const bool jumped = Jump(position);
+            preroll_ = usual;
+            if (!jumped && RestartFromTheBeginning() < 0)
+                return false;
+        }
+        ProofWindow again = ReadWindow(window.bytes.size(), window.bytes.size());
+        // A seek that landed where the last one did decodes the same samples: it proves nothing.
+        if (jumped_ && landing_ == landing)
+            continue;
+        landing = landing_;
+        if (window.informative && again.Confirms(window)) {
+            HoldAgain(again, mark);
+            return true;
+        }
+        window = std::move(again);
+    }
+}
+
+// Reads at least `least` bytes from the mark, on up to `most` while they are all one value, and
+// then the rest of the frame in hand, so that nothing is left pending.
+FfmpegAudioStream::ProofWindow FfmpegAudioStream::ReadWindow(std::size_t least, std::size_t most) {
+    ProofWindow window;
+    const std::size_t frameBytes = format_.blockAlign;
+    std::vector<std::uint8_t>& bytes = window.bytes;
+    const auto allOneValue = [&] {
+        for (std::size_t at = frameBytes; at + frameBytes <= bytes.size(); at += frameBytes) {
+            if (std::memcmp(bytes.data(), bytes.data() + at, frameBytes) != 0)
+                return false;
+        }
+        return true;
+    };
+    for (;;) {
+        std::size_t want = 0;
+        if (bytes.size() < least) {
+            want = least - bytes.size();
+        } else if (pending_.HasOutput()) {
+            want = pending_.HeldBytes();
+        } else if (bytes.size() < most && allOneValue()) {
+            want = least;
+        } else {
+            break;
+        }
+        const std::size_t at = bytes.size();
+        bytes.resize(at + want);
+        std::size_t filled = 0;
+        const ReadResult read = ReadDecoded(bytes.data() + at, want, &filled);
+        bytes.resize(at + filled);
+        if (read != ReadResult::Data) {
+            window.ended = true;
+            break;
+        }
+    }
+    window.informative = !bytes.empty() && !allOneValue();
+    return window;
+}
+
+bool FfmpegAudioStream::ProofWindow::Confirms(const ProofWindow& earlier) const {
+    if (bytes.size() < earlier.bytes.size() ||
+        (earlier.ended && bytes.size() != earlier.bytes.size()))
+        return false;
+    return std::equal(earlier.bytes.begin(), earlier.bytes.end(), bytes.begin());
+}
+
+// The samples read from the mark are handed out again, as if just converted.
+void FfmpegAudioStream::HoldAgain(const ProofWindow& window, std::int64_t mark) {
+    pending_.StartRange(mark);
+    const std::size_t frames = window.bytes.size() / format_.blockAlign;
+    if (frames == 0)
+        return;
+    std::memcpy(pending_.Reserve(frames), window.bytes.data(), window.bytes.size());
+    pending_.Hold(mark, frames);
 }
 
 // Decodes again from the first packet with a new decoder, in the state of a decode from the start.
@@ -120,6 +237,7 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
     placeByIndex_ = false;
     fromTheStart_ = true;
     framesFromTheStart_ = 0;
+    jumped_ = false;
     inputEnded_ = false;
     resamplerDrained_ = false;
     return 0;
@@ -224,6 +342,8 @@ bool FfmpegAudioStream::SeekExactly(MediaTime position, bool byIndex) {
     fromTheStart_ = false;
     inputEnded_ = false;
     resamplerDrained_ = false;
+    jumped_ = true;
+    landing_ = AV_NOPTS_VALUE;
     return true;
 }
 
@@ -294,7 +414,14 @@ void FfmpegAudioStream::PlaceFrame() {
         // come out first.
         const std::int64_t held =
             resampler_ ? swr_get_delay(resampler_.get(), format_.sampleRate) : 0;
-        nextSample_ = SampleAt(pts) - held;
+        const std::int64_t byTime = SampleAt(pts) - held;
+        // Once a frame's time agrees with the samples counted since the frame before, the decoder
+        // has settled: from there on the count places the frames, as in a decode from the start.
+        // A demuxer's later times can be off where a decode from the start counts right (Ogg's
+        // first packet of a page, derived backwards from the page's end).
+        if (positionKnown_ && byTime == nextSample_)
+            placeByTime_ = false;
+        nextSample_ = byTime;
         positionKnown_ = true;
     } else if (!positionKnown_) {
         nextSample_ = pending_.Mark();

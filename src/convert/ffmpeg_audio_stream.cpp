@@ -1,9 +1,11 @@
 #include "convert/ffmpeg_audio_stream.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "convert/audio_stream.h"
 #include "convert/ffmpeg_log.h"
+#include "convert/wav_header_length.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -20,6 +22,13 @@ constexpr double kResamplerPrecisionBits = 28;
 constexpr int kMaxChannels = 2500;
 // Read hands out whole sample frames of at most this many bytes (the extraction buffer).
 constexpr int kMaxFrameBytes = 5000;
+
+// Demuxers that render their sound (tracker modules, chip tunes) rather than read it: a render
+// from a seek point is not the same as the one from the start.
+bool RendersOnSeek(const AVInputFormat& format) {
+    const std::string_view name = format.name;
+    return name == "libopenmpt" || name == "libmodplug" || name == "libgme";
+}
 
 }  // namespace
 
@@ -101,6 +110,9 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
     if (coarseTimes_)
         gridSamples_ = GridSamples(*stream);
     indexPossible_ = coarseTimes_;
+    const AVCodecID codecId = stream->codecpar->codec_id;
+    proveJumps_ = codecId < AV_CODEC_ID_FIRST_AUDIO || codecId >= AV_CODEC_ID_ADPCM_IMA_QT;
+    alwaysFromTheStart_ = RendersOnSeek(*fc->iformat);
     path_ = path;
     stop_ = stop;
     if (stream->codecpar->seek_preroll > 0) {
@@ -138,8 +150,8 @@ int FfmpegAudioStream::NewDecoder() {
     return 0;
 }
 
-ReadResult FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity,
-                                   std::size_t* filled) {
+ReadResult FfmpegAudioStream::ReadDecoded(std::uint8_t* buffer, std::size_t capacity,
+                                          std::size_t* filled) {
     const std::size_t frameBytes = format_.blockAlign;
     capacity -= capacity % frameBytes;
     std::size_t done = 0;
@@ -231,6 +243,8 @@ int FfmpegAudioStream::FeedDecoder() {
         }
         if (!originKnown_ && firstPacketPts_ == AV_NOPTS_VALUE)
             firstPacketPts_ = packet_->pts;
+        if (jumped_ && landing_ == AV_NOPTS_VALUE)
+            landing_ = packet_->pos >= 0 ? packet_->pos : packet_->dts;
         const int result = avcodec_send_packet(decoder_.get(), packet_.get());
         av_packet_unref(packet_.get());
         if (result == AVERROR(ENOMEM))
@@ -366,20 +380,38 @@ void FfmpegAudioStream::KeepFromSample(std::int64_t firstSample, int count) {
         placeByTime_ = false;
 }
 
-std::optional<MediaTime> FfmpegAudioStream::StatedEnd() const {
-    // A length estimated from the bit rate (MP3 without a header that counts its frames) is
-    // no promise.
+std::optional<StatedEnd> FfmpegAudioStream::StatedAudioEnd() const {
     const AVFormatContext* fc = formatContext_.get();
-    if (fc == nullptr || streamIndex_ < 0 ||
-        fc->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+    if (fc == nullptr || streamIndex_ < 0)
         return std::nullopt;
-    }
     const AVStream* stream = fc->streams[streamIndex_];
+    const std::int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    const std::int64_t origin = originKnown_ ? originPts_ : first;
+    // A length estimated from the bit rate (MP3 without a header that counts its frames) is no
+    // promise; but the bytes a WAV header states are, where FFmpeg estimates because the file is
+    // shorter than they say. Its samples are counted by those bytes to the sample.
+    if (fc->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        const int bits = av_get_bits_per_sample(stream->codecpar->codec_id);
+        const int channels = stream->codecpar->ch_layout.nb_channels;
+        const int rate = stream->codecpar->sample_rate;
+        const std::optional<std::uint64_t> bytes =
+            std::string_view(fc->iformat->name) == "wav" && bits > 0 && channels > 0 && rate > 0
+                ? StatedWavDataSize(path_)
+                : std::nullopt;
+        if (!bytes)
+            return std::nullopt;
+        const auto frames =
+            static_cast<std::int64_t>(*bytes * 8 / (std::uint64_t(bits) * channels));
+        return StatedEnd{av_rescale(frames, kUnitsPerSecond, rate) -
+                             av_rescale_q(origin - first, timeBase_, kMediaTimeBase),
+                         kUnitsPerSecond / rate + 1};
+    }
     if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0)
         return std::nullopt;
-    const std::int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    return av_rescale_q(first + stream->duration - (originKnown_ ? originPts_ : first), timeBase_,
-                        kMediaTimeBase);
+    // How far short of its stated length a source may end without a word: encoders and
+    // containers disagree by some packets about where lossy sound ends.
+    return StatedEnd{av_rescale_q(first + stream->duration - origin, timeBase_, kMediaTimeBase),
+                     kUnitsPerSecond / 2};
 }
 
 ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,

@@ -45,13 +45,26 @@ class FfmpegAudioStream final : public AudioSource {
 
     PcmFormat GetFormat() const override { return format_; }
     bool Seek(MediaTime position) override { return SeekTo(position); }
-    ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override;
+    ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override {
+        return ReadDecoded(buffer, capacity, filled);
+    }
     std::string FailureCause() const override { return cause_; }
-    std::optional<MediaTime> StatedEnd() const override;
+    std::optional<StatedEnd> StatedAudioEnd() const override;
 
   private:
     // Seeking and placing (ffmpeg_audio_seek.cpp).
     bool SeekTo(MediaTime position);
+    bool Jump(MediaTime position);
+    // The samples read from the mark after a jump, to be compared with those of another.
+    struct ProofWindow {
+        std::vector<std::uint8_t> bytes;
+        bool ended = false;        // the audio ended within it
+        bool informative = false;  // not all one value: a shifted decode would differ
+        bool Confirms(const ProofWindow& earlier) const;
+    };
+    bool ProveJump(MediaTime position, std::int64_t mark);
+    ProofWindow ReadWindow(std::size_t least, std::size_t most);
+    void HoldAgain(const ProofWindow& window, std::int64_t mark);
     int RestartFromTheBeginning();
     bool SeekExactly(MediaTime position, bool byIndex);
     bool PlaceExactly();
@@ -62,6 +75,7 @@ class FfmpegAudioStream final : public AudioSource {
     std::int64_t SampleAt(std::int64_t pts) const;
 
     // Decoding and converting (ffmpeg_audio_stream.cpp).
+    ReadResult ReadDecoded(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled);
     int NewDecoder();
     std::optional<StreamError> Produce();
     int ReceiveFromDecoder();
@@ -124,6 +138,16 @@ class FfmpegAudioStream final : public AudioSource {
     std::string path_;
     const std::atomic<bool>* stop_ = nullptr;
     bool gridFailed_ = false;
+    // The last seek jumped: the decode since then is not the continuous one until proved so.
+    bool jumped_ = false;
+    // Where the decode since the last jump began: the first packet's place in the file.
+    std::int64_t landing_ = AV_NOPTS_VALUE;
+    // A jump's samples are proved by a second decode (ProveJump); PCM needs no proof, as each
+    // sample stands at its own bytes.
+    bool proveJumps_ = true;
+    // Renderers whose output after a seek differs from the continuous render (tracker modules)
+    // and cheap decoders whose times after a seek cannot be trusted are decoded from the start.
+    bool alwaysFromTheStart_ = false;
 
     // Converted samples not yet handed out, and the silence before them; its mark is the first
     // sample of the range.

@@ -69,19 +69,45 @@ ConversionOutcome ProbeMedia(const std::string& path, MediaProbe& probe,
 
 namespace {
 
+// Where media time 0 lies in the container's time, in media units: the start of the sound that
+// is converted by default, or of the pictures where they start earlier. A track that is not the
+// converted one (a commentary in Opus starting a few milliseconds early) does not move it, as the
+// container's own start time, the earliest of all streams, would.
+std::int64_t MediaOrigin(const AVFormatContext& context) {
+    const int audio = av_find_best_stream(const_cast<AVFormatContext*>(&context),
+                                          AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    std::optional<std::int64_t> origin;
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        const AVStream* stream = context.streams[i];
+        const bool picture = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                             (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+        if ((!picture && static_cast<int>(i) != audio) || stream->start_time == AV_NOPTS_VALUE)
+            continue;
+        const std::int64_t start =
+            av_rescale_q(stream->start_time, stream->time_base, kMediaTimeBase);
+        origin = origin ? std::min(*origin, start) : start;
+    }
+    if (origin)
+        return *origin;
+    return context.start_time != AV_NOPTS_VALUE
+               ? av_rescale_q(context.start_time, kAvTimeBase, kMediaTimeBase)
+               : 0;
+}
+
 // The file's chapters in media times: chapter times count from the container's start, media
-// times from the file's first sample.
+// times from the converted sound's first sample (MediaOrigin).
 std::vector<Chapter> ReadChapters(const AVFormatContext& context) {
-    const std::int64_t origin = context.start_time != AV_NOPTS_VALUE
-                                    ? av_rescale_q(context.start_time, kAvTimeBase, kMediaTimeBase)
-                                    : 0;
+    const std::int64_t origin = MediaOrigin(context);
     std::vector<Chapter> chapters;
     for (unsigned i = 0; i < context.nb_chapters; ++i) {
         const AVChapter* chapter = context.chapters[i];
         const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0);
+        // A chapter from the container's start begins with the sound, a little before it.
         chapters.push_back(
-            {av_rescale_q(chapter->start, chapter->time_base, kMediaTimeBase) - origin,
-             av_rescale_q(chapter->end, chapter->time_base, kMediaTimeBase) - origin,
+            {std::max<MediaTime>(
+                 av_rescale_q(chapter->start, chapter->time_base, kMediaTimeBase) - origin, 0),
+             std::max<MediaTime>(
+                 av_rescale_q(chapter->end, chapter->time_base, kMediaTimeBase) - origin, 0),
              title != nullptr ? title->value : ""});
     }
     return chapters;

@@ -33,6 +33,10 @@ class PendingSamples {
     bool HoldsSamples() const { return size_ > 0; }
     // Samples or silence are waiting to be handed out.
     bool HasOutput() const { return size_ > 0 || silence_ > 0; }
+    // The bytes of silence and samples waiting to be handed out.
+    std::size_t HeldBytes() const {
+        return size_ + static_cast<std::size_t>(silence_) * frameBytes_;
+    }
 
     // Copies the silence, then the samples, into `buffer` up to `capacity` bytes (whole frames);
     // returns the bytes copied.

@@ -19,8 +19,8 @@
 #include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
 #include "convert/output_file.h"
-#include "convert/same_file.h"
 #include "convert/output_format.h"
+#include "convert/same_file.h"
 
 namespace {
 
@@ -418,6 +418,7 @@ int main(int argc, char** argv) {
     }
     request.start = args.start.value_or(0);
     request.end = args.end;
+    request.toTheEnd = !args.end;
     // One open of the file for its tracks and the duration a whole-file conversion ends at.
     MediaProbe probe;
     if (args.listTracks) {
@@ -475,9 +476,13 @@ int main(int argc, char** argv) {
             return Fail("no chapter of " + args.input + " lies between --start and --end");
         const std::vector<std::string> names = ChapterFileNames(chapters);
         std::vector<BatchItem> items;
+        // The last chapter usually ends where the file does: then at its last sample.
+        const std::optional<MediaTime> duration =
+            probe.duration ? probe.duration : ProbeMediaDuration(args.input, &g_stopRequested);
         for (std::size_t i = 0; i < chapters.size(); ++i) {
             items.push_back({chapters[i].start, chapters[i].end,
-                             (std::filesystem::path(args.output) / names[i]).string()});
+                             (std::filesystem::path(args.output) / names[i]).string(),
+                             duration && chapters[i].end >= *duration});
         }
         return RunBatch(request, std::move(items), args.output, observer);
     }
@@ -486,6 +491,7 @@ int main(int argc, char** argv) {
     if (!args.ranges.empty() && !intoFolder) {
         request.start = args.ranges[0].first;
         request.end = args.ranges[0].second;
+        request.toTheEnd = !request.end;
     } else if (intoFolder) {
         std::vector<Chapter> ranges;
         std::optional<MediaTime> duration;
@@ -505,7 +511,8 @@ int main(int argc, char** argv) {
         std::vector<BatchItem> items;
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             items.push_back({ranges[i].start, ranges[i].end,
-                             (std::filesystem::path(args.output) / names[i]).string()});
+                             (std::filesystem::path(args.output) / names[i]).string(),
+                             !args.ranges[i].second.has_value()});
         }
         return RunBatch(request, std::move(items), args.output, observer);
     }

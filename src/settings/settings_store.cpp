@@ -17,10 +17,10 @@
 #include <QtDebug>
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <ctime>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -191,10 +191,9 @@ void StampLaterThan(const QByteArray& file, const timespec& old) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t stamp = std::max(Milliseconds(now), Milliseconds(old) + 1);
-    const timespec times[2] = {
-        {0, UTIME_OMIT},
-        {static_cast<time_t>(stamp / 1000),
-         static_cast<long>((stamp % 1000) * kNanosecondsPerMillisecond)}};
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {static_cast<time_t>(stamp / 1000),
+                                static_cast<long>((stamp % 1000) * kNanosecondsPerMillisecond)}};
     utimensat(AT_FDCWD, file.constData(), times, 0);
 }
 

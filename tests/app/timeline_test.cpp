@@ -12,11 +12,11 @@
 
 #include "app/converter_app.h"
 #include "app/main_window.h"
-#include "main_window_test_access.h"
 #include "app/timeline_panel.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
 #include "i18n/language_manager.h"
+#include "main_window_test_access.h"
 #include "preview/preview_window.h"
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"

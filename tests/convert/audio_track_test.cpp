@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "convert/audio_stream.h"
 #include "convert/conversion.h"
 #include "convert/media_framework.h"
 #include "support/media_fixture.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace tarvex {
 namespace {
@@ -168,6 +173,61 @@ TEST_F(AudioTrackTest, AStreamThatIsNoAudioTrackIsRefused) {
     request.input = "a.mkv";
     EXPECT_EQ(ConversionMessage({ConversionResult::NoSuchAudioTrack, {}}, request),
               "a.mkv has no such audio track");
+}
+
+// Chapters are placed on the time line of the sound converted by default: a second track that
+// starts a few milliseconds earlier (Opus, whose codec delay Matroska writes as a negative start)
+// moves neither the chapters nor their files.
+TEST_F(AudioTrackTest, ChaptersLieOnTheTimeLineOfTheConvertedTrack) {
+    const std::string film = Media("two-tracks-chapters.mka");
+    const std::string metadata = film + ".chapters.txt";
+    std::ofstream(metadata) << ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\n"
+                               "title=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=3000\n"
+                               "title=Two\n";
+    test::Ffmpeg({"-f",
+                  "lavfi",
+                  "-i",
+                  "anoisesrc=d=3:r=44100:a=0.3",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "anoisesrc=d=3:r=48000:a=0.3:s=5",
+                  "-i",
+                  metadata,
+                  "-map",
+                  "0",
+                  "-map",
+                  "1",
+                  "-map_chapters",
+                  "2",
+                  "-c:a:0",
+                  "flac",
+                  "-c:a:1",
+                  "libopus",
+                  "-disposition:a:1",
+                  "0",
+                  film});
+    // Where each track starts in the container's time, as FFmpeg reads it.
+    AVFormatContext* context = nullptr;
+    ASSERT_EQ(avformat_open_input(&context, film.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(context, nullptr), 0);
+    ASSERT_EQ(context->nb_streams, 2u);
+    const auto startOf = [&](int index) {
+        const AVStream* stream = context->streams[index];
+        return av_rescale_q(stream->start_time, stream->time_base, {1, kUnitsPerSecond});
+    };
+    const MediaTime flacStart = startOf(0);
+    const MediaTime opusStart = startOf(1);
+    avformat_close_input(&context);
+    ASSERT_LT(opusStart, flacStart) << "the case needs the other track to start earlier";
+
+    MediaProbe probe;
+    ASSERT_EQ(ProbeMedia(film, probe).result, ConversionResult::Done);
+    ASSERT_EQ(probe.defaultStreamIndex, 0);
+    ASSERT_EQ(probe.chapters.size(), 2u);
+    EXPECT_EQ(probe.chapters[0].start, 0);
+    EXPECT_EQ(probe.chapters[1].start, kUnitsPerSecond * 3 / 2 - flacStart);
+    EXPECT_EQ(probe.chapters[1].end, kUnitsPerSecond * 3 - flacStart);
 }
 
 }  // namespace

@@ -860,6 +860,58 @@ TEST_F(CliTest, SourceCutWhileReadSaysItEndedEarlyWithStatus3) {
     EXPECT_LT(wav.dataSize, 1800u * 16000);
 }
 
+// A whole file holds every sample the decode delivers: lengths that no microsecond states
+// (63,010 frames at 48 kHz is 1.31270833 s) and streams without a stated length (ADTS) lose none
+// to a rounded duration, lossy or not.
+TEST_F(CliTest, WholeFilesHoldEverySampleOfTheDecode) {
+    const struct {
+        const char* file;
+        const char* rate;
+        std::vector<std::string> encode;
+    } rows[] = {
+        {"odd.wav", "48000", {"-c:a", "pcm_s16le"}},
+        {"odd.aiff", "44100", {"-c:a", "pcm_s16be"}},
+        {"odd.caf", "22050", {"-c:a", "pcm_s16le"}},
+        {"odd.flac", "44100", {"-c:a", "flac"}},
+        {"odd.wv", "48000", {"-c:a", "wavpack"}},
+        {"odd.ogg", "44100", {"-c:a", "libvorbis"}},
+        {"odd.aac", "44100", {"-c:a", "aac", "-f", "adts"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string input = dir_ / row.file;
+        std::vector<std::string> make = {"-f",  "lavfi",
+                                         "-i",  std::string("anoisesrc=a=0.3:d=3:r=") + row.rate,
+                                         "-af", "atrim=end_sample=63010"};
+        make.insert(make.end(), row.encode.begin(), row.encode.end());
+        make.push_back(input);
+        test::Ffmpeg(make);
+        const std::string out = dir_ / "whole.wav";
+        const Outcome run = Convert({"--bits", "16", input, out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto decoded = test::DecodeWithFfmpeg(input);
+        EXPECT_TRUE(test::ReadWav(out).data == decoded)
+            << test::ReadWav(out).data.size() << " bytes, the decode has " << decoded.size();
+    }
+}
+
+// A WAV file shorter than its header says was cut short, by however little: its header counts
+// the bytes, and FFmpeg, finding fewer, only estimates the length.
+TEST_F(CliTest, WavFileShorterThanItsHeaderSaysEndsWithStatus3) {
+    const std::string whole = dir_ / "whole.wav";
+    test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=a=0.3:d=4:r=44100", "-c:a", "pcm_s16le", whole});
+    for (const std::uintmax_t cut : {std::uintmax_t{4}, std::filesystem::file_size(whole) / 2}) {
+        SCOPED_TRACE(cut);
+        const std::string input = dir_ / "cut.wav";
+        std::filesystem::copy_file(whole, input, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(input, std::filesystem::file_size(whole) - cut);
+        const Outcome run = Convert({input, dir_ / "out.wav"});
+        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_NE(run.err.find("before its stated length"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Convert({whole, dir_ / "out.wav"}).status, 0);
+}
+
 // A folder made read-only during a conversion: the finished file cannot take the output's place
 // nor be removed, and the message says where it is. Run as an ordinary user, whom the folder's
 // mode binds.

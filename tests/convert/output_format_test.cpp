@@ -141,9 +141,9 @@ TEST_F(MediaFormatTest, EachSourceAndChoiceGivesTheHeaderAndSamplesOfFfmpegAtTha
         decode.push_back(raw);
         test::Ffmpeg(decode);
         const auto reference = test::ReadFileBytes(raw);
-        // Two seconds, as the container states them; ffmpeg decodes a lossy stream's padding too.
-        const std::size_t twoSeconds = std::size_t{2} * c.rate * wav.blockAlign;
-        EXPECT_EQ(wav.data.size(), std::min(twoSeconds, reference.size()));
+        // The whole file: every sample the decode delivers, a lossy stream's end padding
+        // included, as ffmpeg's decode has them; never cut at the container's rounded duration.
+        EXPECT_EQ(wav.data.size(), reference.size());
         ASSERT_LE(wav.data.size(), reference.size());
         EXPECT_TRUE(std::equal(wav.data.begin(), wav.data.end(), reference.begin()))
             << "the samples differ from ffmpeg's at that format";

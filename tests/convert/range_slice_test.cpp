@@ -194,6 +194,51 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
     }
 }
 
+// Vorbis from libvorbis at 44.1 kHz, of sound whose block sizes switch often: Ogg's times after
+// a seek name the first packet of a page by its page's end, counted back with block sizes it
+// cannot know; a range taken by those times starts 448 samples early. Ranges near the end, and
+// those that run past it, are the slices of the whole decode.
+TEST(VorbisNearTheEndTest, RangesAreSlicesOfTheWholeDecode) {
+    test::TempDir dir;
+    const std::string master = dir / "master.wav";
+    const std::string left =
+        "0.35*sin(2*PI*(100*mod(t\\,7)+850*mod(t\\,7)*mod(t\\,7)))+0.2*sin(2*PI*523.25*t)+"
+        "0.1*sin(2*PI*3137*t+2*sin(2*PI*1.3*t))+0.02*(2*random(0)-1)";
+    const std::string right =
+        "0.35*sin(2*PI*(200*mod(t+3\\,5)+1100*mod(t+3\\,5)*mod(t+3\\,5)))+"
+        "0.2*sin(2*PI*659.26*t)+0.02*(2*random(0)-1)";
+    test::Ffmpeg(
+        {"-f", "lavfi", "-i", "aevalsrc=exprs='" + left + "|" + right + "':s=48000:d=30", master});
+    const std::string input = dir / "v.ogg";
+    test::Ffmpeg({"-i", master, "-ar", "44100", "-c:a", "libvorbis", "-q:a", "5", input});
+    const std::vector<std::uint8_t> whole = test::DecodeWithFfmpeg(input);
+    constexpr std::size_t kFrameBytes = 4;
+    const std::size_t wholeFrames = whole.size() / kFrameBytes;
+    ASSERT_GT(wholeFrames, 29u * 44100);
+
+    const std::pair<double, double> ranges[] = {
+        {27, 99}, {27, 30}, {26.5, 27}, {7.46, 13.86}, {29.9, 40}};
+    for (const auto& [from, to] : ranges) {
+        SCOPED_TRACE(testing::Message() << from << " s to " << to << " s");
+        const auto start = static_cast<MediaTime>(std::llround(from * kSecond));
+        const auto end = static_cast<MediaTime>(std::llround(to * kSecond));
+        std::unique_ptr<AudioSource> stream;
+        ASSERT_EQ(OpenAudioStream(input, stream, -1, nullptr, {SampleDepth::Int16}).result,
+                  ConversionResult::Done);
+        const std::string output = dir / "range.wav";
+        std::atomic<bool> stop{false};
+        QuietObserver observer;
+        ASSERT_EQ(ExtractAudio(*stream, {input, start, end, output}, stop, observer).result,
+                  ConversionResult::Done);
+        const auto part = test::ReadWav(output).data;
+        const auto first = static_cast<std::size_t>(FrameAt(start, 44100));
+        const std::size_t last = std::min<std::size_t>(wholeFrames, FrameAt(end, 44100));
+        ASSERT_EQ(part.size(), (last - first) * kFrameBytes);
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin() + first * kFrameBytes))
+            << "the range differs from the whole decode at the same times";
+    }
+}
+
 const Row kRows[] = {
     // The AAC encoder's noise substitution is off: the decoder fills such bands with random noise.
     {"AAC in MP4", "aac.mp4", 44100, {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"}},

@@ -502,8 +502,9 @@ class ProgramTest(unittest.TestCase):
         first = decoded.find(probe) // 2 - 20000
         self.assertGreater(first, 0)
         self.assertEqual(data, decoded[first * 2:first * 2 + len(data)])
-        # The end mark stays at the film's stated end, 4 s.
-        self.assertEqual(first + len(data) // 2, 4 * 44100)
+        # The end mark stays at the film's end: the file runs to the last sample of the decode
+        # (past the stated 4 s by the encoder's padding of its last frame).
+        self.assertEqual(first + len(data) // 2, len(samples))
         # The mark lies in the column where the sound was seen to start: at most a column before.
         per_column = len(samples) / len(columns)
         self.assertLessEqual(first, onset)
