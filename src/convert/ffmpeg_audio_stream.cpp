@@ -147,6 +147,12 @@ int FfmpegAudioStream::NewDecoder() {
     if (result < 0)
         return result;
     decoder_->pkt_timebase = timeBase_;
+    // AC-3 and E-AC-3 fill bands without bits with dither from a random generator that runs on
+    // across the whole stream, so that no decode but one from the start gives the same samples
+    // anywhere. Seeded from each frame's own bytes instead, the dither is a function of the
+    // place in the stream: a range is the slice of the whole after a seek too.
+    if (decoder_->priv_data != nullptr)
+        av_opt_set_int(decoder_->priv_data, "cons_noisegen", 1, 0);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // A range is a slice of the whole: for each format of the table, the audio of several ranges is
 // exactly the audio that a conversion of the whole file holds at the same times (sample k of the
-// whole at k / rate), and the whole is ffmpeg's own continuous decode of the file.
+// whole at k / rate), bit for bit, decoders with memory and dither (Opus, AC-3, MP2) included,
+// and the whole is ffmpeg's own continuous decode of the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,9 +26,6 @@ struct Row {
     const char* file;
     std::uint32_t sourceRate;
     std::vector<std::string> encode;  // ffmpeg output options
-    // The decoder adds noise of its own that depends on where decoding began (AC-3's dither,
-    // rounding carried in filter states): compare by size of the difference instead of exactly.
-    bool noisyAfterSeek = false;
     // The pictures start this long before the sound; the whole begins with that much silence.
     double leadSeconds = 0;
     double sourceSeconds = kSourceSeconds;
@@ -113,16 +111,6 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
 };
 test::TempDir* RangeSliceTest::media_ = nullptr;
 
-// Mean square of a - b over that of b, for the first n values of each.
-double RelativeError(const std::int16_t* a, const std::int16_t* b, std::size_t n) {
-    double diff = 0, signal = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        diff += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
-        signal += double(b[i]) * b[i];
-    }
-    return signal > 0 ? diff / signal : diff;
-}
-
 TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
     const Row& row = GetParam();
     const std::string input = Make(row);
@@ -178,19 +166,8 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
         previousEnd = range.end;
         previousStop = first + frames;
         const std::int16_t* slice = whole.data() + first * channels;
-        if (!row.noisyAfterSeek) {
-            EXPECT_EQ(std::memcmp(part.data(), slice, part.size() * 2), 0)
-                << "the range differs from the whole at the same times";
-            continue;
-        }
-        // The decoder's own noise stays far below what a shift by one sample gives.
-        const std::size_t n = part.size() - channels;
-        const double error = RelativeError(part.data(), slice, n);
-        const double early = RelativeError(part.data() + channels, slice, n);
-        const double late = RelativeError(part.data(), slice + channels, n);
-        EXPECT_LT(error, std::min(early, late) / 10)
-            << "error " << error << ", one sample early " << early << ", late " << late;
-        RecordProperty("error", std::to_string(error));
+        EXPECT_EQ(std::memcmp(part.data(), slice, part.size() * 2), 0)
+            << "the range differs from the whole at the same times";
     }
 }
 
@@ -248,8 +225,8 @@ const Row kRows[] = {
      {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0", "-f", "adts"}},
     {"MP3 CBR", "cbr.mp3", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
     {"MP3 VBR with a LAME tag", "vbr.mp3", 44100, {"-c:a", "libmp3lame", "-q:a", "2"}},
-    {"Opus in Ogg", "ogg.opus", 48000, {"-c:a", "libopus", "-b:a", "128k"}, true},
-    {"Opus in WebM", "opus.webm", 48000, {"-c:a", "libopus", "-b:a", "128k"}, true},
+    {"Opus in Ogg", "ogg.opus", 48000, {"-c:a", "libopus", "-b:a", "128k"}},
+    {"Opus in WebM", "opus.webm", 48000, {"-c:a", "libopus", "-b:a", "128k"}},
     {"Vorbis in Ogg", "vorbis.ogg", 44100, {"-c:a", "libvorbis", "-q:a", "5"}},
     {"Vorbis in WebM", "vorbis.webm", 44100, {"-c:a", "libvorbis", "-q:a", "5"}},
     {"FLAC", "noise.flac", 44100, {"-c:a", "flac"}},
@@ -258,17 +235,15 @@ const Row kRows[] = {
      "surround.ac3",
      48000,
      {"-af", "pan=5.1|c0=c0|c1=c1|c2=0.5*c0|c3=0.2*c1|c4=0.6*c0|c5=0.6*c1", "-c:a", "ac3", "-b:a",
-      "640k"},
-     true},
+      "640k"}},
     {"E-AC-3 5.1",
      "surround.eac3",
      48000,
      {"-af", "pan=5.1|c0=c0|c1=c1|c2=0.5*c0|c3=0.2*c1|c4=0.6*c0|c5=0.6*c1", "-c:a", "eac3", "-b:a",
-      "640k"},
-     true},
+      "640k"}},
     {"DTS", "noise.dts", 48000, {"-c:a", "dca", "-strict", "-2"}},
-    {"MP2 in MPEG-PS", "mp2.mpg", 48000, {"-c:a", "mp2", "-b:a", "256k", "-f", "vob"}, true},
-    {"MP2 in MPEG-TS", "mp2.ts", 48000, {"-c:a", "mp2", "-b:a", "256k"}, true},
+    {"MP2 in MPEG-PS", "mp2.mpg", 48000, {"-c:a", "mp2", "-b:a", "256k", "-f", "vob"}},
+    {"MP2 in MPEG-TS", "mp2.ts", 48000, {"-c:a", "mp2", "-b:a", "256k"}},
     {"WMA v2", "noise.wma", 44100, {"-c:a", "wmav2", "-b:a", "128k"}},
     {"PCM in AVI", "pcm.avi", 44100, {"-c:a", "pcm_s16le"}},
     {"AAC in Matroska", "aac.mka", 44100, {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"}},
@@ -283,16 +258,15 @@ const Row kRows[] = {
      "ac3.mkv",
      48000,
      {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "ac3", "-b:a", "192k"},
-     true,
      0.3},
-    {"E-AC-3 in Matroska", "eac3.mka", 48000, {"-c:a", "eac3", "-b:a", "192k"}, true},
+    {"E-AC-3 in Matroska", "eac3.mka", 48000, {"-c:a", "eac3", "-b:a", "192k"}},
     {"FLAC in Matroska", "flac.mka", 44100, {"-c:a", "flac"}},
     {"MP3 in Matroska", "mp3.mka", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
     {"AAC in FLV", "aac.flv", 44100, {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"}},
     {"MP3 in FLV", "mp3.flv", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
     {"MP3 in AVI", "mp3.avi", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
-    {"AC-3 in AVI", "ac3.avi", 48000, {"-c:a", "ac3", "-b:a", "192k"}, true},
-    {"Vorbis in Ogg, 30 s", "long.ogg", 44100, {"-c:a", "libvorbis", "-q:a", "5"}, false, 0, 30},
+    {"AC-3 in AVI", "ac3.avi", 48000, {"-c:a", "ac3", "-b:a", "192k"}},
+    {"Vorbis in Ogg, 30 s", "long.ogg", 44100, {"-c:a", "libvorbis", "-q:a", "5"}, 0, 30},
     {"PCM in MOV", "pcm.mov", 44100, {"-c:a", "pcm_s16le"}},
     {"PCM in Matroska", "pcm.mkv", 44100, {"-c:a", "pcm_s16le"}},
     {"FLAC 96 kHz 24-bit", "hires.flac", 96000, {"-c:a", "flac", "-sample_fmt", "s32"}},
@@ -300,7 +274,6 @@ const Row kRows[] = {
      "late.ts",
      48000,
      {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "mp2", "-b:a", "256k"},
-     true,
      0.5},
 };
 INSTANTIATE_TEST_SUITE_P(Formats, RangeSliceTest, testing::ValuesIn(kRows), Name);

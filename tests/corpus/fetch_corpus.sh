@@ -19,7 +19,7 @@ packages=(
     deepin-sound-theme          # WAV
     libsdl2-tests               # MS ADPCM WAV
     python-pygame-doc           # 8-bit WAV, MS ADPCM, MP3, Vorbis, MPEG
-    python3-scipy               # WAV of odd depths, WAVE_FORMAT_EXTENSIBLE, float, a cut-short one
+    python3-scipy:30            # WAV of odd depths, WAVE_FORMAT_EXTENSIBLE, float, a cut-short one
     libpython3.11-testsuite     # AIFF, AIFF-C (u-law, A-law), Sun AU, VOC, 8SVX
     asterisk-core-sounds-en-wav # telephony prompts: 8 kHz WAV
     asterisk-core-sounds-en-gsm #   raw GSM 06.10
@@ -51,8 +51,8 @@ packages=(
     gourmand                    # Ogg Opus
     renpy-thequestion           # Ogg Opus
 )
-# At most this many files of one package with one extension, so that a game's hundreds of
-# sounds do not crowd out the rarer kinds.
+# At most this many files of one package with one extension (NAME:COUNT above sets another), so
+# that a game's hundreds of sounds do not crowd out the rarer kinds.
 per_kind=10
 # Longer files add minutes to the run and no kind of sound that the shorter ones lack.
 max_seconds=300
@@ -63,9 +63,10 @@ debs=$cache/debs
 mkdir -p "$tree" "$debs" || exit 1
 
 have=()
-for p in "${packages[@]}"; do
+for entry in "${packages[@]}"; do
+    p=${entry%%:*}
     if [ -e "$tree/$p/.unpacked" ]; then
-        have+=("$p")
+        have+=("$entry")
         continue
     fi
     if ! apt-cache show --no-all-versions "$p" > /dev/null 2>&1; then
@@ -88,7 +89,7 @@ for p in "${packages[@]}"; do
     mv "$tree/$p.part" "$tree/$p" && touch "$tree/$p/.unpacked"
     # The unpacked tree is what is kept; the package itself would only double the space.
     rm -f "$debs/${p}"_*.deb
-    have+=("$p")
+    have+=("$entry")
 done
 
 if [ ${#have[@]} -eq 0 ]; then
@@ -117,14 +118,17 @@ has_short_audio() {
 
 declare -A seen
 : > "$list.part"
-for p in "${have[@]}"; do
+for entry in "${have[@]}"; do
+    p=${entry%%:*}
+    cap=$per_kind
+    [ "$p" = "$entry" ] || cap=${entry#*:}
     declare -A taken=()
     # A fixed shuffle (by the hash of each name) rather than the sorted order, so that the files
     # taken of a kind come from all over the package and not from the first folder alone.
     while IFS= read -r f; do
         ext=${f##*.}
         ext=${ext,,}
-        [ "${taken[$ext]:-0}" -lt "$per_kind" ] || continue
+        [ "${taken[$ext]:-0}" -lt "$cap" ] || continue
         sum=$(md5sum < "$f" | cut -c1-32)
         [ -z "${seen[$sum]:-}" ] || continue
         seen[$sum]=1

@@ -189,7 +189,9 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
 
 std::vector<std::uint8_t> DecodeWithFfmpeg(const std::string& path) {
     const std::string raw = path + ".reference.raw";
-    Ffmpeg({"-i", path, "-vn", "-f", "s16le", "-c:a", "pcm_s16le", raw});
+    // AC-3's dither seeded from each frame, as the conversion decodes it (the option is ignored by
+    // every other decoder).
+    Ffmpeg({"-cons_noisegen", "1", "-i", path, "-vn", "-f", "s16le", "-c:a", "pcm_s16le", raw});
     auto bytes = ReadFileBytes(raw);
     std::filesystem::remove(raw);
     return bytes;
