@@ -63,6 +63,10 @@ avi ac3.avi 48000 -c:a ac3 -b:a 192k
 # samples before the mark are counted packet by packet, which reads the file up to the mark.
 [ -f vorbis-film.mkv ] || ffmpeg -nostdin -v error -y -stream_loop -1 -i film-loop.mkv \
     -i vorbis.webm -map 0:v -map 1:a -c copy -t 3600 vorbis-film.mkv
+# Most Matroska files are made from an MP4 by a copy of its streams: H.264 with AAC whose priming
+# frame the MP4's edit list had hidden.
+make aac.mp4 3600 loop.mkv 44100 "${aac[@]}"
+[ -f remux.mkv ] || ffmpeg -nostdin -v error -y -i aac.mp4 -c copy remux.mkv
 [ "${MAKE_ONLY:-0}" = 1 ] && exit 0
 
 late() {  # late FILE START END
@@ -72,7 +76,7 @@ late() {  # late FILE START END
         -n "ffmpeg $file $start-$end" \
         "ffmpeg -nostdin -v error -y -ss $start -to $end -i $file -vn -c:a pcm_s16le out-ffmpeg.wav"
 }
-for file in aac.mkv ac3.mkv eac3.mkv opus.webm vorbis.webm flac.mkv mp3.mkv wma.wma aac.flv \
+for file in aac.mkv remux.mkv ac3.mkv eac3.mkv opus.webm vorbis.webm flac.mkv mp3.mkv wma.wma aac.flv \
     mp3.avi ac3.avi; do
     [ -f "$file" ] && late "$file" 3540 3600
 done
