@@ -223,12 +223,14 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
     int result = avformat_seek_file(formatContext_.get(), streamIndex_, INT64_MIN, first, first, 0);
     if (result < 0)
         return result;
+    // The old decoder is gone from here on: without a new one the stream can only fail.
     result = NewDecoder();
-    if (result < 0)
+    if (result >= 0)
+        result = avcodec_open2(decoder_.get(), codec_, nullptr);
+    if (result < 0) {
+        failure_ = result;
         return result;
-    result = avcodec_open2(decoder_.get(), codec_, nullptr);
-    if (result < 0)
-        return result;
+    }
     resampler_.reset();
     pending_.Clear();
     positionKnown_ = false;

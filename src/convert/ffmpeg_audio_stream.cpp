@@ -220,8 +220,9 @@ std::optional<StreamError> FfmpegAudioStream::Produce() {
 // before the start mark), AVERROR(EAGAIN) when the decoder needs a packet, AVERROR_EOF at its end.
 int FfmpegAudioStream::ReceiveFromDecoder() {
     int result = avcodec_receive_frame(decoder_.get(), frame_.get());
+    // A damaged frame is skipped; a decoder that cannot decode at all (EINVAL: not open) fails.
     while (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF &&
-           result != AVERROR(ENOMEM)) {
+           result != AVERROR(ENOMEM) && result != AVERROR(EINVAL)) {
         ++decodeErrors_;  // a damaged frame is skipped, as players do
         result = avcodec_receive_frame(decoder_.get(), frame_.get());
     }

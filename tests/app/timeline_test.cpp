@@ -3,6 +3,8 @@
 // in place, the selection plays to its end mark, and closing stops the waveform's worker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -82,8 +84,11 @@ class TimelineTest : public testing::Test {
         prompts_.openAnswers.push_back(QString::fromStdString(path));
         QSignalSpy finished(&timeline_->Loader(), &WaveformLoader::finished);
         OpenThroughCommand();
+        // The open started this file's computation; its report is the last one when it ends (an
+        // earlier file's may have come while the open ran).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !timeline_->Loader().IsRunning(); }, 60000));
         ASSERT_TRUE(test::WaitForEmissions(finished));
-        ASSERT_TRUE(finished.at(0).at(0).toBool());
+        ASSERT_TRUE(finished.last().at(0).toBool());
     }
 
     QPoint InWindow(QWidget* widget, QPoint point) const {
@@ -387,9 +392,15 @@ TEST_F(TimelineTest, CloseAndAnotherOpenStopTheWaveformsWorker) {
     prompts_.openAnswers.push_back(QString::fromStdString(Media("alternating.flac")));
     QSignalSpy finished(&loader, &WaveformLoader::finished);
     OpenThroughCommand();
-    ASSERT_TRUE(test::WaitForEmissions(finished));  // a replaced computation reports nothing
-    EXPECT_EQ(loader.Peaks().FramesCovered(), 4 * kRate) << "only the last file's peaks";
-    EXPECT_FALSE(loader.HasWorker());
+    // The first file's computation may have ended (and said so) before the second open: what
+    // counts is the state the loader ends in, the second file's peaks alone, with no worker.
+    const auto secondFileDone = [&] {
+        return !loader.HasWorker() && loader.Peaks().FramesCovered() == 4 * kRate;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(secondFileDone, 60000))
+        << loader.Peaks().FramesCovered() << " frames covered";
+    EXPECT_TRUE(std::any_of(finished.begin(), finished.end(),
+                            [](const QList<QVariant>& report) { return report.at(0).toBool(); }));
 
     prompts_.openAnswers.push_back(QString::fromStdString(Media("long.flac")));
     OpenThroughCommand();
