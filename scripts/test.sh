@@ -38,7 +38,8 @@ run-clang-tidy -quiet -p build-test -j"$jobs" "$PWD/(src|tests|bench)/.*\.cpp$" 
     { grep -E "error:" -A3 build-test/clang-tidy.log; echo "clang-tidy: names out of style"; exit 1; }
 
 # The fuzz targets carry their own sanitizers; the sanitizer builds leave them out, and the tests
-# labelled "large" (gigabytes written and read back, the same code as in the plain run).
+# labelled "large" (gigabytes written and read back, the same code as in the plain run) and
+# "corpus" (real files against ffmpeg's decode: the same conversion core as in the plain run).
 build build-asan -DTARVEX_SANITIZE=ON -DTARVEX_FUZZ=OFF
 # The preload keeps libraries loaded to the end, so that the leak report names them (see
 # keep_loaded.c); with it first in the list, ASan must not insist on coming first itself.
@@ -46,7 +47,7 @@ LD_PRELOAD=$PWD/build-asan/tests/sanitizers/libkeep_loaded.so \
     ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
     LSAN_OPTIONS=suppressions=$sanitizers/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_tests build-asan -LE large
+    run_tests build-asan -LE 'large|corpus'
 
 build build-tsan -DTARVEX_TSAN=ON -DTARVEX_FUZZ=OFF
 # Every report goes to a file; tsan_reports.py then fails the run on any report about an access by

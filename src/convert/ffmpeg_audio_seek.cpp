@@ -217,12 +217,26 @@ void FfmpegAudioStream::HoldAgain(const ProofWindow& window, std::int64_t mark) 
     pending_.Hold(mark, frames);
 }
 
-// Decodes again from the first packet with a new decoder, in the state of a decode from the start.
+// Decodes again from the first packet with a new demuxer and decoder, in the state of the decode
+// from the start. A seek back to the first time would not do: where the times are out of order
+// (a file cut and joined) it lands elsewhere, and Ogg gives its first packets other times after
+// a seek.
 int FfmpegAudioStream::RestartFromTheBeginning() {
-    const std::int64_t first = firstPacketPts_ != AV_NOPTS_VALUE ? firstPacketPts_ : originPts_;
-    int result = avformat_seek_file(formatContext_.get(), streamIndex_, INT64_MIN, first, first, 0);
-    if (result < 0)
-        return result;
+    // A pipe cannot be opened again (nor gone back in).
+    const AVIOContext* io = formatContext_->pb;
+    if (io == nullptr || (io->seekable & AVIO_SEEKABLE_NORMAL) == 0)
+        return AVERROR(ESPIPE);
+    FormatContextPtr reopened;
+    int result = OpenInput(path_, reopened, stop_);
+    if (result < 0 || static_cast<unsigned>(streamIndex_) >= reopened->nb_streams) {
+        failure_ = result < 0 ? result : AVERROR_INVALIDDATA;
+        return std::get<int>(*failure_);
+    }
+    for (unsigned i = 0; i < reopened->nb_streams; ++i) {
+        if (static_cast<int>(i) != streamIndex_)
+            reopened->streams[i]->discard = AVDISCARD_ALL;
+    }
+    formatContext_ = std::move(reopened);
     // The old decoder is gone from here on: without a new one the stream can only fail.
     result = NewDecoder();
     if (result >= 0)
@@ -234,6 +248,7 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
     resampler_.reset();
     pending_.Clear();
     positionKnown_ = false;
+    placeFirstAtStart_ = true;
     placeByTime_ = false;
     placeByGrid_ = false;
     placeByIndex_ = false;
@@ -408,6 +423,15 @@ void FfmpegAudioStream::PlaceFrame() {
             originPts_ = video != AV_NOPTS_VALUE && video < pts ? video : pts;
             nextSample_ = SampleAt(pts);
         }
+        firstFrameSample_ = nextSample_;
+        positionKnown_ = true;
+        return;
+    }
+    // A decode from the start again begins where the first one did, whatever time the demuxer
+    // gives its first frame after the seek back (Ogg's is the page's end counted back).
+    if (placeFirstAtStart_) {
+        placeFirstAtStart_ = false;
+        nextSample_ = firstFrameSample_;
         positionKnown_ = true;
         return;
     }

@@ -30,6 +30,29 @@ bool RendersOnSeek(const AVInputFormat& format) {
     return name == "libopenmpt" || name == "libmodplug" || name == "libgme";
 }
 
+// ADPCM and the speech codecs: their times after a seek are derived from block sizes the
+// demuxer guesses (MS ADPCM in WAV lands a few samples off), their state outlasts any pre-roll
+// by a sample here and there (AMR), and they decode at hundreds of times real time, so that a
+// decode from the start costs little even for an hour.
+bool CheapFromTheStart(AVCodecID codec) {
+    if (codec >= AV_CODEC_ID_ADPCM_IMA_QT && codec < AV_CODEC_ID_AMR_NB)
+        return true;
+    switch (codec) {
+        case AV_CODEC_ID_AMR_NB:
+        case AV_CODEC_ID_AMR_WB:
+        case AV_CODEC_ID_GSM:
+        case AV_CODEC_ID_GSM_MS:
+        case AV_CODEC_ID_QCELP:
+        case AV_CODEC_ID_G723_1:
+        case AV_CODEC_ID_G729:
+        case AV_CODEC_ID_EVRC:
+        case AV_CODEC_ID_ILBC:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 FfmpegAudioStream::~FfmpegAudioStream() {
@@ -112,7 +135,7 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
     indexPossible_ = coarseTimes_;
     const AVCodecID codecId = stream->codecpar->codec_id;
     proveJumps_ = codecId < AV_CODEC_ID_FIRST_AUDIO || codecId >= AV_CODEC_ID_ADPCM_IMA_QT;
-    alwaysFromTheStart_ = RendersOnSeek(*fc->iformat);
+    alwaysFromTheStart_ = RendersOnSeek(*fc->iformat) || CheapFromTheStart(codecId);
     path_ = path;
     stop_ = stop;
     if (stream->codecpar->seek_preroll > 0) {
@@ -248,8 +271,6 @@ int FfmpegAudioStream::FeedDecoder() {
             av_packet_unref(packet_.get());
             continue;
         }
-        if (!originKnown_ && firstPacketPts_ == AV_NOPTS_VALUE)
-            firstPacketPts_ = packet_->pts;
         if (jumped_ && landing_ == AV_NOPTS_VALUE)
             landing_ = packet_->pos >= 0 ? packet_->pos : packet_->dts;
         const int result = avcodec_send_packet(decoder_.get(), packet_.get());

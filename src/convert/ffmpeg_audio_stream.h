@@ -108,7 +108,6 @@ class FfmpegAudioStream final : public AudioSource {
     // (codec delay, encoder priming) and a container's negative start times are not part of it.
     bool originKnown_ = false;
     std::int64_t originPts_ = 0;  // stream time of media position 0
-    std::int64_t firstPacketPts_ = AV_NOPTS_VALUE;
     // The stream's times are coarser than a sample (Matroska and ASF count milliseconds), so a
     // time read after a seek cannot name the sample it stands for by itself: a mark is reached by
     // a seek placed on the frame grid or by the sample index, else by decoding on from the start,
@@ -161,6 +160,10 @@ class FfmpegAudioStream final : public AudioSource {
     bool placeByTime_ = false;
     // The decode runs on from the start of the file and nothing has been handed out yet.
     bool fromTheStart_ = true;
+    // Where the first frame of the decode from the start lies, and that the next frame is the
+    // first of a decode from the start again.
+    std::int64_t firstFrameSample_ = 0;
+    bool placeFirstAtStart_ = false;
     std::int64_t nextSample_ = 0;
 
     bool inputEnded_ = false;

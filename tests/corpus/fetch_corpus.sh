@@ -63,10 +63,15 @@ debs=$cache/debs
 mkdir -p "$tree" "$debs" || exit 1
 
 have=()
+unreachable=()
 for entry in "${packages[@]}"; do
     p=${entry%%:*}
     if [ -e "$tree/$p/.unpacked" ]; then
         have+=("$entry")
+        continue
+    fi
+    if [ ${#unreachable[@]} -gt 0 ]; then
+        unreachable+=("$p")
         continue
     fi
     if ! apt-cache show --no-all-versions "$p" > /dev/null 2>&1; then
@@ -74,9 +79,17 @@ for entry in "${packages[@]}"; do
         continue
     fi
     rm -f "$debs/${p}"_*.deb
-    # Run as root, apt hands the download to its _apt user, who may not write in CACHE_DIR.
-    if ! (cd "$debs" && apt-get download -qq -o APT::Sandbox::User=root "$p" > /dev/null 2>&1); then
-        echo "corpus: $p could not be downloaded; left out"
+    # Run as root, apt hands the download to its _apt user, who may not write in CACHE_DIR. The
+    # time-out keeps an archive out of reach from costing minutes per package.
+    if ! error=$(cd "$debs" && apt-get download -qq -o APT::Sandbox::User=root -o Acquire::Retries=0 \
+                     -o Acquire::http::Timeout=20 -o Acquire::https::Timeout=20 "$p" 2>&1 > /dev/null); then
+        if grep -q '404' <<< "$error"; then
+            echo "corpus: $p is no longer served by the archive; left out"
+        else
+            # Not this package but the archive: the others would fail the same way.
+            echo "corpus: Debian's archive cannot be reached ($(grep -m1 '^E:' <<< "$error" || echo "$error" | head -1))"
+            unreachable+=("$p")
+        fi
         continue
     fi
     rm -rf "$tree/$p.part"
@@ -92,6 +105,9 @@ for entry in "${packages[@]}"; do
     have+=("$entry")
 done
 
+if [ ${#unreachable[@]} -gt 0 ]; then
+    echo "corpus: left out for now, not fetched: ${unreachable[*]}"
+fi
 if [ ${#have[@]} -eq 0 ]; then
     echo "corpus: no package could be had from Debian's archive (no network, or no apt lists); skipped"
     exit 77
