@@ -145,7 +145,8 @@ class FfmpegAudioStream final : public AudioSource {
     // sample stands at its own bytes.
     bool proveJumps_ = true;
     // Renderers whose output after a seek differs from the continuous render (tracker modules)
-    // and cheap decoders whose times after a seek cannot be trusted are decoded from the start.
+    // and codecs whose samples after a seek only a decode from the start gives (ADPCM, speech,
+    // and the random noise of AAC and WMA) are decoded from the start.
     bool alwaysFromTheStart_ = false;
 
     // Converted samples not yet handed out, and the silence before them; its mark is the first

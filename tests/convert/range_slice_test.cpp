@@ -219,6 +219,8 @@ TEST(VorbisNearTheEndTest, RangesAreSlicesOfTheWholeDecode) {
 const Row kRows[] = {
     // The AAC encoder's noise substitution is off: the decoder fills such bands with random noise.
     {"AAC in MP4", "aac.mp4", 44100, {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"}},
+    // Decoded from the start for every range.
+    {"MS ADPCM in WAV", "adpcm.wav", 44100, {"-c:a", "adpcm_ms"}},
     {"AAC in ADTS",
      "aac.aac",
      44100,
