@@ -177,9 +177,18 @@ void MainWindow::InitializeControls() {
     ApplyLanguageAndLayout();
 }
 
+// A running conversion keeps its Stop button whatever happens to the open file: closing the
+// file or opening another must not leave a conversion that cannot be stopped.
 void MainWindow::DisableMediaControls() {
-    for (int id : kMediaControls)
-        FindControl(this, id)->setEnabled(false);
+    const bool running = conversion_->CurrentState() == ConversionController::State::Running;
+    for (int id : kMediaControls) {
+        if (id != IDC_BUTTON_CONVERT || !running)
+            FindControl(this, id)->setEnabled(false);
+    }
+}
+
+bool MainWindow::MediaCommandsAvailable() const {
+    return session_->CurrentState() == MediaSession::State::Open;
 }
 
 void MainWindow::EnableMediaControls() {
@@ -439,6 +448,7 @@ void MainWindow::OnConvert() {
         case ConversionController::State::Running:
             conversion_->RequestStop();
             SetConvertCaption(false);
+            FindControl(this, IDC_BUTTON_CONVERT)->setEnabled(MediaCommandsAvailable());
             return;
         case ConversionController::State::Stopping:
             // The stopped job is still finishing its file; start once it has.
@@ -491,6 +501,7 @@ void MainWindow::OnConversionFinished(ConversionResult result) {
     progress_->setValue(0);
     ShowProgressInTitle(-1);
     SetConvertCaption(false);
+    FindControl(this, IDC_BUTTON_CONVERT)->setEnabled(MediaCommandsAvailable());
     // Where nothing took the old file's place, it comes back from the trash.
     if (!QFileInfo::exists(convertingTo_))
         RestoreFromTrash(trashedOutput_, convertingTo_);

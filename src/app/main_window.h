@@ -125,6 +125,8 @@ class MainWindow : public QDialog {
     void ShowOpenedFile();
     void ShowOpenFailure(const QString& path, MediaSession::OpenFailure failure);
     void ShowClosed();
+    // A file is open and answered: the commands on it can run.
+    bool MediaCommandsAvailable() const;
     void ShowPosition();
     void ShowMarks();
     void SetInfoLine(const QString& text);

@@ -489,6 +489,40 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     EXPECT_LT(wav.dataSize, 10800u * 16000);
 }
 
+// Closing the file, or opening one that takes long to answer, while a conversion runs leaves
+// its Stop button at hand; once the conversion has ended, the button goes grey with the rest.
+TEST_F(MainWindowTest, StopStaysAtHandWhenTheFileClosesOrAnotherOpensMeanwhile) {
+    const std::string fifo = dir_ / "never.flac";  // opened, it never answers
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "Close" : "Open of a file that does not answer");
+        Open(Media("long.flac"));
+        const std::string output = dir_ / (close ? "closed.wav" : "reopened.wav");
+        TypeOutput(output);
+        QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
+        Button(IDC_BUTTON_CONVERT)->click();
+        ASSERT_TRUE(WaitForProgress(progress, 1));
+        if (close) {
+            Button(IDC_BUTTON_CLOSE)->click();
+        } else {
+            prompts_.openAnswers.push_back(QString::fromStdString(fifo));
+            Button(IDC_STATIC_INPUT_FILE)->click();
+            ASSERT_EQ(window_->Session().CurrentState(), MediaSession::State::Opening);
+        }
+        EXPECT_FALSE(Button(IDC_BUTTON_PLAY)->isEnabled());
+        ASSERT_TRUE(Button(IDC_BUTTON_CONVERT)->isEnabled());
+        EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
+        Button(IDC_BUTTON_CONVERT)->click();
+        EXPECT_FALSE(Button(IDC_BUTTON_CONVERT)->isEnabled())
+            << "no file to convert after the stop";
+        ASSERT_TRUE(WaitForConversion());
+        EXPECT_FALSE(Button(IDC_BUTTON_CONVERT)->isEnabled());
+        EXPECT_FALSE(window_->IsConverting());
+        test::ExpectConsistentHeader(test::ReadWav(output));
+        Button(IDC_BUTTON_CLOSE)->click();  // drops the opening that never answers
+    }
+}
+
 TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     Open(Media("long.flac"));
     TypeOutput(dir_ / "twice.wav");
