@@ -111,15 +111,22 @@ std::optional<PreparedBatch> PrepareChapterBatch(QWidget* window, const MediaSes
         return std::nullopt;
     settings.SetChapterFolder(batch.folder);
     const std::vector<std::string> names = ChapterFileNames(chapters);
+    // The question names a file that is not a WAV file when there is one (a text under a chapter's
+    // name, or a link to one), else the first file it would replace.
     QString existing;
+    QString foreign;
     for (std::size_t i = 0; i < chapters.size(); ++i) {
         const QString path = batch.folder + "/" + QString::fromStdString(names[i]);
         if (existing.isEmpty() && FileExists(path))
             existing = path;
+        if (foreign.isEmpty() && HoldsOtherThanWav(LocalPath(path)))
+            foreign = path;
         batch.items.push_back({chapters[i].start, chapters[i].end, LocalPath(path),
                                chapters[i].end >= session.Duration()});
     }
-    // One question for the batch, about the first file it would replace.
+    if (!foreign.isEmpty())
+        existing = foreign;
+    // One question for the batch; its default answer is No where a file is not a WAV file.
     if (!existing.isEmpty() &&
         !Prompts().AskYesNo(window,
                             existing + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST),

@@ -179,6 +179,7 @@ ConversionRequest BatchFileRequest(const ConversionRequest& base, const BatchIte
     request.start = item.start;
     request.end = item.end;
     request.toTheEnd = item.toTheEnd;
+    request.replaceLinks = true;
     request.output = item.output;
     request.outputDescriptor = -1;  // every file of a batch is a file of its folder
     return request;

@@ -81,6 +81,9 @@ struct ConversionRequest {
     // progress and the file's layout. A stated duration is rounded (to microseconds, or to the
     // bit rate's estimate) and would cut the last samples off.
     bool toTheEnd = false;
+    // A file of a batch: a symbolic link under its name is replaced, never followed out of the
+    // batch's folder.
+    bool replaceLinks = false;
 };
 
 // How the run reports its progress. Called on the run's own thread.

@@ -91,7 +91,8 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     // start; one of unknown length keeps the plain header and stops at the limit.
     const bool roomForRf64 = request.end && budget > limits.maxDataBytes;
 
-    WavWriter writer(output, request.outputDescriptor);
+    WavWriter writer(output, request.outputDescriptor,
+                     request.replaceLinks ? OutputLink::Replace : OutputLink::Follow);
     const auto cannotWrite = [&writer, &stop] {
         // A stop ends a wait for a reader of a pipe that reads no more.
         if (writer.streams() && stop.load())

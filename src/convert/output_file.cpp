@@ -128,7 +128,8 @@ void RemoveUnfinishedFiles() {
     }
 }
 
-ReplacingFile::ReplacingFile(std::string output) : output_(std::move(output)) {}
+ReplacingFile::ReplacingFile(std::string output, OutputLink links)
+    : output_(std::move(output)), links_(links) {}
 
 ReplacingFile::~ReplacingFile() {
     Discard();
@@ -141,10 +142,14 @@ void ReplacingFile::CloseFolder() {
 }
 
 int ReplacingFile::OpenInPlace(const std::atomic<bool>* stop) {
+    // A link that is to be replaced is never written through: in place, it is refused (ELOOP).
+    const int noFollow = links_ == OutputLink::Replace ? O_NOFOLLOW : 0;
     struct stat existing {};
-    if (stat(output_.c_str(), &existing) == 0 && S_ISFIFO(existing.st_mode))
+    const int found = links_ == OutputLink::Replace ? lstat(output_.c_str(), &existing)
+                                                    : stat(output_.c_str(), &existing);
+    if (found == 0 && S_ISFIFO(existing.st_mode))
         return OpenFifo(output_, stop);
-    return open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow, 0666);
 }
 
 int ReplacingFile::Open(const std::atomic<bool>* stop) {
@@ -154,14 +159,19 @@ int ReplacingFile::Open(const std::atomic<bool>* stop) {
     // What the name leads to, links followed by the system: a FIFO or a device behind a link
     // (/dev/stdout) is written where it is.
     struct stat named {};
-    if (stat(output_.c_str(), &named) == 0) {
+    const bool replaceLink = links_ == OutputLink::Replace && lstat(output_.c_str(), &named) == 0 &&
+                             S_ISLNK(named.st_mode);
+    if (replaceLink) {
+        // The link's name gets the new file; what it pointed to stays as it was.
+    } else if ((links_ == OutputLink::Replace ? lstat(output_.c_str(), &named)
+                                              : stat(output_.c_str(), &named)) == 0) {
         if (!S_ISREG(named.st_mode))
             return OpenInPlace(stop);
     } else if (errno != ENOENT) {
         return -1;  // a link loop, a folder that may not be searched: nothing to write
     }
 
-    target_ = FollowLinks(output_);
+    target_ = links_ == OutputLink::Replace ? output_ : FollowLinks(output_);
     const fs::path target(target_);
     targetName_ = target.filename().string();
     const std::string folder =
@@ -169,7 +179,8 @@ int ReplacingFile::Open(const std::atomic<bool>* stop) {
     folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0)
         return -1;
-    oldExists_ = fstatat(folder_, targetName_.c_str(), &old_, 0) == 0;
+    // A link to be replaced has no mode to pass on: the new file gets a new file's.
+    oldExists_ = !replaceLink && fstatat(folder_, targetName_.c_str(), &old_, 0) == 0;
     if (oldExists_ && (!S_ISREG(old_.st_mode) || !MayReplace(target_, old_, folder_)))
         return OpenInPlace(stop);
 

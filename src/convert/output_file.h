@@ -9,11 +9,17 @@
 
 namespace tarvex {
 
+// What a symbolic link named as the output stands for.
+enum class OutputLink {
+    Follow,   // the file it points to is written and replaced: the output the user named
+    Replace,  // the link itself is replaced, its target left alone: a file a batch names in its
+              // folder, which must never write outside that folder
+};
+
 class ReplacingFile {
   public:
-    // `output` as the user named it; a symbolic link is followed to the file it points to, which
-    // is what gets replaced.
-    explicit ReplacingFile(std::string output);
+    // `output` as the user named it; a symbolic link as `links` says.
+    explicit ReplacingFile(std::string output, OutputLink links = OutputLink::Follow);
     ~ReplacingFile();  // discards what was not committed
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -45,7 +51,8 @@ class ReplacingFile {
     int OpenInPlace(const std::atomic<bool>* stop);
     void CloseFolder();
 
-    std::string output_;     // as given
+    std::string output_;  // as given
+    OutputLink links_;
     std::string target_;     // the output with its symbolic links followed
     int folder_ = -1;        // the target's folder, which the names below are relative to
     std::string temporary_;  // empty when writing in place

@@ -115,9 +115,10 @@ constexpr const char* kUsage =
     "  --channels C   source, 1 or 2 (mixed with FFmpeg's standard matrix)\n"
     "\n"
     "A range longer than a WAV file can hold (4 GB) is written as RF64.\n"
-    "OUTDIR is made when it does not exist; files in it with the same names are replaced.\n"
+    "OUTDIR is made when it does not exist; WAV files in it with the same names are replaced\n"
+    "(a symbolic link by the new file, never what it points to).\n"
     "  --verbose      show FFmpeg's own messages\n"
-    "  --force        replace OUTPUT also when it is not a WAV file\n"
+    "  --force        replace OUTPUT, or a file of OUTDIR, also when it is not a WAV file\n"
     "  --help         show this text\n"
     "\n"
     "Exit status: 0 done; 1 failed, OUTPUT as it was; 2 OUTPUT reached the 4 GB limit of WAV\n"
@@ -359,9 +360,21 @@ std::optional<std::string> PrepareFolder(const std::string& folder) {
 
 // Writes one file per item into `folder`; the messages name the file in hand.
 int RunBatch(const ConversionRequest& base, std::vector<BatchItem> items, const std::string& folder,
-             TerminalObserver& observer) {
+             bool force, TerminalObserver& observer) {
     if (const auto problem = PrepareFolder(folder))
         return Fail(*problem);
+    // Each file of the batch follows the rule of a single OUTPUT: one that is not a WAV file (a
+    // link to one included) is kept unless --force is given. A link is then replaced by the new
+    // file, never written through: the batch writes inside its folder only.
+    if (!force) {
+        for (const BatchItem& item : items) {
+            if (HoldsOtherThanWav(item.output)) {
+                return Fail(PrintableName(item.output) +
+                            " exists and is not a WAV file; give --force to replace it "
+                            "(nothing was written)");
+            }
+        }
+    }
     const BatchOutcome batch = RunConversionBatch(base, items, g_stopRequested, observer);
     if (batch.outcome.result == ConversionResult::Done && !StopRequested())
         observer.SetProgress(1000);
@@ -484,7 +497,7 @@ int main(int argc, char** argv) {
                              (std::filesystem::path(args.output) / names[i]).string(),
                              duration && chapters[i].end >= *duration});
         }
-        return RunBatch(request, std::move(items), args.output, observer);
+        return RunBatch(request, std::move(items), args.output, args.force, observer);
     }
     const bool intoFolder = args.ranges.size() > 1 ||
                             (!args.ranges.empty() && std::filesystem::is_directory(args.output));
@@ -514,7 +527,7 @@ int main(int argc, char** argv) {
                              (std::filesystem::path(args.output) / names[i]).string(),
                              !args.ranges[i].second.has_value()});
         }
-        return RunBatch(request, std::move(items), args.output, observer);
+        return RunBatch(request, std::move(items), args.output, args.force, observer);
     }
 
     const ConversionOutcome outcome = RunConversion(request, g_stopRequested, observer);

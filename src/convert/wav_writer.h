@@ -44,7 +44,9 @@ class WavWriter {
   public:
     // Writes the output at `path`, or with `descriptor` >= 0 to that open descriptor (standard
     // output), which `path` then only names in messages.
-    explicit WavWriter(std::string path, int descriptor = -1);
+    // A symbolic link at `path` as `links` says (OutputLink).
+    explicit WavWriter(std::string path, int descriptor = -1,
+                       OutputLink links = OutputLink::Follow);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;

@@ -731,6 +731,44 @@ TEST_F(MainWindowTest, OutputFormatMenuAndEachChapterConvertedInARow) {
     }
 }
 
+// A chapter batch into a folder whose names are taken: the one question names the file that is
+// not a WAV file (here a link to a text elsewhere) and its default answer is No; Yes replaces
+// the link by the chapter's file and leaves the text alone.
+TEST_F(MainWindowTest, EachChapterIntoTakenNamesAsksAboutTheForeignFileAndNeverWritesThroughALink) {
+    const std::string book = dir_ / "book.mka";
+    test::MakeChapteredAudio(book, {{0, 1234, "One"}, {1234, 2871, "Two"}, {2871, 4000, "Three"}},
+                             {"-f", "lavfi", "-i", "anoisesrc=d=4:r=44100:a=0.5:s=3"},
+                             {"-ac", "2", "-c:a", "pcm_s16le"});
+    Open(book);
+    const std::string folder = dir_ / "chapters";
+    std::filesystem::create_directory(folder);
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", folder + "/01 - One.wav"});
+    const std::string notes = dir_ / "notes.txt";
+    std::ofstream(notes) << "my notes\n";
+    const std::string linked = folder + "/02 - Two.wav";
+    std::filesystem::create_symlink(notes, linked);
+    prompts_.onMenu = [&](QMenu* popup) { return FindItem(popup, "Convert each chapter..."); };
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        prompts_.questions.clear();
+        prompts_.folderAnswers.push_back(QString::fromStdString(folder));
+        prompts_.yesNoAnswers = {yes};
+        QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                          QPoint(2, window_->height() - 2));
+        ASSERT_EQ(prompts_.questions.size(), 1u);
+        EXPECT_TRUE(prompts_.questions[0].text.startsWith(QString::fromStdString(linked)))
+            << prompts_.questions[0].text.toStdString();
+        EXPECT_TRUE(prompts_.questions[0].noIsDefault);
+        if (yes) {
+            ASSERT_TRUE(WaitForConversion());
+        }
+        EXPECT_EQ(std::filesystem::is_symlink(linked), !yes);
+        std::ifstream text(notes);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), "my notes\n");
+    }
+    test::ExpectConsistentHeader(test::ReadWav(linked));
+}
+
 // Stop in the second file of a chapter batch: the first file stays whole, the second is finished
 // with what was converted, the third is never begun, no temporary file is left, the message says
 // how many were written, and the window converts again (the status line does not speak of an

@@ -895,6 +895,90 @@ TEST_F(CliTest, WholeFilesHoldEverySampleOfTheDecode) {
     }
 }
 
+// Every file of a batch follows the single OUTPUT's rules, and the batch writes inside OUTDIR
+// only: a symbolic link under a batch file's name is replaced by the new file, never written
+// through (an archive unpacked into the folder can hold such links), and a file that is not a
+// WAV file, behind a link or not, is kept without --force.
+TEST_F(CliTest, BatchFilesNeverWriteThroughLinksNorOverOtherFilesWithoutForce) {
+    const std::string input = dir_ / "in.flac";
+    test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=a=0.3:d=3:r=8000", "-c:a", "flac", input});
+    const std::string elsewhere = dir_ / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    const std::string notes = elsewhere + "/notes.txt";
+    const std::string otherWav = elsewhere + "/other.wav";
+    ASSERT_EQ(Convert({"--end", "0.5", input, otherWav}).status, 0);
+    const auto otherBefore = test::ReadFileBytes(otherWav);
+    const std::string kNotes = "my notes\n";
+
+    enum class Target { LinkToText, LinkToWav, DanglingLink, Text, PrivateWav };
+    const struct {
+        const char* name;
+        Target target;
+        bool refusedWithoutForce;
+    } rows[] = {
+        {"a link out of OUTDIR to a text", Target::LinkToText, true},
+        {"a link out of OUTDIR to a WAV", Target::LinkToWav, false},
+        {"a link to nothing", Target::DanglingLink, false},
+        {"a text under the batch name", Target::Text, true},
+        {"a WAV only its owner may read", Target::PrivateWav, false},
+    };
+    for (const auto& row : rows) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (force ? ", --force" : ""));
+            const std::string folder = dir_ / "batch";
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            std::ofstream(notes) << kNotes;
+            const std::string second = folder + "/02 - Range 2.wav";
+            switch (row.target) {
+                case Target::LinkToText:
+                    std::filesystem::create_symlink(notes, second);
+                    break;
+                case Target::LinkToWav:
+                    std::filesystem::create_symlink(otherWav, second);
+                    break;
+                case Target::DanglingLink:
+                    std::filesystem::create_symlink(elsewhere + "/missing.wav", second);
+                    break;
+                case Target::Text:
+                    std::ofstream(second) << kNotes;
+                    break;
+                case Target::PrivateWav:
+                    ASSERT_EQ(Convert({"--end", "0.2", input, second}).status, 0);
+                    ASSERT_EQ(chmod(second.c_str(), 0600), 0);
+                    break;
+            }
+            std::vector<std::string> args = {"--range", "0-1", "--range", "1-2", input, folder};
+            if (force)
+                args.insert(args.begin(), "--force");
+            const Outcome run = Convert(args);
+            // Nothing outside OUTDIR changes, whatever the answer.
+            EXPECT_EQ(ReadText(notes), kNotes);
+            EXPECT_TRUE(test::ReadFileBytes(otherWav) == otherBefore);
+            EXPECT_FALSE(std::filesystem::exists(elsewhere + "/missing.wav"));
+            if (row.refusedWithoutForce && !force) {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_NE(run.err.find(second + " exists and is not a WAV file; give --force"),
+                          std::string::npos)
+                    << run.err;
+                EXPECT_FALSE(std::filesystem::exists(folder + "/01 - Range 1.wav"))
+                    << "nothing is written before the refusal";
+                continue;
+            }
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_FALSE(std::filesystem::is_symlink(second));
+            const auto wav = test::ReadWav(second);
+            test::ExpectConsistentHeader(wav);
+            EXPECT_EQ(wav.data.size(), 8000u * wav.blockAlign) << "the second of the range";
+            struct stat status {};
+            ASSERT_EQ(stat(second.c_str(), &status), 0);
+            if (row.target == Target::PrivateWav) {
+                EXPECT_EQ(status.st_mode & 0777, 0600u);
+            }
+        }
+    }
+}
+
 // A WAV file shorter than its header says was cut short, by however little: its header counts
 // the bytes, and FFmpeg, finding fewer, only estimates the length.
 TEST_F(CliTest, WavFileShorterThanItsHeaderSaysEndsWithStatus3) {
