@@ -339,8 +339,10 @@ std::string ListingTime(MediaTime time) {
 // One line per chapter, numbered from 1: its range and title.
 int ListChapterLines(const std::vector<Chapter>& chapters) {
     for (std::size_t i = 0; i < chapters.size(); ++i) {
+        // A title is the file's: its control characters would reach the terminal (a title that
+        // sets the window's name, clears the screen, or ends the line) and are shown escaped.
         std::printf("%zu: %s-%s %s\n", i + 1, ListingTime(chapters[i].start).c_str(),
-                    ListingTime(chapters[i].end).c_str(), chapters[i].title.c_str());
+                    ListingTime(chapters[i].end).c_str(), PrintableName(chapters[i].title).c_str());
     }
     return 0;
 }
@@ -401,7 +403,8 @@ int RunBatch(const ConversionRequest& base, std::vector<BatchItem> items, const 
 int ListTracks(const std::vector<AudioTrackInfo>& tracks, int defaultIndex) {
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const bool isDefault = tracks[i].streamIndex == defaultIndex;
-        std::printf("%s%s\n", DescribeAudioTrack(tracks[i], static_cast<int>(i) + 1).c_str(),
+        std::printf("%s%s\n",
+                    PrintableName(DescribeAudioTrack(tracks[i], static_cast<int>(i) + 1)).c_str(),
                     isDefault ? "  (default)" : "");
     }
     return 0;

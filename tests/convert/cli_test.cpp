@@ -895,6 +895,24 @@ TEST_F(CliTest, WholeFilesHoldEverySampleOfTheDecode) {
     }
 }
 
+// Titles are the file's own: their control characters reach the terminal escaped, as in the
+// messages, and each entry stays on its one line.
+TEST_F(CliTest, ListingsShowTitlesControlCharactersEscaped) {
+    const std::string input = dir_ / "titled.mka";
+    test::MakeChapteredAudio(
+        input, {{0, 1000, "Evil\x1b]0;owned\x07\x1b[2J"}, {1000, 2000, "Two\\\nLines"}},
+        {"-f", "lavfi", "-i", "sine=d=2:r=8000"},
+        {"-c:a", "flac", "-metadata:s:a:0", "title=Bell\x07\tTab"});
+    const Outcome chapters = Convert({"--list-chapters", input});
+    ASSERT_EQ(chapters.status, 0) << chapters.err;
+    EXPECT_EQ(chapters.out,
+              "1: 00:00:00.000-00:00:01.000 Evil\\x1b]0;owned\\x07\\x1b[2J\n"
+              "2: 00:00:01.000-00:00:02.000 Two\\nLines\n");
+    const Outcome tracks = Convert({"--list-tracks", input});
+    ASSERT_EQ(tracks.status, 0) << tracks.err;
+    EXPECT_EQ(tracks.out, "1: Bell\\x07\\tTab, flac, 1 ch, 8000 Hz  (default)\n");
+}
+
 // Every file of a batch follows the single OUTPUT's rules, and the batch writes inside OUTDIR
 // only: a symbolic link under a batch file's name is replaced by the new file, never written
 // through (an archive unpacked into the folder can hold such links), and a file that is not a
