@@ -93,6 +93,9 @@ std::string ConversionMessage(const ConversionOutcome& outcome, const Conversion
             return "The duration of " + input + " is unknown";
         case ConversionResult::EmptyRange:
             return "The Start Time is bigger than the End Time!";
+        case ConversionResult::RangePastTheEnd:
+            return "The range from " + FormatPreciseClockText(request.start, 3) +
+                   " lies past the end of the audio of " + input + "; nothing was written.";
     }
     return {};
 }

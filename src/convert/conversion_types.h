@@ -43,6 +43,8 @@ enum class ConversionResult {
     CannotWriteOutput,
     DurationUnknown,
     EmptyRange,
+    // The range begins where the source's audio has already ended; nothing was written.
+    RangePastTheEnd,
 };
 
 struct ConversionOutcome {

@@ -170,11 +170,16 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
         }
     }
 
-    if (readFailed && !writer.writesInPlace()) {
+    // A range that begins after the audio has ended holds nothing: said, and no empty file made.
+    const bool pastTheEnd = streamEnded && writer.count() == 0 && request.start > 0 &&
+                            !writer.streams() && !stop.load();
+    if ((readFailed || pastTheEnd) && !writer.writesInPlace()) {
         writer.Close();  // a failed conversion never replaces the old output
     } else if (!writer.Finish(format)) {
         return cannotWrite();
     }
+    if (pastTheEnd)
+        return {ConversionResult::RangePastTheEnd, {}};
     if (limitReached)
         return {ConversionResult::SizeLimitReached, {}, reached};
     if (readFailed)

@@ -393,7 +393,11 @@ int RunBatch(const ConversionRequest& base, std::vector<BatchItem> items, const 
     }
     if (IsFailure(batch.outcome.result)) {
         const BatchItem& failed = items[std::min(batch.current, items.size() - 1)];
-        return Fail(ConversionMessage(batch.outcome, BatchFileRequest(base, failed)) + " (" +
+        // A range's own fault names the file it was for.
+        const bool ofTheRange = batch.outcome.result == ConversionResult::EmptyRange ||
+                                batch.outcome.result == ConversionResult::RangePastTheEnd;
+        return Fail((ofTheRange ? PrintableName(failed.output) + ": " : std::string()) +
+                    ConversionMessage(batch.outcome, BatchFileRequest(base, failed)) + " (" +
                     written + ")");
     }
     return 0;

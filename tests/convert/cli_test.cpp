@@ -895,6 +895,31 @@ TEST_F(CliTest, WholeFilesHoldEverySampleOfTheDecode) {
     }
 }
 
+// A range that begins where the audio has ended says so and writes nothing; one that begins
+// inside and runs past the end holds the audio to its end.
+TEST_F(CliTest, RangesPastTheEndSaySoAndWriteNothing) {
+    const std::string input = dir_ / "six.flac";
+    test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=a=0.3:d=6:r=8000", "-c:a", "flac", input});
+    const std::string out = dir_ / "out.wav";
+    const Outcome past = Convert({"--start", "60", "--end", "120", input, out});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_NE(
+        past.err.find("The range from 00:01:00.000 lies past the end of the audio of " + input),
+        std::string::npos)
+        << past.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    const Outcome batch =
+        Convert({"--range", "1-2", "--range", "1:00-2:00", input, dir_ / "ranges"});
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_NE(batch.err.find(dir_ / "ranges/02 - Range 2.wav: The range from 00:01:00.000 lies "
+                                    "past the end"),
+              std::string::npos)
+        << batch.err;
+    const Outcome partly = Convert({"--start", "4", "--end", "100", input, out});
+    EXPECT_EQ(partly.status, 0) << partly.err;
+    EXPECT_EQ(test::ReadWav(out).data.size(), 2u * 8000 * test::ReadWav(out).blockAlign);
+}
+
 // Titles are the file's own: their control characters reach the terminal escaped, as in the
 // messages, and each entry stays on its one line.
 TEST_F(CliTest, ListingsShowTitlesControlCharactersEscaped) {
