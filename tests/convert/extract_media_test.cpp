@@ -204,15 +204,13 @@ TEST_F(MediaTest, SeekingBackInAStreamWithMillisecondTimesStaysExact) {
     }
 }
 
-TEST_F(MediaTest, StartAfterTheEndGivesEmptyFileInTheStreamsFormat) {
-    ASSERT_EQ(Convert(Media("mono48k.flac"), 100 * kSecond, 200 * kSecond, output_),
-              ConversionResult::Done);
-    const auto wav = test::ReadWav(output_);
-    test::ExpectConsistentHeader(wav);
-    EXPECT_EQ(wav.dataSize, 0u);
-    EXPECT_EQ(wav.riffSize, 36u);
-    EXPECT_EQ(wav.sampleRate, 48000u);
-    EXPECT_EQ(wav.channels, 1);
+// A range that begins after the audio has ended is told as such, and an output already there
+// stays as it was: an empty file reported as done would hide the mistake.
+TEST_F(MediaTest, StartAfterTheEndIsToldAndLeavesTheOutputAsItWas) {
+    std::ofstream(output_) << "old";
+    EXPECT_EQ(Convert(Media("mono48k.flac"), 100 * kSecond, 200 * kSecond, output_),
+              ConversionResult::RangePastTheEnd);
+    EXPECT_EQ(test::ReadFileBytes(output_), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
 
 TEST_F(MediaTest, StopAfterFirstBufferLeavesValidFileOfTwoBuffers) {
