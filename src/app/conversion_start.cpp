@@ -80,9 +80,10 @@ std::optional<PreparedConversion> PrepareConversion(QWidget* window, const Media
         // another conversion started meanwhile.
         if (conversion.IsBusy() || LocalPath(session.Path()) != request.input)
             return std::nullopt;
-        // So that a wrong Yes can be undone.
-        prepared.trashed = MoveReplacedFileToTrash(output);
     }
+    // So that a wrong Yes can be undone: the old file goes to the trash when the new one takes
+    // its place, not before.
+    request.replaceHooks = std::make_shared<TrashReplacedFiles>();
     CreateMusicFolderFor(output);
     return prepared;
 }
@@ -139,6 +140,7 @@ std::optional<PreparedBatch> PrepareChapterBatch(QWidget* window, const MediaSes
     batch.base.input = LocalPath(session.Path());
     batch.base.audioStream = session.AudioStream();
     batch.base.format = format;
+    batch.base.replaceHooks = std::make_shared<TrashReplacedFiles>();
     return batch;
 }
 

@@ -19,8 +19,6 @@ class MediaSession;
 
 struct PreparedConversion {
     ConversionRequest request;
-    // Where the output it replaces went in the trash; empty when it replaces none.
-    QString trashed;
 };
 
 // The request for the session's range into its output file; none when a check failed (said to

@@ -463,13 +463,11 @@ void MainWindow::OnConvert() {
     if (!prepared)
         return;
     if (!conversion_->Start(prepared->request)) {
-        RestoreFromTrash(prepared->trashed, session_->OutputFile());
         Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
                               UserPrompts::Icon::None);
         return;
     }
     convertingTo_ = session_->OutputFile();
-    trashedOutput_ = prepared->trashed;
     statusLine_->clear();
     SetConvertCaption(true);
 }
@@ -486,7 +484,6 @@ void MainWindow::OnConvertChapters() {
     }
     // The batch's own message says what it wrote; the line of a single file does not apply.
     convertingTo_.clear();
-    trashedOutput_.clear();
     statusLine_->clear();
     SetConvertCaption(true);
 }
@@ -502,10 +499,6 @@ void MainWindow::OnConversionFinished(ConversionResult result) {
     ShowProgressInTitle(-1);
     SetConvertCaption(false);
     FindControl(this, IDC_BUTTON_CONVERT)->setEnabled(MediaCommandsAvailable());
-    // Where nothing took the old file's place, it comes back from the trash.
-    if (!QFileInfo::exists(convertingTo_))
-        RestoreFromTrash(trashedOutput_, convertingTo_);
-    trashedOutput_.clear();
     ShowConversionResult(result);
     emit conversionFinished();
 }

@@ -160,10 +160,8 @@ class MainWindow : public QDialog {
     // The waveform, the marks' handles and fields under the slider.
     TimelinePanel* timeline_ = nullptr;
     QIcon icon_;
-    // The output of the running or last conversion, and where the file it replaces went in the
-    // trash (empty when it did not).
+    // The output of the running or last conversion.
     QString convertingTo_;
-    QString trashedOutput_;
     OutputFormat outputFormat_;
 };
 

@@ -65,6 +65,21 @@ QString MoveReplacedFileToTrash(const QString& path) {
     return inTrash;
 }
 
+void TrashReplacedFiles::BeforeReplacing(const std::string& path) {
+    const QString inTrash = MoveReplacedFileToTrash(QFile::decodeName(path.c_str()));
+    const std::lock_guard lock(mutex_);
+    inTrash_[path] = inTrash;
+}
+
+void TrashReplacedFiles::ReplacingFailed(const std::string& path) {
+    QString inTrash;
+    {
+        const std::lock_guard lock(mutex_);
+        inTrash = inTrash_[path];
+    }
+    RestoreFromTrash(inTrash, QFile::decodeName(path.c_str()));
+}
+
 void RestoreFromTrash(const QString& inTrash, const QString& path) {
     if (inTrash.isEmpty() || QFileInfo::exists(path))
         return;

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <QString>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "convert/output_file.h"
 
 namespace tarvex {
 
@@ -37,5 +42,19 @@ QString MoveReplacedFileToTrash(const QString& path);
 // Puts a file moved to the trash back at `path`, as long as nothing has taken that place. Does
 // nothing when `inTrash` is empty.
 void RestoreFromTrash(const QString& inTrash, const QString& path);
+
+// The window's rule for an output it replaces: the old file goes to the desktop's trash at the
+// moment the finished file takes its place (so that a wrong Yes can be undone), and comes back
+// where the new file could not take it. Until then the old file keeps its name, whatever ends
+// the program. Called on the conversion's thread.
+class TrashReplacedFiles final : public ReplaceHooks {
+  public:
+    void BeforeReplacing(const std::string& path) override;
+    void ReplacingFailed(const std::string& path) override;
+
+  private:
+    std::mutex mutex_;
+    std::map<std::string, QString> inTrash_;
+};
 
 }  // namespace tarvex

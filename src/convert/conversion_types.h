@@ -3,6 +3,7 @@
 // these.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,8 @@
 #include "convert/pcm_format.h"
 
 namespace tarvex {
+
+class ReplaceHooks;
 
 // Every way a conversion step can end.
 enum class ConversionResult {
@@ -86,6 +89,8 @@ struct ConversionRequest {
     // A file of a batch: a symbolic link under its name is replaced, never followed out of the
     // batch's folder.
     bool replaceLinks = false;
+    // Told when the finished file takes an old file's place (ReplaceHooks); none: replaced.
+    std::shared_ptr<ReplaceHooks> replaceHooks = nullptr;
 };
 
 // How the run reports its progress. Called on the run's own thread.

@@ -59,11 +59,21 @@ std::optional<double> WavFileSeconds(const std::string& path) {
     if (!file.read(header.data(), header.size()) || !IsWavHeader(header))
         return std::nullopt;
     std::uint32_t byteRate = 0;
+    // An RF64 file states its data's size in its "ds64" chunk, where the 32-bit size says
+    // 0xFFFFFFFF (EBU Tech 3306).
+    std::optional<std::uint64_t> ds64DataSize;
     // The chunks after the header: "fmt " gives the byte rate, "data" the length.
     std::array<char, 8> chunk = {};
     while (file.read(chunk.data(), chunk.size())) {
         const std::uint32_t chunkSize = LittleEndian32(chunk.data() + 4);
-        if (std::memcmp(chunk.data(), "fmt ", 4) == 0) {
+        if (std::memcmp(chunk.data(), "ds64", 4) == 0) {
+            std::array<char, 16> sizes = {};
+            if (chunkSize < sizes.size() || !file.read(sizes.data(), sizes.size()))
+                return std::nullopt;
+            ds64DataSize = std::uint64_t{LittleEndian32(sizes.data() + 8)} |
+                           std::uint64_t{LittleEndian32(sizes.data() + 12)} << 32;
+            file.seekg(chunkSize - sizes.size() + (chunkSize & 1), std::ios::cur);
+        } else if (std::memcmp(chunk.data(), "fmt ", 4) == 0) {
             std::array<char, 16> format = {};
             if (chunkSize < format.size() || !file.read(format.data(), format.size()))
                 return std::nullopt;
@@ -75,7 +85,9 @@ std::optional<double> WavFileSeconds(const std::string& path) {
             // A data size larger than the file (a header not yet patched) counts what is there.
             const auto dataStart = static_cast<off_t>(file.tellg());
             const auto present = static_cast<std::uint64_t>(size - dataStart);
-            const std::uint64_t bytes = std::min<std::uint64_t>(chunkSize, present);
+            const std::uint64_t stated =
+                chunkSize == 0xFFFFFFFFu && ds64DataSize ? *ds64DataSize : chunkSize;
+            const std::uint64_t bytes = std::min<std::uint64_t>(stated, present);
             return static_cast<double>(bytes) / byteRate;
         } else {
             file.seekg(chunkSize + (chunkSize & 1), std::ios::cur);

@@ -92,7 +92,8 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     const bool roomForRf64 = request.end && budget > limits.maxDataBytes;
 
     WavWriter writer(output, request.outputDescriptor,
-                     request.replaceLinks ? OutputLink::Replace : OutputLink::Follow);
+                     request.replaceLinks ? OutputLink::Replace : OutputLink::Follow,
+                     request.replaceHooks);
     const auto cannotWrite = [&writer, &stop] {
         // A stop ends a wait for a reader of a pipe that reads no more.
         if (writer.streams() && stop.load())

@@ -128,8 +128,9 @@ void RemoveUnfinishedFiles() {
     }
 }
 
-ReplacingFile::ReplacingFile(std::string output, OutputLink links)
-    : output_(std::move(output)), links_(links) {}
+ReplacingFile::ReplacingFile(std::string output, OutputLink links,
+                             std::shared_ptr<ReplaceHooks> hooks)
+    : output_(std::move(output)), links_(links), hooks_(std::move(hooks)) {}
 
 ReplacingFile::~ReplacingFile() {
     Discard();
@@ -216,12 +217,17 @@ bool ReplacingFile::Commit() {
     } else {
         fchmodat(folder_, temporary_.c_str(), NewFileMode(), 0);
     }
+    const bool told = oldExists_ && hooks_ != nullptr;
+    if (told)
+        hooks_->BeforeReplacing(target_);
     if (renameat(folder_, temporary_.c_str(), folder_, targetName_.c_str()) == 0) {
         Unregister(std::exchange(slot_, -1));
         temporary_.clear();
         return true;
     }
     const int renameError = errno;
+    if (told)
+        hooks_->ReplacingFailed(target_);
     if (unlinkat(folder_, temporary_.c_str(), 0) != 0) {
         // A folder made read-only meanwhile: the finished file stays where it was written.
         const fs::path folder = fs::path(target_).parent_path();

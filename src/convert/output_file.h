@@ -5,9 +5,20 @@
 
 #include <sys/stat.h>
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace tarvex {
+
+// Told on the conversion's thread when a finished file is about to take an old file's place,
+// and when it could not: the window moves the old file to the desktop's trash at that moment,
+// and back where the new one failed to take its place. Until then the old file keeps its name.
+class ReplaceHooks {
+  public:
+    virtual ~ReplaceHooks() = default;
+    virtual void BeforeReplacing(const std::string& path) = 0;
+    virtual void ReplacingFailed(const std::string& path) = 0;
+};
 
 // What a symbolic link named as the output stands for.
 enum class OutputLink {
@@ -19,7 +30,8 @@ enum class OutputLink {
 class ReplacingFile {
   public:
     // `output` as the user named it; a symbolic link as `links` says.
-    explicit ReplacingFile(std::string output, OutputLink links = OutputLink::Follow);
+    explicit ReplacingFile(std::string output, OutputLink links = OutputLink::Follow,
+                           std::shared_ptr<ReplaceHooks> hooks = nullptr);
     ~ReplacingFile();  // discards what was not committed
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -53,6 +65,7 @@ class ReplacingFile {
 
     std::string output_;  // as given
     OutputLink links_;
+    std::shared_ptr<ReplaceHooks> hooks_;
     std::string target_;     // the output with its symbolic links followed
     int folder_ = -1;        // the target's folder, which the names below are relative to
     std::string temporary_;  // empty when writing in place

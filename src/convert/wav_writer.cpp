@@ -135,8 +135,9 @@ std::optional<std::string> WavFormatProblem(std::uint64_t channels, std::uint64_
     return std::nullopt;
 }
 
-WavWriter::WavWriter(std::string path, int descriptor, OutputLink links)
-    : path_(std::move(path)), descriptor_(descriptor), output_(path_, links) {}
+WavWriter::WavWriter(std::string path, int descriptor, OutputLink links,
+                     std::shared_ptr<ReplaceHooks> hooks)
+    : path_(std::move(path)), descriptor_(descriptor), output_(path_, links, std::move(hooks)) {}
 
 WavWriter::~WavWriter() {
     Close();

@@ -45,8 +45,8 @@ class WavWriter {
     // Writes the output at `path`, or with `descriptor` >= 0 to that open descriptor (standard
     // output), which `path` then only names in messages.
     // A symbolic link at `path` as `links` says (OutputLink).
-    explicit WavWriter(std::string path, int descriptor = -1,
-                       OutputLink links = OutputLink::Follow);
+    explicit WavWriter(std::string path, int descriptor = -1, OutputLink links = OutputLink::Follow,
+                       std::shared_ptr<ReplaceHooks> hooks = nullptr);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;

@@ -542,11 +542,14 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     progress.clear();
     // The deferred press went on once the file was finished: now it runs, asking first when the
     // stopped job got as far as making its file (a stop while the source opens makes none).
-    // (Replaced after the question, the stopped job's file is in the trash by now.)
+    // That file keeps its name while the new job runs, and goes to the trash when the new one
+    // takes its place.
+    const bool firstMade = std::filesystem::exists(dir_ / "twice.wav");
     const std::string trashed =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
         "/Trash/files/twice.wav";
-    EXPECT_EQ(prompts_.questions.size(), std::filesystem::exists(trashed) ? 1u : 0u);
+    EXPECT_EQ(prompts_.questions.size(), firstMade ? 1u : 0u);
+    EXPECT_FALSE(std::filesystem::exists(trashed));
     EXPECT_TRUE(window_->IsConverting());
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Stop");
     ASSERT_TRUE(WaitForProgress(progress, 1));
@@ -554,6 +557,38 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
     EXPECT_EQ(finished.count(), 2);
     test::ExpectConsistentHeader(test::ReadWav(dir_ / "twice.wav"));
+    EXPECT_EQ(std::filesystem::exists(trashed), firstMade);
+}
+
+// An old output keeps its name, its bytes and its mode until the finished file takes its place;
+// then it goes to the trash and the new file has the old one's mode (a private file stays
+// private). A signal that ends the program at any moment before leaves the old file where it was.
+TEST_F(MainWindowTest, TheOldOutputKeepsItsNameUntilTheFinishedFileTakesItsPlace) {
+    const std::string output = dir_ / "private.wav";
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", output});
+    ASSERT_EQ(chmod(output.c_str(), 0600), 0);
+    const auto old = test::ReadFileBytes(output);
+    Open(Media("long.flac"));
+    TypeOutput(output);
+    prompts_.yesNoAnswers = {true};
+    QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    ASSERT_TRUE(WaitForProgress(progress, 1));
+    EXPECT_TRUE(test::ReadFileBytes(output) == old) << "the name holds the old file meanwhile";
+    const std::string trashed =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
+        "/Trash/files/private.wav";
+    EXPECT_FALSE(std::filesystem::exists(trashed));
+    Button(IDC_BUTTON_CONVERT)->click();  // Stop: the file is finished with what was converted
+    ASSERT_TRUE(WaitForConversion());
+    const auto wav = test::ReadWav(output);
+    test::ExpectConsistentHeader(wav);
+    EXPECT_GT(wav.data.size(), 0u);
+    struct stat status {};
+    ASSERT_EQ(stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_TRUE(test::ReadFileBytes(trashed) == old) << "the old file is in the trash";
 }
 
 TEST_F(MainWindowTest, BrowseNamesAWavAndStoresItAtOnce) {

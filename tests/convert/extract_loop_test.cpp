@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "convert/conversion.h"
+#include "convert/existing_output.h"
 #include "convert/extract_audio.h"
 #include "convert/wav_writer.h"
 #include "support/media_fixture.h"
@@ -247,6 +248,40 @@ TEST_F(ExtractLoopTest, DataBeyondTheLimitOfAKnownLengthIsWrittenAsRf64) {
         for (std::size_t i = 0; i < decoded.size(); ++i)
             ASSERT_EQ(decoded[i], i % 256);
     }
+}
+
+// The length an RF64 file holds is read from its ds64 chunk: two hours of 48 kHz 24-bit 5.1
+// (6.2 GB, a sparse file here) are two hours, not the 4 GiB its 32-bit sizes say.
+TEST_F(ExtractLoopTest, LengthOfAnRf64FileComesFromItsDs64Chunk) {
+    constexpr std::uint64_t kByteRate = 48000 * 18;
+    constexpr std::uint64_t kDataBytes = 7200 * kByteRate;
+    const auto le = [](std::string& out, std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    std::string header = "RF64";
+    le(header, 0xFFFFFFFF, 4);
+    header += "WAVEds64";
+    le(header, 28, 4);
+    le(header, kDataBytes + 72, 8);
+    le(header, kDataBytes, 8);
+    le(header, kDataBytes / 18, 8);
+    le(header, 0, 4);
+    header += "fmt ";
+    le(header, 16, 4);
+    le(header, 1, 2);
+    le(header, 6, 2);
+    le(header, 48000, 4);
+    le(header, kByteRate, 4);
+    le(header, 18, 2);
+    le(header, 24, 2);
+    header += "data";
+    le(header, 0xFFFFFFFF, 4);
+    std::ofstream(output_, std::ios::binary) << header;
+    std::filesystem::resize_file(output_, header.size() + kDataBytes);
+    const std::optional<double> seconds = WavFileSeconds(output_);
+    ASSERT_TRUE(seconds.has_value());
+    EXPECT_DOUBLE_EQ(*seconds, 7200.0);
 }
 
 TEST_F(ExtractLoopTest, OutputFailuresAreReported) {
