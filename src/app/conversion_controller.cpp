@@ -73,13 +73,24 @@ bool ConversionController::Start(const ConversionRequest& request) {
 
 bool ConversionController::StartBatch(const ConversionRequest& base,
                                       const std::vector<BatchItem>& items, const QString& folder) {
+    batchFolder_ = folder;
     return Launch([this, base, items, folder = folder.toStdString()](ConversionObserver& progress) {
         const BatchOutcome batch = RunConversionBatch(base, items, stopRequested_, progress);
         const std::string written = std::to_string(batch.finished) + " of " +
                                     std::to_string(items.size()) + " files written to " + folder;
         const ConversionResult result = batch.outcome.result;
-        if (result == ConversionResult::Stopped || result == ConversionResult::StoppedBeforeOutput)
-            return Report{result, "Stopped: " + written + ".", true};
+        if (result == ConversionResult::Stopped ||
+            result == ConversionResult::StoppedBeforeOutput) {
+            // The file in hand was finished with what was converted: a file of that name that
+            // was complete before is now the shorter one.
+            std::string line = "Stopped: " + written;
+            if (result == ConversionResult::Stopped && batch.current < items.size())
+                line += "; " + PrintableName(items[batch.current].output) +
+                        " holds the audio converted until the stop";
+            return Report{result, {}, false, line + "."};
+        }
+        if (result == ConversionResult::Done)
+            return Report{result, {}, false, "Finished: " + written + "."};
         const BatchItem& current = items[std::min(batch.current, items.size() - 1)];
         std::string message = ConversionMessage(batch.outcome, BatchFileRequest(base, current));
         if (message.empty())
@@ -146,6 +157,9 @@ void ConversionController::OnWorkerDone(const Report& report) {
         emit messageRaised(QString::fromStdString(report.message), report.warning);
     SetState(State::Idle);
     emit finished(report.result);
+    // After finished: the window's line for a single file has been cleared by then.
+    if (!report.batchLine.empty())
+        emit batchEnded(QString::fromStdString(report.batchLine), batchFolder_);
     if (std::exchange(startAgain_, false))
         emit startAgainRequested();
 }

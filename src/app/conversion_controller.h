@@ -54,6 +54,9 @@ class ConversionController : public QObject {
     // The worker has finished and the controller is idle again.
     void finished(tarvex::ConversionResult result);
     void startAgainRequested();
+    // A chapter batch ended done or stopped: the line that says how many files it wrote where,
+    // and which file holds only what was converted until the stop.
+    void batchEnded(const QString& line, const QString& folder);
 
   private:
     void SetState(State state);
@@ -62,11 +65,15 @@ class ConversionController : public QObject {
         ConversionResult result = ConversionResult::Done;
         std::string message;
         bool warning = false;
+        // The line that says how a batch ended, where it ended as the user asked (done, or
+        // stopped): no message box for it.
+        std::string batchLine = {};
     };
     bool Launch(std::function<Report(ConversionObserver&)> work);
     void OnWorkerDone(const Report& report);
 
     State state_ = State::Idle;
+    QString batchFolder_;
     std::atomic<bool> stopRequested_{false};
     bool startAgain_ = false;
     // Counts the jobs started, so that a report of a job abandoned by StopAndWait is dropped.

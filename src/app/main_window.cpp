@@ -109,6 +109,7 @@ MainWindow::MainWindow(QWidget* parent)
             &MainWindow::ShowConversionMessage);
     connect(conversion_, &ConversionController::finished, this, &MainWindow::OnConversionFinished);
     connect(conversion_, &ConversionController::startAgainRequested, this, &MainWindow::OnConvert);
+    connect(conversion_, &ConversionController::batchEnded, this, &MainWindow::ShowBatchEnded);
     // Whichever way the window ends.
     connect(this, &QDialog::finished, this,
             [this] { RememberMainWindowPlace(g_app.Settings(), this); });
@@ -523,6 +524,15 @@ void MainWindow::ShowConversionResult(ConversionResult result) {
                          QUrl::fromLocalFile(QFileInfo(convertingTo_).absolutePath()).toString() +
                          "\">" + link.toHtmlEscaped() + "</a>");
     statusLine_->setToolTip(convertingTo_);
+}
+
+// How a chapter batch ended, with a link that opens its folder.
+void MainWindow::ShowBatchEnded(const QString& line, const QString& folder) {
+    const QString link = g_languageManager.GetString(IDS_MESSAGE_OPEN_FOLDER);
+    statusLine_->setText(line.toHtmlEscaped() + "&nbsp;&nbsp;<a href=\"" +
+                         QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()).toString() +
+                         "\">" + link.toHtmlEscaped() + "</a>");
+    statusLine_->setToolTip(line);
 }
 
 void MainWindow::ShowProgressInTitle(int permille) {

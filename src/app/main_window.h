@@ -125,6 +125,7 @@ class MainWindow : public QDialog {
     void ShowOpenedFile();
     void ShowOpenFailure(const QString& path, MediaSession::OpenFailure failure);
     void ShowClosed();
+    void ShowBatchEnded(const QString& line, const QString& folder);
     // A file is open and answered: the commands on it can run.
     bool MediaCommandsAvailable() const;
     void ShowPosition();

@@ -104,6 +104,7 @@ TEST(ConversionControllerTest, ABatchStoppedHalfWayReportsOnceAndKeepsItsFinishe
     QSignalSpy messages(&controller, &ConversionController::messageRaised);
     QSignalSpy finished(&controller, &ConversionController::finished);
     QSignalSpy startAgain(&controller, &ConversionController::startAgainRequested);
+    QSignalSpy ended(&controller, &ConversionController::batchEnded);
     const std::string folder = dir / "parts";
     std::filesystem::create_directory(folder);
     ConversionRequest base;
@@ -128,10 +129,13 @@ TEST(ConversionControllerTest, ABatchStoppedHalfWayReportsOnceAndKeepsItsFinishe
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).value<ConversionResult>(), ConversionResult::Stopped);
     EXPECT_EQ(States(states), (std::vector<State>{State::Running, State::Stopping, State::Idle}));
-    ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.at(0).at(0).toString().toStdString(),
-              "Stopped: 1 of 3 files written to " + folder + ".");
-    EXPECT_TRUE(messages.at(0).at(1).toBool()) << "a warning";
+    // A stop the user asked for is no warning: it is said as the batch's end.
+    EXPECT_EQ(messages.count(), 0);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toString().toStdString(),
+              "Stopped: 1 of 3 files written to " + folder + "; " + folder +
+                  "/2.wav holds the audio converted until the stop.");
+    EXPECT_EQ(ended.at(0).at(1).toString().toStdString(), folder);
     EXPECT_EQ(startAgain.count(), 1);
     EXPECT_EQ(test::FolderEntries(folder), (std::vector<std::string>{"1.wav", "2.wav"}));
     const auto first = test::ReadWav(folder + "/1.wav");

@@ -857,9 +857,13 @@ TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowC
 
     EXPECT_FALSE(window_->IsConverting());
     EXPECT_EQ(Progress()->value(), 0);
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_EQ(prompts_.messages[0].text.toStdString(),
-              "Stopped: 1 of 3 files written to " + folder + ".");
+    // A stop the user asked for is said in the line below the button, not in a warning box, and
+    // names the file that holds only what was converted until then.
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages[0].text.toStdString();
+    EXPECT_TRUE(statusLine().startsWith(
+        QString::fromStdString("Stopped: 1 of 3 files written to " + folder + "; " + folder +
+                               "/02 - Long.wav holds the audio converted until the stop.")))
+        << statusLine().toStdString();
     test::ExpectBatchStoppedInSecondChapter(folder, 1);
     EXPECT_FALSE(statusLine().contains("earlier.wav")) << statusLine().toStdString();
 
@@ -872,7 +876,10 @@ TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowC
     ASSERT_TRUE(window_->IsConverting());
     ASSERT_TRUE(WaitForConversion());
     EXPECT_EQ(prompts_.questions.size(), 1u);
-    EXPECT_EQ(prompts_.messages.size(), 1u) << prompts_.messages.back().text.toStdString();
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.back().text.toStdString();
+    EXPECT_TRUE(statusLine().startsWith(
+        QString::fromStdString("Finished: 3 of 3 files written to " + folder + ".")))
+        << statusLine().toStdString();
     EXPECT_EQ(test::FolderEntries(folder),
               (std::vector<std::string>{"01 - First.wav", "02 - Long.wav", "03 - Last.wav"}));
     EXPECT_EQ(test::ReadWav(folder + "/02 - Long.wav").dataSize, 10680u * 8000 * 2);
