@@ -42,8 +42,9 @@ QString WavPathFor(const QString& chosen) {
 }
 
 bool FileExists(const QString& path) {
-    QFile file(path);
-    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+    // A file that may be written but not read (mode 0200) is there all the same, and would be
+    // replaced: it is asked about (as one that cannot be judged a WAV file).
+    return QFileInfo(path).isFile();
 }
 
 void CreateMusicFolderFor(const QString& output) {

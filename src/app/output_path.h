@@ -27,7 +27,7 @@ QString BrowseFolderFor(const QString& output);
 // one, replaced by ".wav".
 QString WavPathFor(const QString& chosen);
 
-// True when `path` opens as an existing file for reading (asks the file system).
+// True when a regular file is at `path`, links followed, readable or not (asks the file system).
 bool FileExists(const QString& path);
 
 // The default output lies in the music folder, which a new account may not have yet: makes that

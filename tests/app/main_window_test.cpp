@@ -560,6 +560,26 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     EXPECT_EQ(std::filesystem::exists(trashed), firstMade);
 }
 
+// A file that may be written but not read is there all the same: the question comes, with No as
+// its default (what it holds cannot be judged), and No leaves it as it was.
+// (Root reads any file; run as another user, the test shows the fault of a check that opened
+// the file for reading.)
+TEST_F(MainWindowTest, AnOutputThatCannotBeReadIsAskedAboutFirst) {
+    const std::string output = dir_ / "unreadable.wav";
+    std::ofstream(output) << "secret";
+    ASSERT_EQ(chmod(output.c_str(), 0200), 0);
+    Open(Media("short.flac"));
+    TypeOutput(output);
+    prompts_.yesNoAnswers = {false};
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_TRUE(prompts_.questions[0].noIsDefault);
+    EXPECT_FALSE(window_->IsConverting());
+    chmod(output.c_str(), 0600);
+    EXPECT_EQ(test::ReadFileBytes(output),
+              (std::vector<std::uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));
+}
+
 // An old output keeps its name, its bytes and its mode until the finished file takes its place;
 // then it goes to the trash and the new file has the old one's mode (a private file stays
 // private). A signal that ends the program at any moment before leaves the old file where it was.
