@@ -36,14 +36,6 @@ std::optional<PreparedConversion> PrepareConversion(QWidget* window, const Media
     PreparedConversion prepared;
     ConversionRequest& request = prepared.request;
     request.input = LocalPath(session.Path());
-    // Nothing can be written without a name; said at once rather than after a whole conversion.
-    if (output.isEmpty()) {
-        Prompts().ShowMessageModeless(window,
-                                      QString::fromStdString(ConversionMessage(
-                                          {ConversionResult::CannotCreateOutput, {}}, request)),
-                                      QStringLiteral("Error"), UserPrompts::Icon::Error);
-        return std::nullopt;
-    }
     request.start = session.StartMark();
     request.end = session.EndMark();
     // The end mark where the file ends takes the file to its last sample.
@@ -56,6 +48,15 @@ std::optional<PreparedConversion> PrepareConversion(QWidget* window, const Media
         Prompts().ShowMessage(window,
                               QString::fromStdString(ConversionMessage({range, {}}, request)),
                               "Error", UserPrompts::Icon::None);
+        return std::nullopt;
+    }
+    // Nothing can be written without a name; said at once rather than after a whole conversion,
+    // and after the marks, as the checks go in the order the window shows them.
+    if (output.isEmpty()) {
+        Prompts().ShowMessageModeless(window,
+                                      QString::fromStdString(ConversionMessage(
+                                          {ConversionResult::CannotCreateOutput, {}}, request)),
+                                      QStringLiteral("Error"), UserPrompts::Icon::Error);
         return std::nullopt;
     }
     // Asked before the question about replacing it: the answer Yes would destroy the source.

@@ -560,6 +560,18 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     EXPECT_EQ(std::filesystem::exists(trashed), firstMade);
 }
 
+// The checks before a conversion come in the window's order: the marks before the output's
+// name, so that equal marks and an empty box say what is wrong with the marks first.
+TEST_F(MainWindowTest, EqualMarksAreToldBeforeAnEmptyOutputName) {
+    Open(Media("short.flac"));
+    window_->SetMarks(kUnitsPerSecond, kUnitsPerSecond);
+    TypeOutput("");
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_FALSE(prompts_.messages.empty());
+    EXPECT_EQ(prompts_.messages[0].text, "The Start Time is bigger than the End Time!");
+    EXPECT_FALSE(window_->IsConverting());
+}
+
 // A file that may be written but not read is there all the same: the question comes, with No as
 // its default (what it holds cannot be judged), and No leaves it as it was.
 // (Root reads any file; run as another user, the test shows the fault of a check that opened
