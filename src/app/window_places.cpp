@@ -14,8 +14,18 @@ namespace {
 // Stands for "not stored": no screen reaches that far.
 constexpr int kUnset = std::numeric_limits<int>::min();
 
+// No desktop of screens reaches this far from its origin; a place beyond it is a hand-edited or
+// damaged value, and a rectangle there would overflow the coordinates.
+constexpr int kFarthestPlace = 1 << 20;
+
+// The smallest picture a preview is remembered with: a smaller one (a size of 1) is no place a
+// user left it at, and would keep the video a dot for ever.
+constexpr int kSmallestPreview = 64;
+
+// A stored coordinate, or kUnset when it is missing or beyond any screen.
 int Read(const SettingsStore& settings, const char* key) {
-    return settings.ReadInt(kOptionSection, key, kUnset);
+    const int value = settings.ReadInt(kOptionSection, key, kUnset);
+    return value < -kFarthestPlace || value > kFarthestPlace ? kUnset : value;
 }
 
 }  // namespace
@@ -46,7 +56,7 @@ QRect RememberedPreviewPlace(const SettingsStore& settings) {
     const int y = Read(settings, kPreviewYKey);
     const int width = Read(settings, kPreviewWidthKey);
     const int height = Read(settings, kPreviewHeightKey);
-    if (x == kUnset || y == kUnset || width <= 0 || height <= 0)
+    if (x == kUnset || y == kUnset || width < kSmallestPreview || height < kSmallestPreview)
         return {};
     return {x, y, width, height};
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -14,7 +15,9 @@
 
 #include "app/main_window.h"
 #include "app/timeline_panel.h"
+#include "app/window_places.h"
 #include "i18n/language_manager.h"
+#include "settings/settings_store.h"
 #include "support/dialog_checks.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_templates.h"
@@ -121,6 +124,46 @@ INSTANTIATE_TEST_SUITE_P(FontSizesOnScreens, WindowFitTest,
                              return std::string("screen") + std::get<0>(info.param).name + "_" +
                                     std::to_string(std::get<1>(info.param)) + "pt";
                          });
+
+// Remembered places no screen can show are ignored: a coordinate that would overflow the
+// window's rectangle (the main window then stays where the system put it), and a preview too
+// small to see; a sane place is kept.
+TEST(RememberedPlacesTest, PlacesNoScreenCanShowAreIgnored) {
+    SettingsStore settings;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        int x, y, width, height;
+        bool previewKept;
+        bool farAway;
+    } rows[] = {
+        {screen.x() + 10, screen.y() + 10, 320, 240, true, false},
+        {2147483647, 10, 320, 240, false, true},
+        {10, -2147483647, 320, 240, false, true},
+        {screen.x() + 10, screen.y() + 10, 1, 1, false, false},
+        {screen.x() + 10, screen.y() + 10, 320, 0, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << row.x << "," << row.y << " " << row.width << "x" << row.height);
+        ASSERT_TRUE(settings.WriteInt(kOptionSection, kPreviewXKey, row.x));
+        ASSERT_TRUE(settings.WriteInt(kOptionSection, kPreviewYKey, row.y));
+        ASSERT_TRUE(settings.WriteInt(kOptionSection, kPreviewWidthKey, row.width));
+        ASSERT_TRUE(settings.WriteInt(kOptionSection, kPreviewHeightKey, row.height));
+        EXPECT_EQ(RememberedPreviewPlace(settings).isNull(), !row.previewKept);
+
+        ASSERT_TRUE(settings.WriteInt(kOptionSection, kMainWindowXKey, row.x));
+        ASSERT_TRUE(settings.WriteInt(kOptionSection, kMainWindowYKey, row.y));
+        QWidget window;
+        window.resize(200, 100);
+        const QPoint before = window.pos();
+        RestoreMainWindowPlace(settings, &window);
+        if (row.farAway) {
+            EXPECT_EQ(window.pos(), before);
+        } else {
+            EXPECT_EQ(window.pos(), QPoint(row.x, row.y));
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tarvex
