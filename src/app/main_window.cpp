@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
+#include <cmath>
 
 #include "app/about_dialog.h"
 #include "app/app_icon.h"
@@ -513,7 +514,8 @@ void MainWindow::ShowConversionResult(ConversionResult result) {
     const bool stopped = result == ConversionResult::Stopped;
     const QString text = g_languageManager.GetString(stopped ? IDS_MESSAGE_CONVERT_STOPPED
                                                              : IDS_MESSAGE_CONVERT_DONE);
-    const QString length = ClockText(static_cast<std::int64_t>(*seconds));
+    // To the nearest second: 599.99994 s of audio is ten minutes, not 00:09:59.
+    const QString length = ClockText(std::llround(*seconds));
     const QString link = g_languageManager.GetString(IDS_MESSAGE_OPEN_FOLDER);
     // The path gives way in its middle when the line is too short for all of it.
     const QFontMetrics metrics(statusLine_->font());

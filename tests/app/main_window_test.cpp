@@ -560,6 +560,23 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     EXPECT_EQ(std::filesystem::exists(trashed), firstMade);
 }
 
+// The line after a conversion gives the length written to the nearest second: a range a few
+// microseconds short of six seconds is six seconds.
+TEST_F(MainWindowTest, TheLengthWrittenIsSaidToTheNearestSecond) {
+    Open(Media("short.flac"));
+    window_->SetMarks(0, 6 * kUnitsPerSecond - 600);
+    const std::string output = dir_ / "almost-six.wav";
+    TypeOutput(output);
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_TRUE(WaitForConversion());
+    QString shown;
+    for (const QLabel* label : window_->findChildren<QLabel*>()) {
+        if (label->text().contains("<a href"))
+            shown += label->text();
+    }
+    EXPECT_TRUE(shown.startsWith("Finished: 00:00:06 written to ")) << shown.toStdString();
+}
+
 // The checks before a conversion come in the window's order: the marks before the output's
 // name, so that equal marks and an empty box say what is wrong with the marks first.
 TEST_F(MainWindowTest, EqualMarksAreToldBeforeAnEmptyOutputName) {
