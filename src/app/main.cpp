@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
         arguments << QFile::decodeName(argv[i]);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Extracts the sound of a media file between two marks into a 16-bit PCM WAV file."));
+        "Extracts the sound of a media file between two marks into a PCM WAV file: by default at "
+        "the source's own depth, rate and channels (16-bit from lossy sources); the Output format "
+        "menu chooses 16-bit, 24-bit or 32-bit float, 44100 or 48000 Hz, stereo or mono."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The media file to open at start-up."),
