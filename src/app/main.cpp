@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
         "Extracts the sound of a media file between two marks into a PCM WAV file: by default at "
         "the source's own depth, rate and channels (16-bit from lossy sources); the Output format "
         "menu chooses 16-bit, 24-bit or 32-bit float, 44100 or 48000 Hz, stereo or mono."));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVEX_VERSION));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The media file to open at start-up."),
                                  QStringLiteral("[FILE]"));

@@ -1,16 +1,19 @@
 // tarvex-convert: the command-line front end of the conversion core, for batch use and scripts.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/clock_text.h"
@@ -119,7 +122,9 @@ constexpr const char* kUsage =
     "(a symbolic link by the new file, never what it points to).\n"
     "  --verbose      show FFmpeg's own messages\n"
     "  --force        replace OUTPUT, or a file of OUTDIR, also when it is not a WAV file\n"
-    "  --help         show this text\n"
+    "  -h, --help     show this text\n"
+    "  --version      show the version\n"
+    "An option's value may also be given as --option=VALUE; after -- every word is a name.\n"
     "\n"
     "Exit status: 0 done; 1 failed, OUTPUT as it was; 2 OUTPUT reached the 4 GB limit of WAV\n"
     "and holds the audio up to the time named (continue from there with --start); 3 INPUT ended\n"
@@ -197,30 +202,60 @@ struct Arguments {
     bool force = false;
 };
 
-// Returns an error text, or nothing when `args` is filled.
-std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args, bool& help) {
-    int positional = 0;
+// The words of the command line, an option's value given as --option=VALUE split off as the
+// GNU tools take it (up to "--", after which every word is a name).
+std::vector<std::string> CommandWords(int argc, char** argv) {
+    static constexpr std::string_view kWithValue[] = {"--start", "--end",  "--track",   "--range",
+                                                      "--bits",  "--rate", "--channels"};
+    std::vector<std::string> words;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        optionsEnded = optionsEnded || word == "--";
+        const std::size_t equals = word.find('=');
+        if (!optionsEnded && word.rfind("--", 0) == 0 && equals != std::string::npos &&
+            std::find(std::begin(kWithValue), std::end(kWithValue), word.substr(0, equals)) !=
+                std::end(kWithValue)) {
+            words.push_back(word.substr(0, equals));
+            words.push_back(word.substr(equals + 1));
+        } else {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+// Returns an error text, or nothing when `args` is filled.
+std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args, bool& help,
+                                          bool& version) {
+    int positional = 0;
+    bool optionsEnded = false;
+    const std::vector<std::string> words = CommandWords(argc, argv);
+    const int count = static_cast<int>(words.size());
+    for (int i = 0; i < count; ++i) {
+        const std::string& word = words[i];
         if (!optionsEnded && (word == "--help" || word == "-h")) {
             help = true;
             return std::nullopt;
         }
+        if (!optionsEnded && word == "--version") {
+            version = true;
+            return std::nullopt;
+        }
         if (!optionsEnded && (word == "--start" || word == "--end")) {
-            if (i + 1 >= argc)
+            if (i + 1 >= count)
                 return word + " needs a time";
-            const auto time = ParseTimeArgument(argv[++i]);
+            const auto time = ParseTimeArgument(words[++i]);
             if (!time)
-                return "not a time: '" + PrintableName(argv[i]) +
+                return "not a time: '" + PrintableName(words[i]) +
                        "' (use seconds or [HH:]MM:SS[.fff])";
             (word == "--start" ? args.start : args.end) = *time;
             continue;
         }
         if (!optionsEnded && word == "--track") {
-            if (i + 1 >= argc)
+            if (i + 1 >= count)
                 return word + " needs a track number";
-            const std::string number = argv[++i];
+            const std::string number = words[++i];
             const bool digits = !number.empty() && number.size() <= 6 &&
                                 number.find_first_not_of("0123456789") == std::string::npos;
             if (!digits || std::stoi(number) < 1)
@@ -242,9 +277,9 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
             continue;
         }
         if (!optionsEnded && word == "--range") {
-            if (i + 1 >= argc)
+            if (i + 1 >= count)
                 return word + " needs START-END";
-            const std::string range = argv[++i];
+            const std::string range = words[++i];
             const auto dash = range.find('-');
             const std::string rangeError =
                 "not a range: '" + range + "' (use START-END, each seconds or [HH:]MM:SS[.fff])";
@@ -267,9 +302,9 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Arguments& args
             continue;
         }
         if (!optionsEnded && (word == "--bits" || word == "--rate" || word == "--channels")) {
-            if (i + 1 >= argc)
+            if (i + 1 >= count)
                 return word + " needs a value";
-            const std::string value = argv[++i];
+            const std::string value = words[++i];
             if (word == "--bits") {
                 const auto depth = ParseSampleDepth(value);
                 if (!depth)
@@ -421,10 +456,15 @@ int main(int argc, char** argv) {
     CatchStopSignals();
     Arguments args;
     bool help = false;
-    if (const auto error = ParseArguments(argc, argv, args, help))
+    bool version = false;
+    if (const auto error = ParseArguments(argc, argv, args, help, version))
         return Fail(*error);
     if (help) {
         std::fputs(kUsage, stdout);
+        return FinishStandardOutput(0);
+    }
+    if (version) {
+        std::fputs("tarvex-convert " TARVEX_VERSION "\n", stdout);
         return FinishStandardOutput(0);
     }
     RouteFfmpegLog(args.verbose);

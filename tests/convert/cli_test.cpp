@@ -143,13 +143,18 @@ class CliTest : public testing::Test {
 };
 
 TEST_F(CliTest, HelpAndRanges) {
-    const Outcome help = Convert({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(
-        help.out.find(
-            "Usage: tarvex-convert [--start T] [--end T] [--track N] [FORMAT] [--verbose] INPUT "
-            "OUTPUT"),
-        std::string::npos);
+    for (const char* asked : {"--help", "-h"}) {
+        const Outcome help = Convert({asked});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(
+            help.out.find(
+                "Usage: tarvex-convert [--start T] [--end T] [--track N] [FORMAT] [--verbose] "
+                "INPUT OUTPUT"),
+            std::string::npos);
+    }
+    const Outcome version = Convert({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tarvex-convert ", 0), 0u) << version.out;
 
     test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=8:r=8000", "-c:a", "flac", dir_ / "in.flac"});
     struct Case {
@@ -163,6 +168,9 @@ TEST_F(CliTest, HelpAndRanges) {
         {{"--start", "5", "--end", "5.001"}, 16, 16},  // eight samples
         // From the sample playing at the start (16987.65) to the last before the end (19999).
         {{"--start", "2.123456789", "--end", "2.5"}, 6026, 6026},
+        // The GNU spelling of the same options.
+        {{"--start=2.5", "--end=00:04"}, 24000, 24000},
+        {{"--start=2.5", "--end", "00:04", "--bits=16", "--channels=source"}, 24000, 24000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.range));
