@@ -1,5 +1,7 @@
 #include "app/output_path.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,11 +60,38 @@ QString MoveReplacedFileToTrash(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile() || info.isSymLink())
         return {};
-    // The trash lies in the user's data folder, which a new account may not have yet.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    // The home trash lies in the user's data folder, which a new account may not have yet. Where
+    // it cannot be made (a file in its place, a folder the user may not write), Qt's trash puts
+    // its files/ and info/ folders into the current folder instead: a file on the home's file
+    // system is then not trashed at all.
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/Trash");
+    QDir().mkpath(home + QStringLiteral("/files"));
+    QDir().mkpath(home + QStringLiteral("/info"));
+    struct stat file {};
+    struct stat trash {};
+    const bool homeTrashUsable = stat(QFile::encodeName(home).constData(), &trash) == 0 &&
+                                 S_ISDIR(trash.st_mode) &&
+                                 QFileInfo(home + QStringLiteral("/files")).isWritable() &&
+                                 QFileInfo(home + QStringLiteral("/info")).isWritable();
+    if (stat(QFile::encodeName(path).constData(), &file) != 0)
+        return {};
+    const bool onHomeFileSystem =
+        stat(QFile::encodeName(QFileInfo(home).absolutePath()).constData(), &trash) == 0 &&
+        trash.st_dev == file.st_dev;
+    if (onHomeFileSystem && !homeTrashUsable)
+        return {};
     QString inTrash;
     if (!QFile::moveToTrash(path, &inTrash))
         return {};
+    // Never a trash in the current folder (Qt's last resort): the file goes back where it was.
+    if (QFileInfo(inTrash).isRelative()) {
+        const QFileInfo misplaced(inTrash);
+        RestoreFromTrash(misplaced.absoluteFilePath(), path);
+        QDir().rmdir(misplaced.absolutePath());  // only when empty: made just now
+        QDir().rmdir(misplaced.dir().absoluteFilePath(QStringLiteral("../info")));
+        return {};
+    }
     return inTrash;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -607,6 +608,28 @@ TEST_F(MainWindowTest, AnOutputThatCannotBeReadIsAskedAboutFirst) {
     chmod(output.c_str(), 0600);
     EXPECT_EQ(test::ReadFileBytes(output),
               (std::vector<std::uint8_t>{'s', 'e', 'c', 'r', 'e', 't'}));
+}
+
+// Where the home trash cannot be made (a file in its place), the replaced file is not trashed, and
+// no trash is made in the folder the program was started from (Qt's last resort).
+TEST_F(MainWindowTest, NoTrashIsMadeInTheCurrentFolderWhereTheHomeTrashCannotBe) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QDir().mkpath(data);
+    std::filesystem::remove_all((data + "/Trash").toStdString());
+    std::ofstream((data + "/Trash").toStdString()) << "not a folder";
+    const std::filesystem::path here = std::filesystem::current_path();
+    ASSERT_FALSE(std::filesystem::exists(here / "files"));
+    const std::string output = dir_ / "old.wav";
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", output});
+    Open(Media("short.flac"));
+    TypeOutput(output);
+    prompts_.yesNoAnswers = {true};
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_TRUE(WaitForConversion());
+    test::ExpectConsistentHeader(test::ReadWav(output));
+    EXPECT_FALSE(std::filesystem::exists(here / "files"));
+    EXPECT_FALSE(std::filesystem::exists(here / "info"));
+    std::filesystem::remove((data + "/Trash").toStdString());
 }
 
 // An old output keeps its name, its bytes and its mode until the finished file takes its place;
