@@ -18,8 +18,16 @@ namespace tarvex {
 // a read can hand out). Whether a WAV header can state the format is the writer's question
 // (WavFormatProblem). Once `stop` is set, opening and every later read of the stream give up
 // instead of waiting for the file.
+//
+// `exactness` says what a seek must give: a conversion's range is the very bytes of the decode
+// from the start; a picture of the sound (the timeline's single samples) needs every sample in
+// its place, where a decoder's random noise (AAC's, WMA's) may differ from the continuous decode's
+// by a little, and is spared a decode from the start for those codecs.
+enum class SeekExactness { Bitwise, Placement };
+
 ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,
                                   int streamIndex = -1, const std::atomic<bool>* stop = nullptr,
-                                  const OutputFormat& output = {});
+                                  const OutputFormat& output = {},
+                                  SeekExactness exactness = SeekExactness::Bitwise);
 
 }  // namespace tarvex

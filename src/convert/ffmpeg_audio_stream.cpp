@@ -30,25 +30,14 @@ bool RendersOnSeek(const AVInputFormat& format) {
     return name == "libopenmpt" || name == "libmodplug" || name == "libgme";
 }
 
-// Codecs whose samples after a seek only a decode from the start gives:
-// - ADPCM and the speech codecs: their times after a seek are derived from block sizes the
-//   demuxer guesses (MS ADPCM in WAV lands a few samples off), their state outlasts any pre-roll
-//   by a sample here and there (AMR); they decode at hundreds of times real time, so that a
-//   decode from the start costs little even for an hour.
-// - AAC and WMA: their decoders fill bands the encoder marked as noise (AAC's perceptual noise
-//   substitution, WMA's noise coding) from one random generator that runs on across the whole
-//   stream and is not reset by a seek. The noise depends on every band drawn since the start, and
-//   two decodes from different seek points can agree with each other and not with it. Decoding
-//   AAC from the start costs about 1.5 s per hour of sound on the build machine.
-bool OnlyFromTheStart(AVCodecID codec) {
+// ADPCM and the speech codecs: their times after a seek are derived from block sizes the demuxer
+// guesses (MS ADPCM in WAV lands a few samples off), their state outlasts any pre-roll by a
+// sample here and there (AMR), and they decode at hundreds of times real time, so that a decode
+// from the start costs little even for an hour.
+bool CheapAndUnsureAfterASeek(AVCodecID codec) {
     if (codec >= AV_CODEC_ID_ADPCM_IMA_QT && codec < AV_CODEC_ID_AMR_NB)
         return true;
     switch (codec) {
-        case AV_CODEC_ID_AAC:
-        case AV_CODEC_ID_AAC_LATM:
-        case AV_CODEC_ID_WMAV1:
-        case AV_CODEC_ID_WMAV2:
-        case AV_CODEC_ID_WMAPRO:
         case AV_CODEC_ID_AMR_NB:
         case AV_CODEC_ID_AMR_WB:
         case AV_CODEC_ID_GSM:
@@ -64,6 +53,24 @@ bool OnlyFromTheStart(AVCodecID codec) {
     }
 }
 
+// AAC and WMA: their decoders fill bands the encoder marked as noise (AAC's perceptual noise
+// substitution, WMA's noise coding) from one random generator that runs on across the whole
+// stream and is not reset by a seek. The noise depends on every band drawn since the start, and
+// two decodes from different seek points can agree with each other and not with it. Decoding AAC
+// from the start costs about 1.5 s per hour of sound on the build machine.
+bool NoiseFromTheWholeStream(AVCodecID codec) {
+    switch (codec) {
+        case AV_CODEC_ID_AAC:
+        case AV_CODEC_ID_AAC_LATM:
+        case AV_CODEC_ID_WMAV1:
+        case AV_CODEC_ID_WMAV2:
+        case AV_CODEC_ID_WMAPRO:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 FfmpegAudioStream::~FfmpegAudioStream() {
@@ -73,7 +80,8 @@ FfmpegAudioStream::~FfmpegAudioStream() {
 
 std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int streamIndex,
                                                    const std::atomic<bool>* stop,
-                                                   const OutputFormat& output, std::string& cause) {
+                                                   const OutputFormat& output,
+                                                   SeekExactness exactness, std::string& cause) {
     int result = OpenInput(path, formatContext_, stop);
     if (result < 0)
         return result;
@@ -146,7 +154,8 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
     indexPossible_ = coarseTimes_;
     const AVCodecID codecId = stream->codecpar->codec_id;
     proveJumps_ = codecId < AV_CODEC_ID_FIRST_AUDIO || codecId >= AV_CODEC_ID_ADPCM_IMA_QT;
-    alwaysFromTheStart_ = RendersOnSeek(*fc->iformat) || OnlyFromTheStart(codecId);
+    alwaysFromTheStart_ = RendersOnSeek(*fc->iformat) || CheapAndUnsureAfterASeek(codecId) ||
+                          (exactness == SeekExactness::Bitwise && NoiseFromTheWholeStream(codecId));
     path_ = path;
     stop_ = stop;
     if (stream->codecpar->seek_preroll > 0) {
@@ -455,11 +464,12 @@ std::optional<StatedEnd> FfmpegAudioStream::StatedAudioEnd() const {
 
 ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,
                                   int streamIndex, const std::atomic<bool>* stop,
-                                  const OutputFormat& output) {
+                                  const OutputFormat& output, SeekExactness exactness) {
     ClearFfmpegCause();
     auto opened = std::make_unique<FfmpegAudioStream>();
     std::string reason;
-    const std::optional<StreamError> failed = opened->Open(path, streamIndex, stop, output, reason);
+    const std::optional<StreamError> failed =
+        opened->Open(path, streamIndex, stop, output, exactness, reason);
     if (!failed) {
         stream = std::move(opened);
         return {};

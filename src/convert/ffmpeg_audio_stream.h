@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/audio_source.h"
+#include "convert/audio_stream.h"
 #include "convert/ffmpeg_input.h"
 #include "convert/pending_samples.h"
 #include "convert/sample_index.h"
@@ -41,7 +42,7 @@ class FfmpegAudioStream final : public AudioSource {
     // are any beyond FFmpeg's.
     std::optional<StreamError> Open(const std::string& path, int streamIndex,
                                     const std::atomic<bool>* stop, const OutputFormat& output,
-                                    std::string& cause);
+                                    SeekExactness exactness, std::string& cause);
 
     PcmFormat GetFormat() const override { return format_; }
     bool Seek(MediaTime position) override { return SeekTo(position); }

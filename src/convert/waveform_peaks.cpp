@@ -222,7 +222,8 @@ ConversionOutcome ReadFrameStretch(const std::string& path, int streamIndex,
     stretch = FrameStretch{};
     std::unique_ptr<AudioSource> stream;
     ConversionOutcome outcome =
-        OpenAudioStream(path, stream, streamIndex, &stop, OutputFormat{SampleDepth::Int16});
+        OpenAudioStream(path, stream, streamIndex, &stop, OutputFormat{SampleDepth::Int16},
+                        SeekExactness::Placement);
     if (outcome.result != ConversionResult::Done)
         return stop ? ConversionOutcome{ConversionResult::StoppedBeforeOutput, {}} : outcome;
     const PcmFormat format = stream->GetFormat();
@@ -232,7 +233,8 @@ ConversionOutcome ReadFrameStretch(const std::string& path, int streamIndex,
     stretch.sampleRate = format.sampleRate;
     stretch.firstFrame = firstFrame;
     stretch.endFrame = std::max(endFrame, firstFrame);
-    // The same call a conversion of a range from this frame makes.
+    // The seek a conversion of a range from this frame makes, its samples in place (the noise of
+    // AAC and WMA may differ a little: SeekExactness).
     if (!stream->Seek(SampleStartTime(firstFrame, format.sampleRate)))
         return {ConversionResult::DecodeFailed, stream->FailureCause()};
 
