@@ -44,6 +44,22 @@ def ffmpeg(*args):
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True)
 
 
+# How long a way out may take before the program counts as hung: far more than a busy machine
+# needs, far less than forever.
+ENDS_WITHIN = 30
+
+
+def rows_of(raw, w, h):
+    """Raw r, g, b bytes of a w x h rectangle as rows of (r, g, b)."""
+    return [[tuple(raw[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)]
+            for r in range(h)]
+
+
+def wave_pixels(rows, c):
+    """How many pixels of column c are the waveform's dark blue."""
+    return sum(1 for row in rows if row[c][2] > 120 and row[c][0] < 100 and row[c][1] < 140)
+
+
 class DragSource:
     """Another program dragging a file onto a window: the XDND protocol, spoken through the X
     server as a file manager speaks it."""
@@ -63,7 +79,7 @@ class DragSource:
         target.send_event(event, event_mask=X.NoEventMask)
         self.d.flush()
 
-    def events(self, seconds):
+    def events(self, seconds=60):
         end = time.time() + seconds
         while time.time() < end:
             while self.d.pending_events():
@@ -97,7 +113,7 @@ class DragSource:
                   self.atom["XdndActionCopy"])
         accepted = None
         # The window may read the files already to decide whether it takes them.
-        for event in self.events(10):
+        for event in self.events():
             if event.type == X.SelectionRequest:
                 self.answer(event, uris)
             elif event.type == X.ClientMessage and \
@@ -107,7 +123,7 @@ class DragSource:
         if not accepted:
             return False
         self.send(target, "XdndDrop", 0, X.CurrentTime)
-        for event in self.events(10):
+        for event in self.events():
             if event.type == X.SelectionRequest:
                 self.answer(event, uris)
             elif event.type == X.ClientMessage and \
@@ -161,12 +177,13 @@ class ProgramTest(unittest.TestCase):
         env.pop("XDG_MUSIC_DIR", None)
         self.program = subprocess.Popen([TARVEX, *arguments], env=env, cwd=self.home,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.main = self.x.wait_for("^Tarvex$")
-        time.sleep(0.5)  # laid out and painted
+        # Placed, laid out and painted before the first click.
+        self.main = self.x.settled("^Tarvex$")
+        self.x.still(lambda: self.x.snapshot(self.main[0]), what="the main window's first picture")
 
     def restart(self, *arguments):
         self.x.close(self.main[0])
-        self.assertEqual(self.program.wait(10), 0)
+        self.assertEqual(self.program.wait(ENDS_WITHIN), 0)
         self.x.wait_for("^Tarvex$", present=False)
         self.start(*arguments)
 
@@ -185,45 +202,54 @@ class ProgramTest(unittest.TestCase):
 
     def open_media(self, path):
         self.x.click(*self.at(OPEN_BUTTON))
-        self.x.wait_for("^Open a media file$")
-        time.sleep(0.3)
+        dialog = self.x.wait_for("^Open a media file$")
+        # Its name box has the keyboard once the dialog has.
+        self.x.wait_for_focus(dialog[0])
         self.x.type(path)
+        self.x.watch_title(self.main[0])
         self.x.keys("Return")
         self.x.wait_for("^Open a media file$", present=False)
         self.wait_until_opened()
 
     def wait_until_opened(self):
-        """Opening goes on after the dialog: the window's title says so until it has ended."""
-        time.sleep(0.2)
-        self.x.wait_for(r" \(opening\)$", present=False)
+        """Opening goes on after the dialog: the window's title says so until it has ended. The
+        title changed since `watch_title` tells that it has begun, however quickly it ended."""
+        main = self.main[0]
+        self.x.wait(lambda: self.x.titles_since(main) and
+                    not self.x.title(main).endswith(" (opening)"),
+                    lambda: f"the opening never began or never ended; title "
+                            f"{self.x.title(main)!r}")
 
     def set_output(self, path):
         # On a busy machine keys sent before the click gave the main window the keyboard go to
-        # the preview, whose own keys (i, o, f, Space) are letters of a path.
+        # the preview, whose own keys (i, o, f, Space) are letters of a path. Once the program
+        # has answered a ping sent after the click, it has handled the click and everything
+        # before it (a preview's map, on which the preview takes the keyboard, among them): the
+        # keyboard stays where it is then, and the keys reach the box the click chose.
         self.x.click(*self.at(OUTPUT_EDIT))
+        self.x.sync(self.main[0])
         self.x.wait_for_focus(self.main[0])
-        time.sleep(0.3)
         self.x.keys("ctrl+a")
-        time.sleep(0.3)
         self.x.type(path)
 
     def wait_for_size(self, title, size):
-        end = time.time() + 5
-        while time.time() < end and self.x.find(title)[0][4:] != size:
-            time.sleep(0.1)
-        self.assertEqual(self.x.find(title)[0][4:], size)
+        def now():
+            found = self.x.find(title)
+            return found[0][4:] if found else None
+        self.x.wait(lambda: now() == size, lambda: f"{title!r} never came to {size}: {now()}",
+                    seconds=30)
 
     def dismiss_with_enter(self, title):
         """A message box appears and Enter takes it away."""
-        self.x.wait_for(title)
-        time.sleep(0.3)
+        box = self.x.wait_for(title)
+        self.x.wait_for_focus(box[0])
         self.x.keys("Return")
-        self.x.wait_for(title, present=False, seconds=5)
+        self.x.wait_for(title, present=False, seconds=30)
 
     def test_close_box_ends_the_program_storing_settings_and_escape_without(self):
         settings = os.path.join(self.home, ".config", "Orvanel", "tarvex.ini")
         self.x.close(self.main[0])
-        self.assertEqual(self.program.wait(10), 0)
+        self.assertEqual(self.program.wait(ENDS_WITHIN), 0)
         with open(settings) as f:
             self.assertIn("CurrentLanguage=english", f.read())
         os.remove(settings)
@@ -231,14 +257,14 @@ class ProgramTest(unittest.TestCase):
         self.setUp()
         self.x.click(*self.at(OUTPUT_EDIT))
         self.x.keys("Escape")
-        self.assertEqual(self.program.wait(10), 0)
+        self.assertEqual(self.program.wait(ENDS_WITHIN), 0)
         self.assertFalse(os.path.exists(settings))
 
     def test_hostile_settings_files_neither_hang_nor_lose_hand_edits(self):
         folder = os.path.join(self.home, ".config", "Orvanel")
         settings = os.path.join(folder, "tarvex.ini")
         self.x.close(self.main[0])
-        self.assertEqual(self.program.wait(10), 0)
+        self.assertEqual(self.program.wait(ENDS_WITHIN), 0)
         # The window's place as this screen gives it, so that a plain start and close changes
         # no value.
         with open(settings, "rb") as f:
@@ -266,7 +292,7 @@ class ProgramTest(unittest.TestCase):
                 make()
                 self.start()
                 self.x.close(self.main[0])
-                self.assertEqual(self.program.wait(10), 0)
+                self.assertEqual(self.program.wait(ENDS_WITHIN), 0)
                 if expected is None:
                     self.assertTrue(stat.S_ISFIFO(os.stat(settings).st_mode))
                 elif expected == b"written":
@@ -282,7 +308,7 @@ class ProgramTest(unittest.TestCase):
         preview, _, x, y, w, h = self.x.wait_for("^clip.mp4")
         self.assertEqual((w, h), (320, 240))
         self.x.click(x + w // 2, y + h // 2, button=3)
-        menu = self.x.wait_for("^tarvex$", seconds=5)  # the context menu
+        menu = self.x.wait_for("^tarvex$")  # the context menu
         # "Full screen" is the first item.
         self.x.click(menu[2] + 30, menu[3] + 12)
         self.wait_for_size("^clip.mp4", (1280, 1024))
@@ -293,15 +319,20 @@ class ProgramTest(unittest.TestCase):
     def test_preview_keys(self):
         self.open_media(self.clip)
         preview = self.x.wait_for("^clip.mp4")
+        self.x.wait_for_focus(preview[0])
+        # The main window's line of the file and its place, which the playing moves on.
+        info = self.region("IDC_STATIC_MEDIA_INFO")
+        stopped = self.x.still(lambda: self.x.grab(*info), what="the line of the file")
         self.x.keys("space")
-        time.sleep(1.2)
+        self.x.wait(lambda: self.x.grab(*info) != stopped,
+                    "the playing never showed in the main window")
         self.x.keys("space")
-        self.x.wait_for(r"^clip.mp4 +\(Paused\)$", seconds=5)
-        # O takes the end mark here, a second in, where the whole clip's length stood.
-        before = self.x.snapshot(self.main[0])
+        self.x.wait_for(r"^clip.mp4 +\(Paused\)$")
+        # O takes the end mark here, where the whole clip's length stood: the end time shows it.
+        end_time = self.region("IDC_STATIC_END_TIME")
+        before = self.x.still(lambda: self.x.grab(*end_time), what="the end time")
         self.x.keys("o")
-        time.sleep(0.5)
-        self.assertNotEqual(self.x.snapshot(self.main[0]), before)
+        self.x.wait(lambda: self.x.grab(*end_time) != before, "the end time never changed on O")
         self.x.keys("f")
         self.wait_for_size("^clip.mp4", (1280, 1024))
         self.x.keys("Escape")
@@ -309,17 +340,20 @@ class ProgramTest(unittest.TestCase):
 
     def test_preview_close_box_closes_the_media(self):
         # The pointer rests on the Open button in both pictures, which it lights up.
+        picture = lambda: self.x.snapshot(self.main[0])  # noqa: E731
+        self.x.xdotool("mousemove", *self.off_the_main_window())
+        self.x.sync(self.main[0])
+        unlit = self.x.still(picture, what="the main window without the pointer")
         self.x.xdotool("mousemove", *self.at(OPEN_BUTTON))
-        time.sleep(0.3)
-        before = self.x.snapshot(self.main[0])
+        before = self.x.still(picture, lambda p: p != unlit, what="the lit Open button")
         self.open_media(self.clip)
         preview = self.x.wait_for("^clip.mp4")
-        self.assertNotEqual(self.x.snapshot(self.main[0]), before)
+        self.x.wait(lambda: picture() != before, "the open file never showed in the main window")
         self.x.close(preview[0])
-        self.x.wait_for("^clip.mp4", present=False, seconds=5)
-        time.sleep(0.5)
+        self.x.wait_for("^clip.mp4", present=False, seconds=30)
         # The main window is back as it started: no file, media controls disabled.
-        self.assertEqual(self.x.snapshot(self.main[0]), before)
+        self.x.wait(lambda: picture() == before, "the main window never came back as it was",
+                    seconds=30)
         self.assertIsNone(self.program.poll())
 
     def test_conversion_error_box_goes_with_enter(self):
@@ -403,12 +437,14 @@ class ProgramTest(unittest.TestCase):
         # The preview's menu: from its end, Up reaches Close, then Audio track; Right opens it
         # on the first track.
         self.x.click(x + w // 2, y + h // 2, button=3)
-        self.x.wait_for("^tarvex$", seconds=5)
-        time.sleep(0.3)
+        self.x.wait_for("^tarvex$")
         self.x.keys("Up", "Up", "Right")
-        time.sleep(0.3)
+        # The tracks' menu beside the first one.
+        self.x.wait(lambda: len(self.x.find("^tarvex$")) == 2, "the audio track menu never opened")
         self.x.keys("Return")
-        self.x.wait_for("^tarvex$", present=False, seconds=5)
+        self.x.wait_for("^tarvex$", present=False)
+        # The choice is the program's before the Convert click, which comes after the Return.
+        self.x.sync(self.main[0])
         os.remove(output)
         self.assertEqual(self.convert_to(output), (44100, 440))
 
@@ -441,8 +477,8 @@ class ProgramTest(unittest.TestCase):
 
     def test_marks_taken_right_after_seeks_cut_there_exactly(self):
         self.open_media(self.noisy)
-        self.x.wait_for("^noisy.mp4")
-        time.sleep(0.5)
+        preview = self.x.wait_for("^noisy.mp4")
+        self.x.wait_for_focus(preview[0])
         # Shift+Right seeks a second on; each mark is pressed at once after its seek, long before
         # the once-a-second report has seen the new place.
         self.x.keys("shift+Right", "shift+Right", "i", "shift+Right", "o")
@@ -453,36 +489,54 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(len(data), 44100 * 2)
         self.assertEqual(data, decoded[2 * 44100 * 2:3 * 44100 * 2])
 
+    def region(self, control):
+        """A control's rectangle on the screen (x, y, width, height)."""
+        wx, wy, ww, wh = self.main[2:]
+        cx, cy, cw, ch = UNITS[control]
+        left, top = wx + cx * ww // UNITS.size[0], wy + cy * wh // UNITS.size[1]
+        return (left, top, wx + (cx + cw) * ww // UNITS.size[0] - left,
+                wy + (cy + ch) * wh // UNITS.size[1] - top)
+
+    def off_the_main_window(self):
+        """A point of the screen outside the main window."""
+        x, y, w, h = self.main[2:]
+        screen = self.x.display.screen()
+        return (x + w + 10, y + h // 2) if x + w + 10 < screen.width_in_pixels else (5, 5)
+
     def grab(self, x, y, w, h):
         """The screen's pixels in a rectangle, as rows of (r, g, b)."""
-        raw = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
-                              "-depth", "8", "rgb:-"], check=True, capture_output=True,
-                             env={**os.environ, "DISPLAY": self.x.name}).stdout
-        return [[tuple(raw[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)]
-                for r in range(h)]
+        return rows_of(self.x.grab(x, y, w, h), w, h)
 
     def test_start_mark_dragged_onto_where_the_sound_starts_cuts_there_exactly(self):
         """A user of the timeline: looks at the waveform for where the sound starts, drags the
         start mark there and converts; the file holds the samples from the mark on, exactly."""
         self.open_media(self.late)
         self.x.wait_for("^late.mp4")
-        time.sleep(2)  # the waveform computed and drawn
         wx, wy, ww, wh = self.main[2:]
         tx, ty, tw, th = UNITS["timeline"]
         left = wx + tx * ww // UNITS.size[0]
         top = wy + ty * wh // UNITS.size[1]
         width = tw * ww // UNITS.size[0]
         height = th * wh // UNITS.size[1] // 2  # the strip's part of the timeline, ruler and all
-        rows = self.grab(left, top, width, height)
+
+        # The waveform grows from the left as it is computed; the sound lasts to the film's end,
+        # so it is whole once the strip's last columns show it too, and drawn once two pictures
+        # of the strip agree.
+        def drawn_to_the_end(raw):
+            rows = rows_of(raw, width, height)
+            return any(wave_pixels(rows, c) > 10 for c in range(width * 9 // 10, width))
+        raw = self.x.still(lambda: self.x.grab(left, top, width, height), drawn_to_the_end,
+                           what="the waveform, drawn to its end")
+        rows = rows_of(raw, width, height)
         # The strip's columns: its pale background; in them, the waveform's dark blue.
         columns = [c for c in range(width)
                    if any(b > 200 and r < b - 20 and g < b for r, g, b in (row[c] for row in rows))]
         self.assertGreater(len(columns), width // 2, "no strip on the screen")
-        wave = [sum(1 for row in rows if row[c][2] > 120 and row[c][0] < 100 and row[c][1] < 140)
-                for c in columns]
+        wave = [wave_pixels(rows, c) for c in columns]
         loud = next(i for i, count in enumerate(wave) if count > 10)
         self.assertGreater(loud, len(columns) // 4, "sound drawn in the silence")
-        # The start mark lies at the strip's left edge; dragged onto the first loud column.
+        # The start mark lies at the strip's left edge; dragged onto the first loud column, in
+        # steps paced as a hand moves (the events keep their order however late the program is).
         y = top + height * 2 // 3
         start_x, loud_x = left + columns[0], left + columns[loud]
         self.x.xdotool("mousemove", start_x, y, "mousedown", "1")
@@ -490,7 +544,7 @@ class ProgramTest(unittest.TestCase):
             self.x.xdotool("mousemove", start_x + (loud_x - start_x) * step // 10, y)
             time.sleep(0.05)
         self.x.xdotool("mouseup", "1")
-        time.sleep(0.3)
+        self.x.sync(self.main[0])
         data = self.convert_and_wait(os.path.join(self.home, "from-the-sound.wav"))[44:]
         decoded = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", self.late, "-vn",
                                   "-f", "s16le", "-"], check=True, capture_output=True).stdout

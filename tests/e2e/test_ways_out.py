@@ -17,11 +17,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_program  # noqa: E402
-from test_program import CONVERT_BUTTON, OUTPUT_EDIT, ffmpeg  # noqa: E402
+from test_program import CONVERT_BUTTON, ENDS_WITHIN, OUTPUT_EDIT, ffmpeg  # noqa: E402
 from x_windows import XServer  # noqa: E402
-
-# How long a way out may take before the program counts as hung.
-ENDS_WITHIN = 5
 
 # Ten hours of silence: a conversion of it runs for seconds, its file is small.
 LONG_SECONDS = 36000
@@ -62,38 +59,34 @@ class WaysOutTest(test_program.ProgramTest):
     def settled(self, pattern):
         """The window once the program and the window manager are done placing it: the preview
         shows first where it may cover the main window's controls, and moves a moment later."""
-        last = None
-        end = time.time() + 10
-        while time.time() < end:
-            found = self.x.wait_for(pattern)
-            if found[2:] == last:
-                return found
-            last = found[2:]
-            time.sleep(0.5)
-        raise AssertionError(f"{pattern!r} never stopped moving")
+        return self.x.settled(pattern)
 
     def enter_state(self, state):
         if state == "no file":
             return
         if state == "audio only":
             self.open_media(self.tone)
-            time.sleep(1)  # opened and playing, if it would
+            # An absence: opened, playing, and no window asked for it. The opening has ended
+            # (after a preview would have shown); a second more for the window manager to map one.
+            time.sleep(1)
             self.assertEqual(self.x.find("^tone.flac"), [], "sound alone shows no preview")
             return
         self.open_media(self.clip)
-        _, _, x, y, w, h = self.settled("^clip.mp4")
+        preview, _, x, y, w, h = self.settled("^clip.mp4")
         if state == "full screen after toggles":
             self.x.click(x + w // 2, y + h // 2)  # the preview takes the keyboard
-            time.sleep(0.3)
+            self.x.sync(preview)
+            self.x.wait_for_focus(preview)
             self.x.keys("f")
             self.wait_for_size("^clip.mp4", (1280, 1024))
             # The first click in full screen hides the main window, the next one shows it above
             # the video.
-            for _ in range(2):
-                time.sleep(0.5)
-                self.x.click(640, 900)
-            self.main = self.x.wait_for("^Tarvex$")
-            time.sleep(0.5)
+            self.x.click(640, 900)
+            self.x.wait_for("^Tarvex$", present=False)
+            self.x.click(640, 900)
+            self.x.wait_for("^Tarvex$")
+            self.main = self.x.settled("^Tarvex$")
+            self.x.still(lambda: self.x.snapshot(self.main[0]), what="the main window shown again")
 
     def ends(self, status=0):
         try:
@@ -103,12 +96,17 @@ class WaysOutTest(test_program.ProgramTest):
             raise
 
     def lives_on(self):
+        # An absence: the program has handled what came before, and a second later it has not
+        # ended either.
+        self.assertIsNone(self.program.poll(), "the program goes on")
+        self.x.sync(self.main[0])
         time.sleep(1)
         self.assertIsNone(self.program.poll(), "the program goes on")
 
     def use_way(self, way):
         if way == "Escape":
             self.x.click(*self.free_spot())
+            self.x.sync(self.main[0])
             self.x.wait_for_focus(self.main[0])
             self.x.keys("Escape")
         elif way == "close box":
@@ -167,10 +165,9 @@ class WaysOutTest(test_program.ProgramTest):
         reader = threading.Thread(target=read_slowly, daemon=True)
         reader.start()
         self.open_media(self.long)
-        time.sleep(0.5)
         self.set_output(fifo)
         self.x.click(*self.at(CONVERT_BUTTON))
-        self.assertTrue(reading.wait(20), "the conversion never began")
+        self.assertTrue(reading.wait(60), "the conversion never began")
         for way in ("Escape", "close box"):
             with self.subTest(way=way):
                 self.use_way(way)
@@ -183,7 +180,7 @@ class WaysOutTest(test_program.ProgramTest):
         draining.set()
         self.use_way("SIGTERM")
         self.ends(128 + signal.SIGTERM)
-        reader.join(10)
+        reader.join(ENDS_WITHIN)
 
     def test_a_signal_or_the_x_server_going_while_converting_finishes_the_file(self):
         for way in ("SIGTERM", "X server gone"):
@@ -192,11 +189,10 @@ class WaysOutTest(test_program.ProgramTest):
                     self.tearDown()
                     self.setUp()
                 self.open_media(self.long)
-                time.sleep(0.5)
                 output = os.path.join(self.home, "long.wav")
                 self.set_output(output)
                 self.x.click(*self.at(CONVERT_BUTTON))
-                end = time.time() + 20
+                end = time.time() + 60
                 while not glob.glob(os.path.join(self.home, ".*.part")):
                     self.assertLess(time.time(), end, "the conversion never began")
                     time.sleep(0.05)
@@ -237,11 +233,16 @@ class MessagesAboveTest(test_program.ProgramTest):
     def keep_main_window_on_top(self):
         """The preview's clicks: the first raises the preview, the second keeps the main window
         above every window."""
-        _, _, x, y, w, h = self.x.wait_for("^clip.mp4")
-        for _ in range(2):
-            self.x.click(x + w // 2, y + h // 2)
-            time.sleep(0.5)
-        self.main = self.x.wait_for("^Tarvex$")  # the window manager may have moved it
+        preview, _, x, y, w, h = self.x.settled("^clip.mp4")
+        self.x.click(x + w // 2, y + h // 2)
+        self.x.sync(preview)
+        self.x.wait(lambda: self.x.topmost() == self.x.title(preview),
+                    lambda: f"the preview never came on top: {self.x.topmost()!r}")
+        self.x.click(x + w // 2, y + h // 2)
+        self.x.wait(lambda: "_NET_WM_STATE_ABOVE" in self.x.net_wm_state(self.main[0]) and
+                    self.x.topmost() == "Tarvex",
+                    lambda: f"the main window never stayed on top: {self.x.topmost()!r}")
+        self.main = self.x.settled("^Tarvex$")  # the window manager may have moved it
         if os.environ.get("SHOT"):
             subprocess.run(["import", "-window", "root", os.environ["SHOT"]],
                            env={**os.environ, "DISPLAY": self.x.name})
@@ -251,8 +252,7 @@ class MessagesAboveTest(test_program.ProgramTest):
         self.keep_main_window_on_top()
         self.set_output(os.path.join(self.home, "no such folder", "x.wav"))
         self.x.click(*self.at(CONVERT_BUTTON))
-        self.x.wait_for("^Error$")
-        time.sleep(0.5)
+        self.stacked_once_managed("^Error$")
         self.assertEqual(self.x.topmost(), "Error")
 
     def test_replacing_a_file_that_is_not_wav_defaults_to_no_and_keeps_it_in_the_trash(self):
@@ -264,19 +264,22 @@ class MessagesAboveTest(test_program.ProgramTest):
         self.keep_main_window_on_top()
         self.set_output(victim)
         self.x.click(*self.at(CONVERT_BUTTON))
-        self.x.wait_for("^Warning$")
-        time.sleep(0.5)
+        warning = self.stacked_once_managed("^Warning$")
         self.assertEqual(self.x.topmost(), "Warning")
+        self.x.wait_for_focus(warning[0])
         self.x.keys("Return")  # No
-        self.x.wait_for("^Warning$", present=False, seconds=5)
+        self.x.wait_for("^Warning$", present=False)
+        # An absence: the program has handled the No, and half a second later nothing has moved
+        # the file either.
+        self.x.sync(self.main[0])
         time.sleep(0.5)
         with open(victim, "rb") as f:
             self.assertEqual(f.read(), original)
         self.x.click(*self.at(CONVERT_BUTTON))
-        self.x.wait_for("^Warning$")
-        time.sleep(0.5)
+        warning = self.x.wait_for("^Warning$")
+        self.x.wait_for_focus(warning[0])
         self.x.keys("alt+y")
-        self.x.wait_for("^Warning$", present=False, seconds=5)
+        self.x.wait_for("^Warning$", present=False)
         trashed = os.path.join(self.home, ".local", "share", "Trash", "files", "victim.mp3")
         end = time.time() + 60
         while time.time() < end and not self.finished_wav(victim):
@@ -284,6 +287,14 @@ class MessagesAboveTest(test_program.ProgramTest):
         self.assertTrue(self.finished_wav(victim))
         with open(trashed, "rb") as f:
             self.assertEqual(f.read(), original)
+
+    def stacked_once_managed(self, pattern):
+        """The window whose title matches, once the window manager has framed it, placed it and
+        stacked it: the stacking order has stayed the same for a second."""
+        found = self.x.settled(pattern)
+        self.x.settle(lambda: [w[1] for w in self.x.windows()], quiet=1.0,
+                      what="the stacking order")
+        return found
 
     @staticmethod
     def finished_wav(path):

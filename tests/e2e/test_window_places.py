@@ -11,7 +11,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -45,7 +44,6 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
                         "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
                         cls.film], check=True)
         cls.x = XServer(window_manager=True, screen=SCREEN)
-        time.sleep(1)  # openbox has announced itself; it manages windows a moment later
         cls.work = cls.x.add_task_bar(TASK_BAR)
 
     @classmethod
@@ -53,15 +51,8 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
         cls.x.stop()
         shutil.rmtree(cls.home, ignore_errors=True)
 
-    @staticmethod
-    def wait(condition, message, seconds=20):
-        end = time.time() + seconds
-        while time.time() < end:
-            value = condition()
-            if value:
-                return value
-            time.sleep(0.1)
-        raise AssertionError(message)
+    def wait(self, condition, message):
+        return self.x.wait(condition, message)
 
     def frames(self):
         """Title -> (frame rectangle, client rectangle) of the windows openbox manages."""
@@ -73,16 +64,21 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
                 continue
         return found
 
-    def windows(self):
-        """The main window's and the preview's (frame, client), once both are placed."""
+    def windows(self, moved_from=None):
+        """The main window's and the preview's (frame, client), once both are placed: framed by
+        the window manager, and where they stay (with the preview's frame elsewhere than
+        `moved_from`)."""
         def both():
             f = self.frames()
             main = f.get(MAIN_TITLE)
             preview = next((v for k, v in f.items() if k.startswith(FILM)), None)
             return (main, preview) if main and preview and preview[1][2] > 100 else None
         self.wait(both, "the main window and the preview never both showed")
-        time.sleep(1.5)  # the window manager settles the frames
-        return both()
+        # The program places the preview again once it knows the frame's size.
+        self.x.settled(f"^{MAIN_TITLE}$")
+        self.x.settled("^" + FILM)
+        return self.x.settle(both, lambda places: places[1][0] != moved_from, quiet=1.0,
+                             what="the two windows' places")
 
     def run_program(self, *arguments):
         env = {**os.environ, "DISPLAY": self.x.name, "HOME": self.home,
@@ -93,7 +89,7 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
     def end_program(self, program):
         self.x.close(self.x.wait_for(f"^{MAIN_TITLE}$")[0])
         try:
-            program.wait(10)
+            program.wait(30)
         except subprocess.TimeoutExpired:
             program.kill()
             program.wait()
@@ -116,8 +112,8 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
             self.assertLessEqual(abs(preview_client[2] * 9 - preview_client[3] * 16), 16)
             # Moved by the user: the next run finds both there.
             self.x.xdotool("windowmove", self.client_id(FILM), 60, 40)
-            time.sleep(1)
-            _, (moved_preview_frame, moved_preview_client) = self.windows()
+            _, (moved_preview_frame, moved_preview_client) = self.windows(
+                moved_from=preview_frame)
         finally:
             self.end_program(program)
 
@@ -155,8 +151,9 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
         program = self.run_program()
         try:
             main = self.wait(lambda: self.frames().get(MAIN_TITLE), "the main window never showed")
-            time.sleep(1.5)  # the window manager settles the frame
-            main_frame, main_client = self.frames()[MAIN_TITLE]
+            self.x.settled(f"^{MAIN_TITLE}$")
+            main_frame, main_client = self.x.settle(lambda: self.frames().get(MAIN_TITLE),
+                                                    quiet=1.0, what="the main window's place")
             # TARVEX_FONT_SCREENSHOT=x.png keeps a picture of it.
             shot = os.environ.get("TARVEX_FONT_SCREENSHOT")
             if shot:
@@ -169,7 +166,7 @@ class WindowPlacesUnderAWindowManager(unittest.TestCase):
             self.end_program(program)
 
     def client_id(self, prefix):
-        return self.x.wait_for("^" + prefix, seconds=1)[0].id
+        return self.x.wait_for("^" + prefix)[0].id
 
 
 if __name__ == "__main__":
