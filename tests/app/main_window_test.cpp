@@ -125,6 +125,25 @@ class MainWindowTest : public testing::Test {
         static_cast<QLineEdit*>(FindControl(window_.get(), IDC_EDIT_OUTPUT_FILE))
             ->setText(QString::fromStdString(path));
     }
+    // The line below the Convert button: the only label with a link.
+    QString StatusLine() const {
+        QString shown;
+        for (const QLabel* label : window_->findChildren<QLabel*>()) {
+            if (label->text().contains("<a href"))
+                shown += label->text();
+        }
+        return shown;
+    }
+    // Converts `media` over the existing `output`, answering Yes to the question, and waits for
+    // the finished file.
+    void ConvertOverExisting(const std::string& media, const std::string& output) {
+        Open(media);
+        TypeOutput(output);
+        prompts_.yesNoAnswers = {true};
+        Button(IDC_BUTTON_CONVERT)->click();
+        ASSERT_TRUE(WaitForConversion());
+        test::ExpectConsistentHeader(test::ReadWav(output));
+    }
     bool WaitForConversion() {
         QSignalSpy finished(window_.get(), &MainWindow::conversionFinished);
         return finished.wait(120000);
@@ -449,12 +468,7 @@ TEST_F(MainWindowTest, OverwriteQuestionBothWaysAndAnUnreadableSourceKeepsTheOld
     EXPECT_EQ(test::FolderEntries(dir_.path()),
               (std::vector<std::string>{"changed.wav", "existing.wav"}));
 
-    Open(Media("short.flac"));
-    TypeOutput(output);
-    prompts_.yesNoAnswers = {true};
-    Button(IDC_BUTTON_CONVERT)->click();
-    ASSERT_TRUE(WaitForConversion());
-    test::ExpectConsistentHeader(test::ReadWav(output));
+    ConvertOverExisting(Media("short.flac"), output);
     // The replaced file went to the trash, where a wrong Yes can be undone.
     const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                           "/Trash/files/existing.wav";
@@ -570,11 +584,7 @@ TEST_F(MainWindowTest, TheLengthWrittenIsSaidToTheNearestSecond) {
     TypeOutput(output);
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
-    QString shown;
-    for (const QLabel* label : window_->findChildren<QLabel*>()) {
-        if (label->text().contains("<a href"))
-            shown += label->text();
-    }
+    const QString shown = StatusLine();
     EXPECT_TRUE(shown.startsWith("Finished: 00:00:06 written to ")) << shown.toStdString();
 }
 
@@ -621,12 +631,7 @@ TEST_F(MainWindowTest, NoTrashIsMadeInTheCurrentFolderWhereTheHomeTrashCannotBe)
     ASSERT_FALSE(std::filesystem::exists(here / "files"));
     const std::string output = dir_ / "old.wav";
     test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", output});
-    Open(Media("short.flac"));
-    TypeOutput(output);
-    prompts_.yesNoAnswers = {true};
-    Button(IDC_BUTTON_CONVERT)->click();
-    ASSERT_TRUE(WaitForConversion());
-    test::ExpectConsistentHeader(test::ReadWav(output));
+    ConvertOverExisting(Media("short.flac"), output);
     EXPECT_FALSE(std::filesystem::exists(here / "files"));
     EXPECT_FALSE(std::filesystem::exists(here / "info"));
     std::filesystem::remove((data + "/Trash").toStdString());
@@ -891,14 +896,7 @@ TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowC
     TypeOutput(dir_ / "earlier.wav");
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
-    const auto statusLine = [this] {
-        QString shown;
-        for (const QLabel* label : window_->findChildren<QLabel*>()) {
-            if (label->text().contains("<a href"))
-                shown += label->text();
-        }
-        return shown;
-    };
+    const auto statusLine = [this] { return StatusLine(); };
     ASSERT_TRUE(statusLine().contains("earlier.wav"));
 
     Open(book);
