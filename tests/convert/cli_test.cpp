@@ -1069,6 +1069,11 @@ TEST_F(CliTest, FinishedFileThatCannotReplaceTheOutputIsNamed) {
         dup2(err, 2);
         if (administrator && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
             _exit(99);
+        // The sanitizer run's preload (tests/sanitizers) lies in the build folder, which the
+        // other user may not read (a clone in a private temporary folder): the loader's line
+        // about it would be the first of the messages. The run does without it.
+        if (administrator)
+            unsetenv("LD_PRELOAD");
         execl(program.c_str(), program.c_str(), (dir_ / "in.flac").c_str(), out.c_str(),
               static_cast<char*>(nullptr));
         _exit(98);
