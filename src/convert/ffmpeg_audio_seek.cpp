@@ -189,7 +189,7 @@ FfmpegAudioStream::ProofWindow FfmpegAudioStream::ReadWindow(std::size_t least, 
         const std::size_t at = bytes.size();
         bytes.resize(at + want);
         std::size_t filled = 0;
-        const ReadResult read = ReadDecoded(bytes.data() + at, want, &filled);
+        const ReadResult read = Read(bytes.data() + at, want, &filled);
         bytes.resize(at + filled);
         if (read != ReadResult::Data) {
             window.ended = true;
@@ -232,10 +232,7 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
         failure_ = result < 0 ? result : AVERROR_INVALIDDATA;
         return std::get<int>(*failure_);
     }
-    for (unsigned i = 0; i < reopened->nb_streams; ++i) {
-        if (static_cast<int>(i) != streamIndex_)
-            reopened->streams[i]->discard = AVDISCARD_ALL;
-    }
+    DiscardOtherStreams(*reopened);
     formatContext_ = std::move(reopened);
     // The old decoder is gone from here on: without a new one the stream can only fail.
     result = NewDecoder();

@@ -101,10 +101,7 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
     if (result < 0 || codec_ == nullptr)
         return StreamFailure::AudioNotDecodable;
     streamIndex_ = result;
-    for (unsigned i = 0; i < fc->nb_streams; ++i) {
-        if (static_cast<int>(i) != streamIndex_)
-            fc->streams[i]->discard = AVDISCARD_ALL;
-    }
+    DiscardOtherStreams(*fc);
     const AVStream* stream = fc->streams[streamIndex_];
     timeBase_ = stream->time_base;
 
@@ -181,6 +178,13 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
     return std::nullopt;
 }
 
+void FfmpegAudioStream::DiscardOtherStreams(AVFormatContext& fc) const {
+    for (unsigned i = 0; i < fc.nb_streams; ++i) {
+        if (static_cast<int>(i) != streamIndex_)
+            fc.streams[i]->discard = AVDISCARD_ALL;
+    }
+}
+
 int FfmpegAudioStream::NewDecoder() {
     decoder_.reset(avcodec_alloc_context3(codec_));
     if (!decoder_)
@@ -199,8 +203,8 @@ int FfmpegAudioStream::NewDecoder() {
     return 0;
 }
 
-ReadResult FfmpegAudioStream::ReadDecoded(std::uint8_t* buffer, std::size_t capacity,
-                                          std::size_t* filled) {
+ReadResult FfmpegAudioStream::Read(std::uint8_t* buffer, std::size_t capacity,
+                                   std::size_t* filled) {
     const std::size_t frameBytes = format_.blockAlign;
     capacity -= capacity % frameBytes;
     std::size_t done = 0;

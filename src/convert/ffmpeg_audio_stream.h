@@ -46,9 +46,7 @@ class FfmpegAudioStream final : public AudioSource {
 
     PcmFormat GetFormat() const override { return format_; }
     bool Seek(MediaTime position) override { return SeekTo(position); }
-    ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override {
-        return ReadDecoded(buffer, capacity, filled);
-    }
+    ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override;
     std::string FailureCause() const override { return cause_; }
     std::optional<StatedEnd> StatedAudioEnd() const override;
 
@@ -76,8 +74,9 @@ class FfmpegAudioStream final : public AudioSource {
     std::int64_t SampleAt(std::int64_t pts) const;
 
     // Decoding and converting (ffmpeg_audio_stream.cpp).
-    ReadResult ReadDecoded(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled);
     int NewDecoder();
+    // Every stream but the converted one is skipped unread.
+    void DiscardOtherStreams(AVFormatContext& fc) const;
     std::optional<StreamError> Produce();
     int ReceiveFromDecoder();
     int FeedDecoder();
