@@ -73,7 +73,6 @@ bool ConversionController::Start(const ConversionRequest& request) {
 
 bool ConversionController::StartBatch(const ConversionRequest& base,
                                       const std::vector<BatchItem>& items, const QString& folder) {
-    batchFolder_ = folder;
     return Launch([this, base, items, folder = folder.toStdString()](ConversionObserver& progress) {
         const BatchOutcome batch = RunConversionBatch(base, items, stopRequested_, progress);
         const std::string written = std::to_string(batch.finished) + " of " +
@@ -87,10 +86,10 @@ bool ConversionController::StartBatch(const ConversionRequest& base,
             if (result == ConversionResult::Stopped && batch.current < items.size())
                 line += "; " + PrintableName(items[batch.current].output) +
                         " holds the audio converted until the stop";
-            return Report{result, {}, false, line + "."};
+            return Report{result, {}, false, line + ".", folder};
         }
         if (result == ConversionResult::Done)
-            return Report{result, {}, false, "Finished: " + written + "."};
+            return Report{result, {}, false, "Finished: " + written + ".", folder};
         const BatchItem& current = items[std::min(batch.current, items.size() - 1)];
         std::string message = ConversionMessage(batch.outcome, BatchFileRequest(base, current));
         if (message.empty())
@@ -159,7 +158,8 @@ void ConversionController::OnWorkerDone(const Report& report) {
     emit finished(report.result);
     // After finished: the window's line for a single file has been cleared by then.
     if (!report.batchLine.empty())
-        emit batchEnded(QString::fromStdString(report.batchLine), batchFolder_);
+        emit batchEnded(QString::fromStdString(report.batchLine),
+                        QString::fromStdString(report.batchFolder));
     if (std::exchange(startAgain_, false))
         emit startAgainRequested();
 }

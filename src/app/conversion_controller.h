@@ -68,12 +68,12 @@ class ConversionController : public QObject {
         // The line that says how a batch ended, where it ended as the user asked (done, or
         // stopped): no message box for it.
         std::string batchLine = {};
+        std::string batchFolder = {};
     };
     bool Launch(std::function<Report(ConversionObserver&)> work);
     void OnWorkerDone(const Report& report);
 
     State state_ = State::Idle;
-    QString batchFolder_;
     std::atomic<bool> stopRequested_{false};
     bool startAgain_ = false;
     // Counts the jobs started, so that a report of a job abandoned by StopAndWait is dropped.
