@@ -15,24 +15,6 @@ extern "C" {
 namespace tarvex {
 namespace {
 
-// Earliest presentation time of the file's pictures in `timeBase`, or AV_NOPTS_VALUE without any.
-// Cover pictures of sound files are not pictures the player runs through.
-std::int64_t EarliestVideoStart(const AVFormatContext& fc, AVRational timeBase) {
-    std::int64_t earliest = AV_NOPTS_VALUE;
-    for (unsigned i = 0; i < fc.nb_streams; ++i) {
-        const AVStream* stream = fc.streams[i];
-        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
-            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0 ||
-            stream->start_time == AV_NOPTS_VALUE) {
-            continue;
-        }
-        const std::int64_t start = av_rescale_q(stream->start_time, stream->time_base, timeBase);
-        if (earliest == AV_NOPTS_VALUE || start < earliest)
-            earliest = start;
-    }
-    return earliest;
-}
-
 // The stream whose index a seek uses: the film's pictures when there are any, else the sound.
 int SeekStream(const AVFormatContext& fc, int audioStream) {
     for (unsigned i = 0; i < fc.nb_streams; ++i) {
@@ -47,33 +29,27 @@ int SeekStream(const AVFormatContext& fc, int audioStream) {
 
 }  // namespace
 
-// Media position of a stream time, to the nearest sample.
-std::int64_t FfmpegAudioStream::SampleAt(std::int64_t pts) const {
-    return av_rescale_q_rnd(pts - originPts_, timeBase_,
-                            AVRational{1, static_cast<int>(format_.sampleRate)}, AV_ROUND_NEAR_INF);
-}
-
 bool FfmpegAudioStream::SeekTo(MediaTime position) {
     position = std::max<MediaTime>(position, 0);
     const std::int64_t mark =
         av_rescale_rnd(position, format_.sampleRate, kUnitsPerSecond, AV_ROUND_DOWN);
     pending_.StartRange(mark);
     const std::int64_t readFrom =
-        pending_.HoldsSamples() || !positionKnown_ ? pending_.First() : nextSample_;
+        pending_.HoldsSamples() || !placement_.PositionKnown() ? pending_.First()
+                                                               : placement_.NextSample();
     const std::int64_t prerollSamples = av_rescale(preroll_, format_.sampleRate, kUnitsPerSecond);
-    const bool byGrid = coarseTimes_ && gridSamples_ != 0 && !gridFailed_;
-    const bool byIndex = coarseTimes_ && !byGrid && indexPossible_;
+    const bool positionKnown = placement_.PositionKnown();
 
     // Nothing handed out yet and the mark lies before the first sample (the pictures start
     // earlier): the range starts with the silence before the audio begins.
-    if (fromTheStart_ && positionKnown_ && mark < readFrom) {
+    if (fromTheStart_ && positionKnown && mark < readFrom) {
         pending_.BeginWithSilence(readFrom - mark);
         return true;
     }
     // Close ahead, or the times cannot place a sample: decode on to the mark, dropping the samples
     // before it. The decode goes on without a jump, so its samples are the continuous ones.
-    if (positionKnown_ && mark >= readFrom &&
-        ((coarseTimes_ && !byGrid && !byIndex) || mark - readFrom <= prerollSamples ||
+    if (positionKnown && mark >= readFrom &&
+        (placement_.WayToJump() == SeekWay::FromTheStart || mark - readFrom <= prerollSamples ||
          alwaysFromTheStart_)) {
         pending_.DropBeforeMark();
         return true;
@@ -89,15 +65,15 @@ bool FfmpegAudioStream::SeekTo(MediaTime position) {
 // or their times; or, where none of these can place them, by a decode from the start.
 bool FfmpegAudioStream::Jump(MediaTime position) {
     jumped_ = false;
-    const bool byGrid = coarseTimes_ && gridSamples_ != 0 && !gridFailed_;
-    const bool byIndex = coarseTimes_ && !byGrid && indexPossible_;
-    if (byGrid || byIndex)
-        return SeekExactly(position, byIndex);
-    if (coarseTimes_)
+    const SeekWay way = placement_.WayToJump();
+    if (way == SeekWay::ByGrid || way == SeekWay::ByIndex)
+        return SeekExactly(position, way);
+    if (way == SeekWay::FromTheStart)
         return RestartFromTheBeginning() >= 0;
 
     const MediaTime from = std::max<MediaTime>(position - preroll_, 0);
-    const std::int64_t target = originPts_ + av_rescale_q(from, kMediaTimeBase, timeBase_);
+    const std::int64_t target =
+        placement_.OriginPts() + av_rescale_q(from, kMediaTimeBase, timeBase_);
     // max_ts = target: land at or before the mark; the samples up to it are decoded and dropped.
     const int result =
         avformat_seek_file(formatContext_.get(), streamIndex_, INT64_MIN, target, target, 0);
@@ -106,8 +82,7 @@ bool FfmpegAudioStream::Jump(MediaTime position) {
     avcodec_flush_buffers(decoder_.get());
     resampler_.reset();
     pending_.Clear();
-    positionKnown_ = false;
-    placeByTime_ = true;
+    placement_.AfterSeek(SeekWay::ByTime);
     fromTheStart_ = false;
     inputEnded_ = false;
     resamplerDrained_ = false;
@@ -244,68 +219,22 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
     }
     resampler_.reset();
     pending_.Clear();
-    positionKnown_ = false;
-    placeFirstAtStart_ = true;
-    placeByTime_ = false;
-    placeByGrid_ = false;
-    placeByIndex_ = false;
+    placement_.FromTheStartAgain();
     fromTheStart_ = true;
-    framesFromTheStart_ = 0;
     jumped_ = false;
     inputEnded_ = false;
     resamplerDrained_ = false;
     return 0;
 }
 
-// The grid step of a codec whose every frame holds a multiple of it, when the stream's times are
-// fine enough to pick one grid point: each of two times is off by up to one tick.
-std::int64_t FfmpegAudioStream::GridSamples(const AVStream& stream) {
-    const AVCodecParameters& parameters = *stream.codecpar;
-    std::int64_t step = 0;
-    switch (parameters.codec_id) {
-        case AV_CODEC_ID_OPUS:  // frames of 2.5 to 60 ms, all multiples of 2.5 ms
-            step = format_.sampleRate / 400;
-            break;
-        case AV_CODEC_ID_AAC:
-        case AV_CODEC_ID_AC3:
-        case AV_CODEC_ID_EAC3:
-        case AV_CODEC_ID_MP1:
-        case AV_CODEC_ID_MP2:
-        case AV_CODEC_ID_MP3:
-        case AV_CODEC_ID_DTS:
-        case AV_CODEC_ID_WMAV1:
-        case AV_CODEC_ID_WMAV2:
-            // Not always stated by the container: then the anchor frame's length.
-            step = parameters.frame_size > 0 ? parameters.frame_size : kStepOfTheAnchor;
-            break;
-        case AV_CODEC_ID_FLAC:
-            // A fixed block size: the stream information's smallest and largest block agree.
-            if (parameters.extradata_size >= 4 &&
-                std::memcmp(parameters.extradata, parameters.extradata + 2, 2) == 0) {
-                step = (parameters.extradata[0] << 8) | parameters.extradata[1];
-            }
-            break;
-        default:
-            break;
-    }
-    if (step == 0 || parameters.sample_rate != static_cast<int>(format_.sampleRate))
-        return 0;
-    // Each of the two times is off by less than a tick in samples; a tick of whole samples
-    // (AVI counts frames or bytes) is exact.
-    const std::int64_t perTick = std::int64_t{timeBase_.num} * format_.sampleRate;
-    gridTolerance_ =
-        perTick % timeBase_.den == 0
-            ? 0
-            : av_rescale_rnd(timeBase_.num, format_.sampleRate, timeBase_.den, AV_ROUND_UP);
-    return step == kStepOfTheAnchor || gridTolerance_ < step / 2 ? step : 0;
-}
-
 // Seeks to before the mark; the frames from there are placed by the grid or the index until the
 // mark.
-bool FfmpegAudioStream::SeekExactly(MediaTime position, bool byIndex) {
+bool FfmpegAudioStream::SeekExactly(MediaTime position, SeekWay way) {
+    const bool byIndex = way == SeekWay::ByIndex;
     // The anchor is the second frame of the decode from the start (the first may be cut short),
     // decoded here when only the first one was, and kept whole for the moment.
-    if (!gridAnchorKnown_ && framesFromTheStart_ == 1 && !placeByTime_) {
+    if (!placement_.AnchorKnown() && placement_.FramesFromTheStart() == 1 &&
+        !placement_.PlacingByTime()) {
         const std::int64_t mark = pending_.Mark();
         pending_.StartRange(0);
         pending_.BeginWithSilence(0);
@@ -314,34 +243,23 @@ bool FfmpegAudioStream::SeekExactly(MediaTime position, bool byIndex) {
         if (failed)
             return false;
     }
-    if (!gridAnchorKnown_ || (!byIndex && gridSamples_ <= 0)) {
-        gridFailed_ = true;
+    if (!placement_.AnchorKnown() || (!byIndex && !placement_.HasGridStep())) {
+        placement_.GiveUpGrid();
         return RestartFromTheBeginning() >= 0;
     }
     if (byIndex) {
-        if (!index_)
-            index_ = PacketSampleIndex::For(path_, streamIndex_, stop_);
         // The index reaches a little past the mark: the frames up to it are placed by it.
-        const std::int64_t until =
-            originPts_ + av_rescale_q(position + kUnitsPerSecond, kMediaTimeBase, timeBase_);
-        std::optional<std::int64_t> anchor;
-        if (index_) {
-            const std::lock_guard lock(index_->Lock());
-            if (index_->CoverUntil(until, stop_))
-                anchor = index_->SamplesBefore(gridAnchorTime_);
-        }
-        if (!anchor) {
-            indexPossible_ = false;
+        const std::int64_t until = placement_.OriginPts() +
+                                   av_rescale_q(position + kUnitsPerSecond, kMediaTimeBase, timeBase_);
+        if (!placement_.PrepareIndex(path_, streamIndex_, until, stop_))
             return RestartFromTheBeginning() >= 0;
-        }
-        anchorSamplesInIndex_ = *anchor;
     }
     const MediaTime from = std::max<MediaTime>(position - preroll_, 0);
     // Seek by the pictures of a film: Matroska indexes only them, and a seek by a stream without
     // an index reads the file up to the mark.
     const int by = SeekStream(*formatContext_, streamIndex_);
     const AVRational byTimeBase = formatContext_->streams[by]->time_base;
-    const std::int64_t target = av_rescale_q(originPts_, timeBase_, byTimeBase) +
+    const std::int64_t target = av_rescale_q(placement_.OriginPts(), timeBase_, byTimeBase) +
                                 av_rescale_q(from, kMediaTimeBase, byTimeBase);
     const int result = avformat_seek_file(formatContext_.get(), by, INT64_MIN, target, target, 0);
     if (result < 0)
@@ -349,107 +267,13 @@ bool FfmpegAudioStream::SeekExactly(MediaTime position, bool byIndex) {
     avcodec_flush_buffers(decoder_.get());
     resampler_.reset();
     pending_.Clear();
-    positionKnown_ = false;
-    placeByTime_ = true;
-    placeByGrid_ = !byIndex;
-    placeByIndex_ = byIndex;
+    placement_.AfterSeek(way);
     fromTheStart_ = false;
     inputEnded_ = false;
     resamplerDrained_ = false;
     jumped_ = true;
     landing_ = AV_NOPTS_VALUE;
     return true;
-}
-
-// Sets nextSample_ to the place the grid or the index gives the frame in hand. False when there is
-// none, when it disagrees with the samples counted since the frame before, or when it lies after
-// the mark.
-bool FfmpegAudioStream::PlaceExactly() {
-    const std::int64_t time = frame_->pkt_dts;
-    if (time == AV_NOPTS_VALUE)
-        return false;
-    const std::optional<std::int64_t> placed = placeByIndex_ ? IndexSample(time) : GridSample(time);
-    if (!placed)
-        return false;
-    const std::int64_t sample = *placed;
-    if (positionKnown_ && sample != nextSample_)
-        return false;
-    // A seek that landed after the mark cannot give its first samples.
-    if (!positionKnown_ && sample > pending_.Mark())
-        return false;
-    nextSample_ = sample;
-    positionKnown_ = true;
-    return true;
-}
-
-std::optional<std::int64_t> FfmpegAudioStream::IndexSample(std::int64_t time) const {
-    const std::lock_guard lock(index_->Lock());
-    const std::optional<std::int64_t> before = index_->SamplesBefore(time);
-    if (!before)
-        return std::nullopt;
-    return gridAnchorSample_ + *before - anchorSamplesInIndex_;
-}
-
-// The grid point of a packet time; none when the time lies off the grid.
-std::optional<std::int64_t> FfmpegAudioStream::GridSample(std::int64_t time) const {
-    // Distance from the anchor in samples, as the fraction num / den.
-    const std::int64_t ticks = time - gridAnchorTime_;
-    const std::int64_t perTick = std::int64_t{timeBase_.num} * format_.sampleRate;
-    if (std::llabs(ticks) > std::numeric_limits<std::int64_t>::max() / 4 / perTick)
-        return std::nullopt;
-    const std::int64_t num = ticks * perTick;
-    const std::int64_t den = timeBase_.den;
-    const std::int64_t steps = av_rescale_rnd(num, 1, den * gridSamples_, AV_ROUND_NEAR_INF);
-    // Off the grid point by more than the rounding of the two times: not a frame of the grid.
-    if (std::llabs(num - steps * gridSamples_ * den) > gridTolerance_ * den)
-        return std::nullopt;
-    return gridAnchorSample_ + steps * gridSamples_;
-}
-
-// Sets nextSample_ to the media position of the frame in hand.
-void FfmpegAudioStream::PlaceFrame() {
-    const std::int64_t pts = frame_->best_effort_timestamp;
-    if (!originKnown_) {
-        originKnown_ = true;
-        if (pts == AV_NOPTS_VALUE) {
-            const std::int64_t start = formatContext_->streams[streamIndex_]->start_time;
-            originPts_ = start != AV_NOPTS_VALUE ? start : 0;
-            nextSample_ = 0;
-        } else {
-            const std::int64_t video = EarliestVideoStart(*formatContext_, timeBase_);
-            originPts_ = video != AV_NOPTS_VALUE && video < pts ? video : pts;
-            nextSample_ = SampleAt(pts);
-        }
-        firstFrameSample_ = nextSample_;
-        positionKnown_ = true;
-        return;
-    }
-    // A decode from the start again begins where the first one did, whatever time the demuxer
-    // gives its first frame after the seek back (Ogg's is the page's end counted back).
-    if (placeFirstAtStart_) {
-        placeFirstAtStart_ = false;
-        nextSample_ = firstFrameSample_;
-        positionKnown_ = true;
-        return;
-    }
-    if ((!positionKnown_ || placeByTime_) && pts != AV_NOPTS_VALUE) {
-        // A resampler changing the rate still holds samples of the frames before this one; they
-        // come out first.
-        const std::int64_t held =
-            resampler_ ? swr_get_delay(resampler_.get(), format_.sampleRate) : 0;
-        const std::int64_t byTime = SampleAt(pts) - held;
-        // Once a frame's time agrees with the samples counted since the frame before, the decoder
-        // has settled: from there on the count places the frames, as in a decode from the start.
-        // A demuxer's later times can be off where a decode from the start counts right (Ogg's
-        // first packet of a page, derived backwards from the page's end).
-        if (positionKnown_ && byTime == nextSample_)
-            placeByTime_ = false;
-        nextSample_ = byTime;
-        positionKnown_ = true;
-    } else if (!positionKnown_) {
-        nextSample_ = pending_.Mark();
-        positionKnown_ = true;
-    }
 }
 
 }  // namespace tarvex

@@ -5,6 +5,7 @@
 
 #include "convert/audio_stream.h"
 #include "convert/ffmpeg_log.h"
+#include "convert/seek_rules.h"
 #include "convert/wav_header_length.h"
 
 extern "C" {
@@ -23,52 +24,22 @@ constexpr int kMaxChannels = 2500;
 // Read hands out whole sample frames of at most this many bytes (the extraction buffer).
 constexpr int kMaxFrameBytes = 5000;
 
-// Demuxers that render their sound (tracker modules, chip tunes) rather than read it: a render
-// from a seek point is not the same as the one from the start.
-bool RendersOnSeek(const AVInputFormat& format) {
-    const std::string_view name = format.name;
-    return name == "libopenmpt" || name == "libmodplug" || name == "libgme";
-}
-
-// ADPCM and the speech codecs: their times after a seek are derived from block sizes the demuxer
-// guesses (MS ADPCM in WAV lands a few samples off), their state outlasts any pre-roll by a
-// sample here and there (AMR), and they decode at hundreds of times real time, so that a decode
-// from the start costs little even for an hour.
-bool CheapAndUnsureAfterASeek(AVCodecID codec) {
-    if (codec >= AV_CODEC_ID_ADPCM_IMA_QT && codec < AV_CODEC_ID_AMR_NB)
-        return true;
-    switch (codec) {
-        case AV_CODEC_ID_AMR_NB:
-        case AV_CODEC_ID_AMR_WB:
-        case AV_CODEC_ID_GSM:
-        case AV_CODEC_ID_GSM_MS:
-        case AV_CODEC_ID_QCELP:
-        case AV_CODEC_ID_G723_1:
-        case AV_CODEC_ID_G729:
-        case AV_CODEC_ID_EVRC:
-        case AV_CODEC_ID_ILBC:
-            return true;
-        default:
-            return false;
+// Earliest presentation time of the file's pictures in `timeBase`, or AV_NOPTS_VALUE without any.
+// Cover pictures of sound files are not pictures the player runs through.
+std::int64_t EarliestVideoStart(const AVFormatContext& fc, AVRational timeBase) {
+    std::int64_t earliest = AV_NOPTS_VALUE;
+    for (unsigned i = 0; i < fc.nb_streams; ++i) {
+        const AVStream* stream = fc.streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0 ||
+            stream->start_time == AV_NOPTS_VALUE) {
+            continue;
+        }
+        const std::int64_t start = av_rescale_q(stream->start_time, stream->time_base, timeBase);
+        if (earliest == AV_NOPTS_VALUE || start < earliest)
+            earliest = start;
     }
-}
-
-// AAC and WMA: their decoders fill bands the encoder marked as noise (AAC's perceptual noise
-// substitution, WMA's noise coding) from one random generator that runs on across the whole
-// stream and is not reset by a seek. The noise depends on every band drawn since the start, and
-// two decodes from different seek points can agree with each other and not with it. Decoding AAC
-// from the start costs about 1.5 s per hour of sound on the build machine.
-bool NoiseFromTheWholeStream(AVCodecID codec) {
-    switch (codec) {
-        case AV_CODEC_ID_AAC:
-        case AV_CODEC_ID_AAC_LATM:
-        case AV_CODEC_ID_WMAV1:
-        case AV_CODEC_ID_WMAV2:
-        case AV_CODEC_ID_WMAPRO:
-            return true;
-        default:
-            return false;
-    }
+    return earliest;
 }
 
 }  // namespace
@@ -145,10 +116,9 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
     format_.byteRate = format_.sampleRate * format_.blockAlign;
     pending_.SetFrameBytes(format_.blockAlign);
 
-    coarseTimes_ = static_cast<std::int64_t>(timeBase_.num) * rate > timeBase_.den;
-    if (coarseTimes_)
-        gridSamples_ = GridSamples(*stream);
-    indexPossible_ = coarseTimes_;
+    placement_.Configure(timeBase_, format_.sampleRate,
+                         FrameGridOf(*stream->codecpar, timeBase_, format_.sampleRate),
+                         stream->start_time, EarliestVideoStart(*fc, timeBase_));
     const AVCodecID codecId = stream->codecpar->codec_id;
     proveJumps_ = codecId < AV_CODEC_ID_FIRST_AUDIO || codecId >= AV_CODEC_ID_ADPCM_IMA_QT;
     alwaysFromTheStart_ = RendersOnSeek(*fc->iformat) || CheapAndUnsureAfterASeek(codecId) ||
@@ -169,10 +139,7 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
         if (cause_.empty())
             cause_ = LastFfmpegCause();
     }
-    if (!originKnown_) {
-        originKnown_ = true;
-        originPts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    }
+    placement_.SettleOrigin();
     if (failure_ == StreamError{AVERROR(ENOMEM)})
         return failure_;
     return std::nullopt;
@@ -368,27 +335,14 @@ int FfmpegAudioStream::Resample(const std::uint8_t** input, int samples) {
 }
 
 int FfmpegAudioStream::ConvertFrame() {
-    const bool exactly = placeByGrid_ || placeByIndex_;
-    if (exactly && placeByTime_ && !PlaceExactly()) {
-        if (placeByIndex_)
-            indexPossible_ = false;
-        else
-            gridFailed_ = true;
+    FrameTimes times;
+    times.pts = frame_->best_effort_timestamp;
+    times.dts = frame_->pkt_dts;
+    times.samples = frame_->nb_samples;
+    times.heldByResampler = resampler_ ? swr_get_delay(resampler_.get(), format_.sampleRate) : 0;
+    // A frame off the grid or the index: from the start, for good.
+    if (!placement_.Place(times, pending_.Mark()))
         return RestartFromTheBeginning();
-    }
-    if (!exactly || !placeByTime_)
-        PlaceFrame();
-    if (!exactly && !placeByTime_ && ++framesFromTheStart_ == 2 && !gridAnchorKnown_ &&
-        frame_->pkt_dts != AV_NOPTS_VALUE) {
-        if (gridSamples_ == kStepOfTheAnchor) {
-            gridSamples_ = frame_->nb_samples;
-            if (gridTolerance_ >= gridSamples_ / 2)
-                gridSamples_ = 0;
-        }
-        gridAnchorKnown_ = true;
-        gridAnchorTime_ = frame_->pkt_dts;
-        gridAnchorSample_ = nextSample_;
-    }
     int result = PrepareResampler(*frame_);
     if (result < 0) {
         const bool sameShape = frame_->ch_layout.nb_channels == format_.channels &&
@@ -409,7 +363,7 @@ int FfmpegAudioStream::ConvertFrame() {
         Resample(const_cast<const std::uint8_t**>(frame_->extended_data), frame_->nb_samples);
     if (converted < 0)
         return converted;
-    KeepFromSample(nextSample_, converted);
+    KeepConverted(converted);
     return 0;
 }
 
@@ -419,17 +373,15 @@ int FfmpegAudioStream::DrainResampler() {
     const int converted = Resample(nullptr, 0);
     if (converted <= 0)
         return converted;
-    KeepFromSample(nextSample_, converted);
+    KeepConverted(converted);
     return 0;
 }
 
-// The reserved room now holds `count` samples starting at `firstSample`; those at or after the
-// mark are kept.
-void FfmpegAudioStream::KeepFromSample(std::int64_t firstSample, int count) {
-    nextSample_ = firstSample + count;
-    pending_.Hold(firstSample, static_cast<std::size_t>(count));
-    if (nextSample_ > pending_.Mark())
-        placeByTime_ = false;
+// The reserved room now holds `count` samples that follow those placed before; those at or after
+// the mark are kept.
+void FfmpegAudioStream::KeepConverted(int count) {
+    const std::int64_t mark = pending_.Mark();
+    pending_.Hold(placement_.Advance(count, mark), static_cast<std::size_t>(count));
 }
 
 std::optional<StatedEnd> FfmpegAudioStream::StatedAudioEnd() const {
@@ -438,7 +390,7 @@ std::optional<StatedEnd> FfmpegAudioStream::StatedAudioEnd() const {
         return std::nullopt;
     const AVStream* stream = fc->streams[streamIndex_];
     const std::int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    const std::int64_t origin = originKnown_ ? originPts_ : first;
+    const std::int64_t origin = placement_.OriginKnown() ? placement_.OriginPts() : first;
     // A length estimated from the bit rate (MP3 without a header that counts its frames) is no
     // promise; but the bytes a WAV header states are, where FFmpeg estimates because the file is
     // shorter than they say. Its samples are counted by those bytes to the sample.

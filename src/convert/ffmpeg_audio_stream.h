@@ -1,5 +1,5 @@
 // The audio source on FFmpeg: demuxer, decoder and resampler of one audio stream of a file, and
-// the placing of its samples on media positions. Inside the core only; others open it through
+// its seeks (the placing of its samples on media positions is SamplePlacement's). Inside the core only; others open it through
 // OpenAudioStream (audio_stream.h).
 #pragma once
 
@@ -14,8 +14,8 @@
 #include "convert/audio_stream.h"
 #include "convert/ffmpeg_input.h"
 #include "convert/pending_samples.h"
-#include "convert/sample_index.h"
 #include "convert/sample_layout.h"
+#include "convert/sample_placement.h"
 
 namespace tarvex {
 
@@ -65,13 +65,7 @@ class FfmpegAudioStream final : public AudioSource {
     ProofWindow ReadWindow(std::size_t least, std::size_t most);
     void HoldAgain(const ProofWindow& window, std::int64_t mark);
     int RestartFromTheBeginning();
-    bool SeekExactly(MediaTime position, bool byIndex);
-    bool PlaceExactly();
-    std::optional<std::int64_t> GridSample(std::int64_t time) const;
-    std::optional<std::int64_t> IndexSample(std::int64_t time) const;
-    std::int64_t GridSamples(const AVStream& stream);
-    void PlaceFrame();
-    std::int64_t SampleAt(std::int64_t pts) const;
+    bool SeekExactly(MediaTime position, SeekWay way);
 
     // Decoding and converting (ffmpeg_audio_stream.cpp).
     int NewDecoder();
@@ -84,7 +78,7 @@ class FfmpegAudioStream final : public AudioSource {
     int DrainResampler();
     int PrepareResampler(const AVFrame& frame);
     int Resample(const std::uint8_t** input, int samples);
-    void KeepFromSample(std::int64_t firstSample, int count);
+    void KeepConverted(int count);
 
     FormatContextPtr formatContext_;
     const AVCodec* codec_ = nullptr;
@@ -103,40 +97,10 @@ class FfmpegAudioStream final : public AudioSource {
     int inSampleFormat_ = -1;
     MediaTime preroll_ = kSeekPreroll;
 
-    // Media position 0 is the first sample that a decode from the start of the file delivers, or
-    // the first picture when the pictures start earlier. Samples the decoder drops at the start
-    // (codec delay, encoder priming) and a container's negative start times are not part of it.
-    bool originKnown_ = false;
-    std::int64_t originPts_ = 0;  // stream time of media position 0
-    // The stream's times are coarser than a sample (Matroska and ASF count milliseconds), so a
-    // time read after a seek cannot name the sample it stands for by itself: a mark is reached by
-    // a seek placed on the frame grid or by the sample index, else by decoding on from the start,
-    // counting the samples.
-    bool coarseTimes_ = false;
-    // Where the codec's frames all hold a multiple of gridSamples_ samples and a time is off by
-    // less than half of that, a packet time names its exact first sample: the nearest point of the
-    // grid through a frame placed by counting from the start (gridAnchorTime_ in stream time, at
-    // gridAnchorSample_). A coarse-timed stream is then reached by a seek too. 0: no grid.
-    std::int64_t gridSamples_ = 0;
-    std::int64_t gridTolerance_ = 0;  // samples
-    bool gridAnchorKnown_ = false;
-    std::int64_t gridAnchorTime_ = 0;
-    std::int64_t gridAnchorSample_ = 0;
-    static constexpr std::int64_t kStepOfTheAnchor = -1;
-    // Frames decoded since the decode from the start began; the second one anchors the grid.
-    std::int64_t framesFromTheStart_ = 0;
-    // The frames after a seek are being placed by the grid; a frame that disagrees with it sends
-    // the decode back to the start for good.
-    bool placeByGrid_ = false;
-    // Codecs off the grid (Vorbis) are placed by the samples counted per packet, without decoding,
-    // up to the mark: the file's index, kept for the next range. Tried once, given up for good.
-    bool indexPossible_ = false;
-    bool placeByIndex_ = false;
-    std::shared_ptr<PacketSampleIndex> index_;
-    std::int64_t anchorSamplesInIndex_ = 0;
+    // Where each frame's samples lie, counted in output samples from media position 0.
+    SamplePlacement placement_;
     std::string path_;
     const std::atomic<bool>* stop_ = nullptr;
-    bool gridFailed_ = false;
     // The last seek jumped: the decode since then is not the continuous one until proved so.
     bool jumped_ = false;
     // Where the decode since the last jump began: the first packet's place in the file.
@@ -153,19 +117,8 @@ class FfmpegAudioStream final : public AudioSource {
     // sample of the range.
     PendingSamples pending_;
 
-    // Sample positions are counted in output samples from media position 0.
-    bool positionKnown_ = false;
-    // After a seek, each frame is placed by its own time until the mark is reached: the first
-    // frames out of a flushed decoder can be short of what a continuous decode gives at the same
-    // time (a frame carried over from the packet before, a start delay applied again).
-    bool placeByTime_ = false;
     // The decode runs on from the start of the file and nothing has been handed out yet.
     bool fromTheStart_ = true;
-    // Where the first frame of the decode from the start lies, and that the next frame is the
-    // first of a decode from the start again.
-    std::int64_t firstFrameSample_ = 0;
-    bool placeFirstAtStart_ = false;
-    std::int64_t nextSample_ = 0;
 
     bool inputEnded_ = false;
     bool resamplerDrained_ = false;
