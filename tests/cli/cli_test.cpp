@@ -1098,5 +1098,66 @@ TEST_F(CliTest, FinishedFileThatCannotReplaceTheOutputIsNamed) {
     std::filesystem::permissions(folder, std::filesystem::perms::all);
 }
 
+// The GNU forms of the options: a value after "=", options among the names, a shortened name that
+// fits one option alone, "--" before a name that starts with a dash, and the same words whatever
+// POSIXLY_CORRECT says.
+TEST_F(CliTest, TakesTheGnuFormsOfTheOptions) {
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=8:r=8000", "-c:a", "flac", dir_ / "in.flac"});
+    std::filesystem::copy_file(dir_ / "in.flac", dir_ / "-dash.flac");
+    const std::string in = dir_ / "in.flac", out = dir_ / "out.wav";
+    struct Case {
+        std::vector<std::string> args;
+        bool posixlyCorrect;
+        std::uint32_t dataBytes;  // 8000 Hz mono: 16000 bytes a second
+    };
+    const Case cases[] = {
+        {{"--start=2.5", "--end", "4", in, out}, false, 24000},
+        {{in, "--start", "2.5", out, "--end=4"}, false, 24000},
+        {{in, "--start", "2.5", out, "--end=4"}, true, 24000},
+        {{"--sta=2.5", "--en", "4", in, out}, false, 24000},
+        {{"--end=0.5", "--", dir_ / "-dash.flac", out}, false, 8000},
+        {{"--end=0.5", "--bits=24", in, out}, false, 12000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        if (c.posixlyCorrect)
+            setenv("POSIXLY_CORRECT", "1", 1);
+        const Outcome run = Convert(c.args);
+        unsetenv("POSIXLY_CORRECT");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto wav = test::ReadWav(out);
+        test::ExpectConsistentHeader(wav);
+        EXPECT_EQ(wav.dataSize, c.dataBytes);
+        std::filesystem::remove(out);
+    }
+
+    struct Refused {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Refused refused[] = {
+        {{"--force=yes", in, out}, "tarvex-convert: --force takes no value\n"},
+        {{"--list", in},
+         "tarvex-convert: ambiguous option --list (--list-tracks, --list-chapters)\n"},
+        {{"--ver"}, "tarvex-convert: ambiguous option --ver (--version, --verbose)\n"},
+        {{"-x", in, out}, "tarvex-convert: unknown option -x\n"},
+        {{"-start", "1", in, out}, "tarvex-convert: unknown option -start\n"},
+        {{"--", "--start", in, out}, "tarvex-convert: too many arguments\n"},
+        {{"--start=", in, out},
+         "tarvex-convert: not a time: '' (use seconds or [HH:]MM:SS[.fff])\n"},
+        {{"--range"}, "tarvex-convert: --range needs START-END\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Outcome run = Convert(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.says);
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // --help comes before anything after it; a fault before it is reported.
+    EXPECT_EQ(Convert({"-h", "--bogus"}).status, 0);
+    EXPECT_EQ(Convert({"--bogus", "--help"}).err, "tarvex-convert: unknown option --bogus\n");
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -1,0 +1,20 @@
+// The signals that end a run of tarvex-convert: each stops it as the window's Stop button does.
+#pragma once
+
+#include <atomic>
+
+namespace tarvex::cli {
+
+// Set by a stop signal; opening, probing and converting all watch it, so a stop ends any step of
+// the run.
+extern std::atomic<bool> g_stopRequested;
+
+// Takes over every signal that would end the process (all but SIGKILL): a stop signal sets the
+// flag above, a fault removes the temporary file and then takes its former course. A write to a
+// closed pipe fails with EPIPE instead of killing, one past the file size limit with EFBIG.
+void CatchStopSignals();
+
+// True once a stop signal has come.
+bool StopRequested();
+
+}  // namespace tarvex::cli
