@@ -22,6 +22,7 @@
 #include "app/about_dialog.h"
 #include "app/app_icon.h"
 #include "app/build_settings.h"
+#include "app/control_names.h"
 #include "app/conversion_start.h"
 #include "app/converter_app.h"
 #include "app/language_menu.h"
@@ -161,6 +162,9 @@ void MainWindow::ConnectCommands() {
 
 void MainWindow::ApplyLanguageAndLayout() {
     ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
+    timeline_->ApplyTexts();
+    NameMainWindowControls(this);
+    NamePreviewWindow(Preview());
 }
 
 void MainWindow::InitializeControls() {
@@ -204,7 +208,9 @@ void MainWindow::TakeOutputFromBox() {
 }
 
 void MainWindow::SetInfoLine(const QString& text) {
-    static_cast<QLabel*>(FindControl(this, IDC_STATIC_MEDIA_INFO))->setText(text);
+    auto* line = static_cast<QLabel*>(FindControl(this, IDC_STATIC_MEDIA_INFO));
+    line->setText(text);
+    line->setAccessibleDescription(text);
 }
 
 // ---- Closing -----------------------------------------------------------------------------------
@@ -360,6 +366,10 @@ void MainWindow::ShowOpenedFile() {
     slider_->setValue(0);
     EnableMediaControls();
     timeline_->OpenMedia(session_->Path(), session_->AudioStream(), session_->Duration());
+    NamePreviewWindow(Preview());
+    AnnounceState(
+        statusLine_,
+        g_languageManager.GetString(IDS_MESSAGE_OPENED).arg(MakeDisplayName(session_->Path())));
 }
 
 void MainWindow::ShowOpenFailure(const QString& /*path*/, MediaSession::OpenFailure failure) {
@@ -472,6 +482,8 @@ void MainWindow::OnConvert() {
     convertingTo_ = session_->OutputFile();
     statusLine_->clear();
     SetConvertCaption(true);
+    AnnounceState(statusLine_,
+                  g_languageManager.GetString(IDS_MESSAGE_CONVERTING).arg(convertingTo_));
 }
 
 void MainWindow::OnConvertChapters() {
@@ -488,6 +500,8 @@ void MainWindow::OnConvertChapters() {
     convertingTo_.clear();
     statusLine_->clear();
     SetConvertCaption(true);
+    AnnounceState(statusLine_,
+                  g_languageManager.GetString(IDS_MESSAGE_CONVERTING).arg(batch->folder));
 }
 
 void MainWindow::ShowConversionMessage(const QString& text, bool warning) {
@@ -502,6 +516,7 @@ void MainWindow::OnConversionFinished(ConversionResult result) {
     SetConvertCaption(false);
     FindControl(this, IDC_BUTTON_CONVERT)->setEnabled(MediaCommandsAvailable());
     ShowConversionResult(result);
+    AnnounceConversionEnd(statusLine_, IsFailure(result), convertingTo_);
     emit conversionFinished();
 }
 
@@ -535,6 +550,7 @@ void MainWindow::ShowBatchEnded(const QString& line, const QString& folder) {
                          QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()).toString() +
                          "\">" + link.toHtmlEscaped() + "</a>");
     statusLine_->setToolTip(line);
+    AnnounceState(statusLine_, line);
 }
 
 void MainWindow::ShowProgressInTitle(int permille) {
@@ -584,7 +600,12 @@ QString MainWindow::HelpPageFor(const QString& executableFolder) {
 }
 
 void MainWindow::OnOpenHelp() {
-    const QString page = HelpPageFor(QCoreApplication::applicationDirPath());
+    OpenHelpPage(QStringLiteral("Introduction.htm"));
+}
+
+void MainWindow::OpenHelpPage(const QString& pageName) {
+    const QString page =
+        QFileInfo(HelpPageFor(QCoreApplication::applicationDirPath())).dir().filePath(pageName);
     if (!QFileInfo(page).isFile()) {
         Prompts().ShowMessage(this, "The help page is missing:\n" + page, "Error",
                               UserPrompts::Icon::Error);
@@ -690,6 +711,8 @@ void MainWindow::OnCommand(int id) {
     }
     if (id == IDM_CONVERT_CHAPTERS)
         OnConvertChapters();
+    if (id == IDM_KEYS)
+        OpenHelpPage(QStringLiteral("Keys.htm"));
 }
 
 void MainWindow::OnLanguageCommand(int id) {

@@ -106,6 +106,8 @@ class MainWindow : public QDialog {
     void OnCloseMedia();
     void OnBrowse();
     void OnOpenHelp();
+    // A page of the help in the browser, or a message saying why it cannot be shown.
+    void OpenHelpPage(const QString& pageName);
     void OnHomepage();
     void OnAbout();
     void OnInterfaceFont();

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/control_names.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
 #include "i18n/builtin_tables.h"
@@ -85,6 +86,10 @@ TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> en
     playAroundEnd_ = new QPushButton(this);
     message_ = new QLabel(this);
     message_->setStyleSheet("color: #b00000");
+    // Hidden while it says nothing, keeping its room: an empty line is nothing to read out.
+    QSizePolicy keepRoom = message_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    message_->setSizePolicy(keepRoom);
 
     auto* row = new QHBoxLayout;
     row->addWidget(startLabel_);
@@ -112,12 +117,11 @@ TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> en
             [this] { strip_->SetFrameRate(loader_.FrameRate()); });
     connect(&loader_, &WaveformLoader::framesArrived, strip_, &TimelineStrip::ShowNewFrames);
     connect(strip_, &TimelineStrip::framesWanted, &loader_, &WaveformLoader::RequestFrames);
-    connect(&loader_, &WaveformLoader::finished, this,
-            [this](bool complete, const QString& message) {
-                if (!complete)
-                    message_->setText(g_languageManager.GetString(IDS_TIMELINE_NO_WAVEFORM) + " " +
-                                      message);
-            });
+    connect(
+        &loader_, &WaveformLoader::finished, this, [this](bool complete, const QString& message) {
+            if (!complete)
+                ShowRefusal(g_languageManager.GetString(IDS_TIMELINE_NO_WAVEFORM) + " " + message);
+        });
     connect(strip_, &TimelineStrip::seekRequested, this, [this](MediaTime position) {
         if (PreviewEngine* engine = engine_()) {
             playUntil_.reset();
@@ -148,6 +152,21 @@ void TimelinePanel::ApplyTexts() {
     playSelection_->setText(text(IDS_TIMELINE_PLAY_SELECTION));
     playAroundStart_->setText(text(IDS_TIMELINE_PLAY_AROUND_START));
     playAroundEnd_->setText(text(IDS_TIMELINE_PLAY_AROUND_END));
+    // For screen readers: the fields are named by their labels, the strip says what it is and
+    // which keys it has.
+    startLabel_->setBuddy(startField_);
+    endLabel_->setBuddy(endField_);
+    for (const auto& [field, label] :
+         {std::pair{startField_, startLabel_}, {endField_, endLabel_}}) {
+        QString name = label->text();
+        while (name.endsWith(u':') || name.endsWith(u'\uFF1A') || name.endsWith(u' '))
+            name.chop(1);
+        field->setAccessibleName(name);
+    }
+    setAccessibleName(text(IDS_ACCESS_TIMELINE));
+    strip_->setAccessibleName(text(IDS_ACCESS_WAVEFORM));
+    strip_->setAccessibleDescription(text(IDS_ACCESS_TIMELINE_KEYS));
+    playSelection_->setToolTip(KeyHint(IDS_KEY_ON_TIMELINE, QKeySequence(Qt::Key_P)));
 }
 
 void TimelinePanel::changeEvent(QEvent* event) {
@@ -178,7 +197,7 @@ void TimelinePanel::OpenMedia(const QString& path, int audioStream, MediaTime du
     path_ = path;
     duration_ = duration;
     playUntil_.reset();
-    message_->clear();
+    ShowRefusal(QString());
     loader_.Start(path, audioStream);
     strip_->SetMedia(duration, &loader_.Peaks(), &loader_.Frames());
     startField_->setModified(false);
@@ -208,7 +227,7 @@ void TimelinePanel::CloseMedia() {
     startField_->setModified(false);
     endField_->setModified(false);
     ShowMarks(0, 0);
-    message_->clear();
+    ShowRefusal(QString());
     for (QWidget* control : std::initializer_list<QWidget*>{
              strip_, startField_, endField_, playSelection_, playAroundStart_, playAroundEnd_}) {
         control->setEnabled(false);
@@ -235,6 +254,7 @@ QString TimelinePanel::Refusal() const {
 
 void TimelinePanel::ShowRefusal(const QString& text) {
     message_->setText(text);
+    message_->setVisible(!text.isEmpty());
 }
 
 bool TimelinePanel::TakeTypedMark(TimelineStrip::Mark mark) {
@@ -254,7 +274,7 @@ bool TimelinePanel::TakeTypedMark(TimelineStrip::Mark mark) {
         field->selectAll();
         return false;
     }
-    message_->clear();
+    ShowRefusal(QString());
     MediaTime start = mark == TimelineStrip::Mark::Start ? *typed : start_;
     MediaTime end = mark == TimelineStrip::Mark::End ? *typed : end_;
     // The end on the sample the user meant, so the range converts to exactly the samples between

@@ -64,6 +64,9 @@ class TimelinePanel : public QWidget {
     // The reason the last typed time was refused; empty when it was taken.
     QString Refusal() const;
 
+    // The texts, names and tooltips in the current language; also on Qt's own language change.
+    void ApplyTexts();
+
   signals:
     // The user moved a mark here (dragged, nudged or typed).
     void marksEdited(MediaTime start, MediaTime end);
@@ -72,7 +75,6 @@ class TimelinePanel : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
-    void ApplyTexts();
     void PlayUntil(MediaTime from, MediaTime until);
     void OnPlaybackTick();
     void ShowRefusal(const QString& text);

@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 
+#include "app/control_names.h"
+#include "app/timeline_accessible.h"
 #include "app/user_prompts.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
@@ -25,7 +27,6 @@ constexpr int kHandleGrip = 5;           // pixels on each side of a handle that
 constexpr int kMinimumTickSpacing = 90;  // pixels between ruler labels
 constexpr double kZoomStep = 1.25;
 constexpr MediaTime kMillisecond = kUnitsPerSecond / 1000;
-constexpr QRgb kWaveColor = qRgb(40, 80, 160);
 
 QString Clock(MediaTime time) {
     return QString::fromStdString(FormatPreciseClockText(time));
@@ -50,6 +51,7 @@ MediaTime TickStep(MediaTime viewLength, int width) {
 }  // namespace
 
 TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent) {
+    InstallAccessibleInterfaces();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -67,6 +69,7 @@ void TimelineStrip::SetMedia(MediaTime duration, const WaveformPeaks* peaks,
     playhead_ = 0;
     dragging_.reset();
     FitAll();
+    AnnounceTimelineChange(this);
 }
 
 void TimelineStrip::ShowNewPeaks(std::int64_t firstFrame, std::int64_t endFrame) {
@@ -97,18 +100,24 @@ void TimelineStrip::SetMarks(MediaTime start, MediaTime end) {
     start_ = start;
     end_ = end;
     update();
+    AnnounceTimelineChange(this);
 }
 
 void TimelineStrip::SetPlayhead(MediaTime position) {
     if (position == playhead_)
         return;
+    // Told once a second while it plays, not at every step it is drawn at.
+    const bool newSecond = position / kUnitsPerSecond != playhead_ / kUnitsPerSecond;
     playhead_ = position;
     update();
+    if (newSecond)
+        AnnounceTimelineChange(this);
 }
 
 void TimelineStrip::SetFocusedMark(Mark mark) {
     focused_ = mark;
     update();
+    AnnounceTimelineChange(this);
 }
 
 // ---- View --------------------------------------------------------------------------------------
@@ -247,6 +256,7 @@ void TimelineStrip::PlaceMark(Mark mark, MediaTime time, bool snapToFrame) {
     }
     focused_ = mark;
     update();
+    AnnounceTimelineChange(this);
     emit marksEdited(start_, end_);
 }
 
@@ -337,101 +347,6 @@ void TimelineStrip::PaintRuler(QPainter& painter, const QRect& area) const {
             label.chop(4);  // whole seconds need no ".000"
         painter.drawText(QPointF(x + 2, area.bottom() - 4), label);
     }
-}
-
-void TimelineStrip::PaintWaveform(QPainter& painter, const QRect& area, int firstX,
-                                  int endX) const {
-    const int middle = area.center().y();
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawLine(firstX, middle, endX, middle);
-    if (peaks_ == nullptr || peaks_->SampleRate() == 0 || endX <= firstX)
-        return;
-    if (FramesCoverView()) {
-        PaintFrames(painter, firstX, endX);
-        return;
-    }
-    const double framesPerColumn = FramesPerColumn();
-    const std::vector<std::optional<PeakPair>> columns = peaks_->Columns(
-        FirstFrameInView() + firstX * framesPerColumn, framesPerColumn, endX - firstX);
-    painter.setPen(QColor(kWaveColor));
-    for (int x = firstX; x < endX; ++x) {
-        const std::optional<PeakPair>& peak = columns[static_cast<std::size_t>(x - firstX)];
-        if (!peak)
-            continue;
-        const double top = YAtSample(peak->high);
-        painter.drawLine(QPointF(x + 0.5, top),
-                         QPointF(x + 0.5, std::max(YAtSample(peak->low), top + 1)));
-    }
-}
-
-void TimelineStrip::PaintFrames(QPainter& painter, int firstX, int endX) const {
-    const auto yOf = [this](std::int16_t sample) { return YAtSample(sample); };
-    const double perColumn = FramesPerColumn();
-    const double firstFrame = FirstFrameInView();
-    const std::vector<PeakPair>& frames = frames_->frames;
-    const auto frameAt = [&](std::int64_t frame) -> const PeakPair* {
-        const std::int64_t index = frame - frames_->firstFrame;
-        if (index < 0 || index >= static_cast<std::int64_t>(frames.size()))
-            return nullptr;
-        return &frames[static_cast<std::size_t>(index)];
-    };
-    painter.setPen(QColor(kWaveColor));
-    painter.setBrush(QColor(kWaveColor));
-    if (perColumn >= 1) {
-        // Several frames to a column: their lowest and highest, as the peaks are drawn.
-        for (int x = firstX; x < endX; ++x) {
-            const auto first = static_cast<std::int64_t>(std::floor(firstFrame + x * perColumn));
-            const auto end = std::max(
-                static_cast<std::int64_t>(std::floor(firstFrame + (x + 1) * perColumn)), first + 1);
-            std::optional<PeakPair> peak;
-            for (std::int64_t frame = first; frame < end; ++frame) {
-                if (const PeakPair* sample = frameAt(frame)) {
-                    peak = peak ? PeakPair{std::min(peak->low, sample->low),
-                                           std::max(peak->high, sample->high)}
-                                : *sample;
-                }
-            }
-            if (peak) {
-                const double top = yOf(peak->high);
-                painter.drawLine(QPointF(x + 0.5, top),
-                                 QPointF(x + 0.5, std::max(yOf(peak->low), top + 1)));
-            }
-        }
-        return;
-    }
-    // Several columns to a frame: each sample a point at the time it starts, joined by lines
-    // (the lowest and the highest channel each, when they differ).
-    const auto first = static_cast<std::int64_t>(std::floor(firstFrame + firstX * perColumn)) - 1;
-    const auto end = static_cast<std::int64_t>(std::ceil(firstFrame + endX * perColumn)) + 1;
-    const auto xOf = [&](std::int64_t frame) {
-        return (static_cast<double>(frame) - firstFrame) / perColumn;
-    };
-    const bool dots = 1 / perColumn >= 4;
-    std::optional<QPointF> lastHigh;
-    std::optional<QPointF> lastLow;
-    for (std::int64_t frame = first; frame <= end; ++frame) {
-        const PeakPair* sample = frameAt(frame);
-        if (sample == nullptr) {
-            lastHigh.reset();
-            lastLow.reset();
-            continue;
-        }
-        const QPointF high(xOf(frame), yOf(sample->high));
-        const QPointF low(xOf(frame), yOf(sample->low));
-        if (lastHigh) {
-            painter.drawLine(*lastHigh, high);
-            if (sample->low != sample->high || lastLow->y() != lastHigh->y())
-                painter.drawLine(*lastLow, low);
-        }
-        if (dots) {
-            painter.drawEllipse(high, 2.0, 2.0);
-            if (sample->low != sample->high)
-                painter.drawEllipse(low, 2.0, 2.0);
-        }
-        lastHigh = high;
-        lastLow = low;
-    }
-    painter.setBrush(Qt::NoBrush);
 }
 
 // ---- Mouse and keys ----------------------------------------------------------------------------

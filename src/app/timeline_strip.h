@@ -30,6 +30,10 @@ class TimelineStrip : public QWidget {
     void SetMarks(MediaTime start, MediaTime end);
     void SetPlayhead(MediaTime position);
 
+    MediaTime StartMark() const { return start_; }
+    MediaTime EndMark() const { return end_; }
+    MediaTime Playhead() const { return playhead_; }
+    MediaTime Duration() const { return duration_; }
     MediaTime ViewStart() const { return viewStart_; }
     MediaTime ViewLength() const { return viewLength_; }
     Mark FocusedMark() const { return focused_; }

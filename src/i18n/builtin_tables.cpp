@@ -75,6 +75,13 @@ const std::array<ResourceNameEntry, 12> kTimelineTextNames = {{
     {IDS_TIMELINE_NO_WAVEFORM, "IDS_TIMELINE_NO_WAVEFORM"},
 }};
 
+std::vector<ResourceNameEntry> LanguageFileKeys() {
+    std::vector<ResourceNameEntry> rows(kResourceNames.begin(), kResourceNames.end());
+    rows.insert(rows.end(), kTimelineTextNames.begin(), kTimelineTextNames.end());
+    rows.insert(rows.end(), kAccessTextNames.begin(), kAccessTextNames.end());
+    return rows;
+}
+
 TextSection SectionOfKey(std::string_view key) {
     const std::string_view prefix = key.substr(0, 3);
     if (prefix == "IDS") {
@@ -459,7 +466,7 @@ const char* BuiltInString(std::uint32_t id) {
         case IDS_MESSAGE_OPENING_TITLE:
             return "(opening)";
         default:
-            return nullptr;
+            return BuiltInAccessString(id);
     }
 }
 

@@ -5,6 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "i18n/access_texts.h"
+#include "i18n/resource_name.h"
 
 namespace tarvex {
 
@@ -43,15 +47,14 @@ inline constexpr std::uint32_t IDS_TIMELINE_PAST_END = 159;
 inline constexpr std::uint32_t IDS_TIMELINE_START_AFTER_END = 160;
 inline constexpr std::uint32_t IDS_TIMELINE_NO_WAVEFORM = 161;
 
-struct ResourceNameEntry {
-    std::uint32_t id;  // dialog, control, menu command, string or popup-menu key
-    const char* key;   // key name; its first three letters give the section
-};
-
 // The keys of a language file in the order they are read.
 extern const std::array<ResourceNameEntry, 50> kResourceNames;
 // The timeline's keys, read after those.
 extern const std::array<ResourceNameEntry, 12> kTimelineTextNames;
+
+// Every key of a language file in the order they are read: kResourceNames, kTimelineTextNames,
+// kAccessTextNames.
+std::vector<ResourceNameEntry> LanguageFileKeys();
 
 // The popup-menu key of the Language submenu: menu 130 times 65536, popup ordinal 0.
 inline constexpr std::uint32_t kLanguagePopupKey = 130u * 65536u;

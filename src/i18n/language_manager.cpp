@@ -186,8 +186,7 @@ bool LanguageManager::LoadLanguage(const QString& languageName) {
                         .arg(kMaxLanguageFileBytes >> 20),
                     QStringLiteral("Error"));
     }
-    std::vector<ResourceNameEntry> rows(kResourceNames.begin(), kResourceNames.end());
-    rows.insert(rows.end(), kTimelineTextNames.begin(), kTimelineTextNames.end());
+    const std::vector<ResourceNameEntry> rows = LanguageFileKeys();
     for (const ResourceNameEntry& row : rows) {
         const TextSection section = SectionOfKey(row.key);
         std::string text = document.ReadValue(SectionName(section), row.key, "");

@@ -67,6 +67,7 @@ constexpr MenuTemplate kPopupItems[] = {
     {"Output format", 0, kOutputFormatItems},
     {"Convert each chapter...", IDM_CONVERT_CHAPTERS, {}},
     {"Font", IDM_POPUPMENU_FONT, {}},
+    {"Keys", IDM_KEYS, {}},
     {"About", IDM_ABOUT, {}},
 };
 constexpr MenuTemplate kLanguagePopupMenu[] = {{"PopupMenu", 0, kPopupItems}};

@@ -54,6 +54,8 @@ inline constexpr int IDM_CHANNELS_SOURCE = 32786;
 inline constexpr int IDM_CHANNELS_STEREO = 32787;
 inline constexpr int IDM_CHANNELS_MONO = 32788;
 inline constexpr int IDM_CONVERT_CHAPTERS = 32789;
+// Opens the help's page of every key.
+inline constexpr int IDM_KEYS = 32790;
 inline constexpr int IDM_LANGUAGE_FIRST = 45400;
 inline constexpr int IDM_LANGUAGE_LAST = 46399;
 

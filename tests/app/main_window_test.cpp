@@ -2,6 +2,7 @@
 // the language menu, the font, closing, help and About. Prompts are answered by a script.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -753,7 +754,7 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "Output format [Depth as the source*, 16-bit, 24-bit, 32-bit float, , "
                            "Sample rate as the source*, 44100 Hz, 48000 Hz, , Channels as the "
                            "source*, Stereo, Mono]",
-                           "Convert each chapter...", "Font", "About"}));
+                           "Convert each chapter...", "Font", "Keys", "About"}));
 
     pick = "German";
     QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, freeArea);
@@ -773,7 +774,7 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "Ausgabeformat [Bittiefe wie die Quelle*, 16 Bit, 24 Bit, 32 Bit "
                            "Gleitkomma, , Abtastrate wie die Quelle*, 44100 Hz, 48000 Hz, , Kanäle "
                            "wie die Quelle*, Stereo, Mono]",
-                           "Jedes Kapitel umwandeln...", "Schriftart", "Über Tarvex"}));
+                           "Jedes Kapitel umwandeln...", "Schriftart", "Tasten", "Über Tarvex"}));
 }
 
 // The Output format items are checked as chosen and kept per user; Convert each chapter, enabled
@@ -1069,6 +1070,8 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
 }
 
 // The texts a window shows: its title, its buttons and its labels.
+// The texts a window shows: its title, its buttons and its labels, and what a screen reader
+// gives of each control: its name, description, tooltip and spoken value.
 QStringList ShownTexts(const QWidget* window) {
     QStringList texts{window->windowTitle()};
     for (const auto* button : window->findChildren<QAbstractButton*>())
@@ -1077,6 +1080,15 @@ QStringList ShownTexts(const QWidget* window) {
         texts << (label->textFormat() == Qt::RichText
                       ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
                       : label->text());
+    }
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets << const_cast<QWidget*>(window);
+    for (QWidget* widget : widgets) {
+        texts << widget->accessibleName() << widget->accessibleDescription() << widget->toolTip();
+        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            face != nullptr && face->valueInterface() != nullptr) {
+            texts << face->text(QAccessible::Value);
+        }
     }
     return texts;
 }
@@ -1100,8 +1112,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     QByteArray marked;
     for (const char* section : {"MENU", "DIALOG", "STRING"}) {
         marked += QByteArray("[") + section + "]\n";
-        std::vector<ResourceNameEntry> rows(kResourceNames.begin(), kResourceNames.end());
-        rows.insert(rows.end(), kTimelineTextNames.begin(), kTimelineTextNames.end());
+        const std::vector<ResourceNameEntry> rows = LanguageFileKeys();
         for (const ResourceNameEntry& row : rows) {
             if (SectionName(SectionOfKey(row.key)) == std::string_view(section))
                 marked += QByteArray(row.key) + "=<" + row.key + ">\n";
@@ -1139,6 +1150,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     TypeOutput(Media("long.flac"));
     Button(IDC_BUTTON_CONVERT)->click();  // refused: the output is the media file
     Open(Media("short.flac"));
+    shown << ShownTexts(window_.get()) << ShownTexts(window_->Preview());  // opened
     const std::string done = dir_ / "done.wav";
     TypeOutput(done);
     Button(IDC_BUTTON_CONVERT)->click();
@@ -1160,6 +1172,15 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     window_->Conversion().RequestStop();
     ASSERT_TRUE(WaitForConversion());
     shown << ShownTexts(window_.get());  // the line after a stop
+    // A conversion that fails: its source went away after it was opened.
+    const std::string gone = dir_ / "gone.flac";
+    std::filesystem::copy_file(Media("short.flac"), gone);
+    Open(gone);
+    std::filesystem::remove(gone);
+    TypeOutput(dir_ / "failed.wav");
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_TRUE(WaitForConversion());
+    shown << ShownTexts(window_.get());
     // The timeline: its menu, the refusals of typed times and a film without sound.
     auto* timeline = window_->findChild<TimelinePanel*>();
     TimelineStrip* strip = timeline->Strip();

@@ -35,6 +35,11 @@ QString TextOfRow(const LanguageManager& manager, const ResourceNameEntry& row) 
     return manager.GetString(row.id);
 }
 
+// The English text of a timeline or screen-reader key; the menu item's is the template's.
+const char* BuiltInAccessOrTimeline(const ResourceNameEntry& row) {
+    return SectionOfKey(row.key) == TextSection::Menu ? "Keys" : BuiltInString(row.id);
+}
+
 struct ShippedCase {
     const char* name;
     const char* convert;   // IDC_BUTTON_CONVERT
@@ -59,18 +64,20 @@ TEST_P(ShippedLanguageTest, TranslatesEveryKeyAndMatchesALocale) {
     ASSERT_TRUE(manager_.Initialize(QStringLiteral(TARVEX_BUILD_DIR), name));
     EXPECT_EQ(manager_.GetCurrentLanguage(), c.name);
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
-    std::vector<ResourceNameEntry> rows(kResourceNames.begin(), kResourceNames.end());
-    rows.insert(rows.end(), kTimelineTextNames.begin(), kTimelineTextNames.end());
+    const std::vector<ResourceNameEntry> rows = LanguageFileKeys();
     for (const ResourceNameEntry& row : rows) {
         const QString text = TextOfRow(manager_, row);
         EXPECT_FALSE(text.isEmpty()) << row.key;
         EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << row.key;
         EXPECT_FALSE(text.contains(u'\\')) << row.key;  // every escape was replaced
     }
-    // The timeline's texts are translated, not left to the built-in English.
-    for (const ResourceNameEntry& row : kTimelineTextNames) {
+    // The timeline's and the screen reader's texts are translated, not left to the built-in
+    // English.
+    std::vector<ResourceNameEntry> added(kTimelineTextNames.begin(), kTimelineTextNames.end());
+    added.insert(added.end(), kAccessTextNames.begin(), kAccessTextNames.end());
+    for (const ResourceNameEntry& row : added) {
         if (name != "English") {
-            EXPECT_NE(manager_.GetString(row.id), QString::fromUtf8(BuiltInString(row.id)))
+            EXPECT_NE(TextOfRow(manager_, row), QString::fromUtf8(BuiltInAccessOrTimeline(row)))
                 << row.key;
         }
     }
@@ -102,8 +109,7 @@ TEST(ShippedFilesTest, EnglishRepeatsTheBuiltInMessages) {
     LanguageManager manager;
     QString english = QStringLiteral("English");
     ASSERT_TRUE(manager.Initialize(QStringLiteral(TARVEX_BUILD_DIR), english));
-    std::vector<ResourceNameEntry> rows(kResourceNames.begin(), kResourceNames.end());
-    rows.insert(rows.end(), kTimelineTextNames.begin(), kTimelineTextNames.end());
+    const std::vector<ResourceNameEntry> rows = LanguageFileKeys();
     for (const ResourceNameEntry& row : rows) {
         if (SectionOfKey(row.key) == TextSection::String) {
             EXPECT_EQ(manager.GetString(row.id), QString::fromUtf8(BuiltInString(row.id)))

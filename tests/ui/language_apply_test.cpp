@@ -134,7 +134,8 @@ TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
                       "[MENU]\nIDM_SELECT_LANGUAGE=Sprache\nIDM_ABOUT=Info\nIDM_POPUPMENU_FONT=\n");
     const auto menu = BuildMenu(LanguagePopupMenuTemplate());
     QMenu* popup = menu->actions().value(0)->menu();
-    QAction* about = popup->actions().value(4);  // after Language, Output format, chapters, Font
+    // After Language, Output format, chapters, Font and Keys.
+    QAction* about = popup->actions().value(5);
     about->setCheckable(true);
     about->setChecked(true);
 

@@ -1,0 +1,132 @@
+#include "app/control_names.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextDocumentFragment>
+
+#include "app/timeline_accessible.h"
+#include "convert/clock_text.h"
+#include "i18n/builtin_tables.h"
+#include "i18n/language_manager.h"
+#include "preview/preview_window.h"
+#include "ui/dialog_builder.h"
+#include "ui/dialog_templates.h"
+
+namespace tarvex {
+namespace {
+
+QString Text(std::uint32_t id) {
+    return g_languageManager.GetString(id);
+}
+
+// "Output File:" names the box it stands before without its colon.
+QString WithoutColon(QString text) {
+    text.remove(u'&');
+    while (text.endsWith(u':') || text.endsWith(u'\uFF1A') || text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+QString ButtonText(QWidget* window, int id) {
+    return WithoutColon(static_cast<QAbstractButton*>(FindControl(window, id))->text());
+}
+
+QAccessibleInterface* MakeInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String(TimelineStrip::staticMetaObject.className())) {
+        if (auto* strip = qobject_cast<TimelineStrip*>(object))
+            return new TimelineStripAccessible(strip);
+    }
+    // A window of its own, not Qt's nameless filler of a plain widget.
+    if (className == QLatin1String(PreviewWindow::staticMetaObject.className())) {
+        if (auto* preview = qobject_cast<PreviewWindow*>(object))
+            return new QAccessibleWidget(preview, QAccessible::Window);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallAccessibleInterfaces() {
+    static const bool kInstalled = [] {
+        QAccessible::installFactory(MakeInterface);
+        return true;
+    }();
+    (void)kInstalled;
+}
+
+QString KeyHint(std::uint32_t hintId, const QKeySequence& key) {
+    return Text(hintId).arg(key.toString(QKeySequence::NativeText));
+}
+
+void NameMainWindowControls(QWidget* window) {
+    FindControl(window, IDC_SLIDER_POSITION)->setAccessibleName(Text(IDS_ACCESS_SLIDER));
+    FindControl(window, IDC_PROGRESS_CONVERT)->setAccessibleName(Text(IDS_ACCESS_PROGRESS));
+    FindControl(window, IDC_STATIC_MEDIA_INFO)->setAccessibleName(Text(IDS_ACCESS_MEDIA_INFO));
+    if (auto* statusLine = window->findChild<QLabel*>(QStringLiteral("statusLine")))
+        statusLine->setAccessibleName(Text(IDS_ACCESS_STATUS));
+
+    auto* outputLabel = static_cast<QLabel*>(FindControl(window, IDC_STATIC_OUTPUT_FILE));
+    QWidget* outputBox = FindControl(window, IDC_EDIT_OUTPUT_FILE);
+    outputLabel->setBuddy(outputBox);
+    outputBox->setAccessibleName(WithoutColon(outputLabel->text()));
+
+    // The mark's time shows beside the button that takes it: the label names its button, and
+    // says whose time it is.
+    for (const auto& [labelId, buttonId] : {std::pair{IDC_STATIC_START_TIME, IDC_BUTTON_START_TIME},
+                                            std::pair{IDC_STATIC_END_TIME, IDC_BUTTON_END_TIME}}) {
+        auto* label = static_cast<QLabel*>(FindControl(window, labelId));
+        label->setBuddy(FindControl(window, buttonId));
+        label->setAccessibleDescription(ButtonText(window, buttonId));
+    }
+
+    // The buttons whose command has a key somewhere: the key in the tooltip, which is also what
+    // a screen reader gives as the button's description.
+    const struct {
+        int button;
+        std::uint32_t hint;
+        QKeySequence key;
+    } keyed[] = {
+        {IDC_BUTTON_PLAY, IDS_KEY_IN_PREVIEW, QKeySequence(Qt::Key_Space)},
+        {IDC_BUTTON_PAUSE, IDS_KEY_IN_PREVIEW, QKeySequence(Qt::Key_Space)},
+        {IDC_BUTTON_START_TIME, IDS_KEY_IN_PREVIEW, QKeySequence(Qt::Key_I)},
+        {IDC_BUTTON_END_TIME, IDS_KEY_IN_PREVIEW, QKeySequence(Qt::Key_O)},
+        {IDC_BUTTON_HELP, IDS_KEY_IN_WINDOW, QKeySequence(QKeySequence::HelpContents)},
+    };
+    for (const auto& row : keyed)
+        FindControl(window, row.button)->setToolTip(KeyHint(row.hint, row.key));
+}
+
+void NamePreviewWindow(PreviewWindow* preview) {
+    if (preview == nullptr)
+        return;
+    const QString name = PreviewWindow::FileNameFromPath(preview->MediaPath());
+    preview->setAccessibleName(name);
+    preview->setAccessibleDescription(Text(IDS_ACCESS_PREVIEW_KEYS));
+    if (QWidget* video = preview->Video()) {
+        video->setAccessibleName(name);
+        video->setAccessibleDescription(Text(IDS_ACCESS_PREVIEW_KEYS));
+    }
+}
+
+void AnnounceState(QLabel* statusLine, const QString& text) {
+    statusLine->setAccessibleName(Text(IDS_ACCESS_STATUS));
+    // Qt tells screen readers of the new description.
+    statusLine->setAccessibleDescription(text);
+}
+
+void AnnounceConversionEnd(QLabel* statusLine, bool failed, const QString& output) {
+    if (failed) {
+        AnnounceState(statusLine, Text(IDS_MESSAGE_CONVERT_FAILED));
+    } else if (!statusLine->text().isEmpty()) {
+        AnnounceState(statusLine,
+                      QTextDocumentFragment::fromHtml(statusLine->text()).toPlainText());
+    } else {
+        // Stopped before the first samples: nothing was written.
+        AnnounceState(statusLine, Text(IDS_MESSAGE_CONVERT_STOPPED)
+                                      .arg(QString::fromStdString(FormatClockText(0)), output));
+    }
+}
+
+}  // namespace tarvex

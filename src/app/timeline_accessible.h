@@ -1,0 +1,53 @@
+// The timeline strip as a screen reader sees it: a slider whose value is the focused mark's time
+// in seconds (setting it moves that mark), whose text says both marks, the selection's length
+// and the playhead, and which tells of every change of them.
+#pragma once
+
+#include <QAccessibleWidget>
+
+#include "app/timeline_strip.h"
+
+namespace tarvex {
+
+class TimelineStripAccessible final : public QAccessibleWidget,
+                                      public QAccessibleValueInterface,
+                                      public QAccessibleTextInterface {
+  public:
+    explicit TimelineStripAccessible(TimelineStrip* strip);
+
+    void* interface_cast(QAccessible::InterfaceType type) override;
+    QString text(QAccessible::Text which) const override;
+
+    // The value: the focused mark, in seconds.
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant& value) override;
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override;
+
+    // The text: the summary, read only.
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+    // "Start 00:00:01.000, end ...": the marks, the selection's length and the playhead.
+    QString Summary() const;
+
+  private:
+    TimelineStrip* Strip() const;
+};
+
+// Tells screen readers that the strip's marks, focused mark or playhead changed.
+void AnnounceTimelineChange(TimelineStrip* strip);
+
+}  // namespace tarvex
