@@ -23,7 +23,8 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "app/media_session.h"
+#include "app/window_program.h"
+#include "media/media_session.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "ui/dialog_builder.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
     }
     QString language = "English";
     tarvex::g_languageManager.Initialize(tarvex::g_languageManager.GetProgramFolder(), language);
-    MainWindow window;
+    tarvex::WindowProgram program;
+    MainWindow& window = program.MakeWindow();
     window.show();
     RunFor(500);  // shown and framed
     StallWatch watch;

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/timeline_strip.h"
-#include "app/waveform_loader.h"
+#include "widgets/timeline_strip.h"
+#include "media/media_session.h"
+#include "media/waveform_loader.h"
+#include "settings/settings_store.h"
 #include "convert/media_framework.h"
 
 namespace {
@@ -46,10 +48,14 @@ int main(int argc, char** argv) {
     const std::optional<tarvex::MediaTime> duration = tarvex::ProbeMediaDuration(input);
     if (!duration)
         return 1;
+    // The strip shows the open file's model, as in the window; the model's preview plays the
+    // file as it does there, and its waveform starts once the file plays.
+    tarvex::SettingsStore settings;
+    tarvex::MediaSession media(settings);
+    tarvex::WaveformLoader& loader = media.Waveform();
     TimedStrip strip;
-    tarvex::WaveformLoader loader;
     // The ruler drawn before watching starts: the first text a program draws loads its fonts.
-    strip.SetMedia(*duration, &loader.Peaks(), &loader.Frames());
+    strip.SetMedia(&media);
     strip.resize(1000, 96);
     strip.show();
     QObject::connect(&loader, &tarvex::WaveformLoader::peaksGrew, &strip,
@@ -93,7 +99,9 @@ int main(int argc, char** argv) {
         sinceTick.start();
         watch.start();
         if (!idle) {
-            loader.Start(QString::fromLocal8Bit(input), -1);
+            media.Open(QString::fromLocal8Bit(input));
+            QObject::connect(&media, &tarvex::MediaSession::opened, &strip,
+                             [&] { strip.SetMedia(&media); });
             return;
         }
         QTimer::singleShot(std::stoi(argv[2]) * 1000, [&] {

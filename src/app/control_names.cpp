@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QTextDocumentFragment>
 
-#include "app/timeline_accessible.h"
+#include "widgets/timeline_accessible.h"
 #include "convert/clock_text.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"

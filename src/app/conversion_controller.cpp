@@ -1,32 +1,30 @@
 #include "app/conversion_controller.h"
 
-#include <QMetaObject>
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
-#include <system_error>
 #include <utility>
 
 namespace tarvex {
 namespace {
 
-// Posts progress to the controller's thread, once per visible step rather than per buffer.
-class QueuedProgress final : public ConversionObserver {
+// Hands progress back to the controller's thread, once per visible step rather than per buffer.
+class HandedBackProgress final : public ConversionObserver {
   public:
-    explicit QueuedProgress(ConversionController* controller) : controller_(controller) {}
+    HandedBackProgress(ConversionController* controller, const WorkContext& context)
+        : controller_(controller), context_(context) {}
 
     void SetProgress(int permille) override {
         if (permille == shown_)
             return;
         shown_ = permille;
-        QMetaObject::invokeMethod(
-            controller_,
-            [controller = controller_, permille] { emit controller->progressChanged(permille); },
-            Qt::QueuedConnection);
+        context_.HandBack(
+            [controller = controller_, permille] { emit controller->progressChanged(permille); });
     }
 
   private:
     ConversionController* controller_;
+    const WorkContext& context_;
     int shown_ = 0;
 };
 
@@ -52,77 +50,64 @@ ConversionController::~ConversionController() {
 }
 
 void ConversionController::StopAndWait() {
-    stopRequested_.store(true);
-    if (!worker_.joinable())
-        return;
-    worker_.join();
+    // The worker's report, still to come, belongs to a job that is over.
+    worker_.Cancel();
     ConversionController* self = this;
     g_working.compare_exchange_strong(self, nullptr);
-    // The worker's report, still queued, belongs to a job that is over.
-    ++job_;
     state_ = State::Idle;
 }
 
-bool ConversionController::Start(const ConversionRequest& request) {
-    return Launch([this, request](ConversionObserver& progress) {
-        const ConversionOutcome outcome = RunConversion(request, stopRequested_, progress);
-        return Report{outcome.result, ConversionMessage(outcome, request),
-                      !IsFailure(outcome.result)};
-    });
+ConversionController::Report ConversionController::RunSingle(const ConversionJob& job,
+                                                              const WorkContext& context,
+                                                              ConversionObserver& progress) {
+    const ConversionOutcome outcome = RunConversion(job.request, context.StopFlag(), progress);
+    return Report{outcome.result, ConversionMessage(outcome, job.request),
+                  !IsFailure(outcome.result)};
 }
 
-bool ConversionController::StartBatch(const ConversionRequest& base,
-                                      const std::vector<BatchItem>& items, const QString& folder) {
-    return Launch([this, base, items, folder = folder.toStdString()](ConversionObserver& progress) {
-        const BatchOutcome batch = RunConversionBatch(base, items, stopRequested_, progress);
-        const std::string written = std::to_string(batch.finished) + " of " +
-                                    std::to_string(items.size()) + " files written to " + folder;
-        const ConversionResult result = batch.outcome.result;
-        if (result == ConversionResult::Stopped ||
-            result == ConversionResult::StoppedBeforeOutput) {
-            // The file in hand was finished with what was converted: a file of that name that
-            // was complete before is now the shorter one.
-            std::string line = "Stopped: " + written;
-            if (result == ConversionResult::Stopped && batch.current < items.size())
-                line += "; " + PrintableName(items[batch.current].output) +
-                        " holds the audio converted until the stop";
-            return Report{result, {}, false, line + ".", folder};
-        }
-        if (result == ConversionResult::Done)
-            return Report{result, {}, false, "Finished: " + written + ".", folder};
-        const BatchItem& current = items[std::min(batch.current, items.size() - 1)];
-        std::string message = ConversionMessage(batch.outcome, BatchFileRequest(base, current));
-        if (message.empty())
-            return Report{result, {}, false};
-        // The count closes the first line; the system's reason stays on the second.
-        message.insert(std::min(message.find('\n'), message.size()), " (" + written + ")");
-        return Report{result, message, !IsFailure(result)};
-    });
+ConversionController::Report ConversionController::RunBatch(const ConversionJob& job,
+                                                             const WorkContext& context,
+                                                             ConversionObserver& progress) {
+    const std::vector<BatchItem>& items = job.items;
+    const std::string folder = job.output.toStdString();
+    const BatchOutcome batch = RunConversionBatch(job.request, items, context.StopFlag(), progress);
+    const std::string written = std::to_string(batch.finished) + " of " +
+                                std::to_string(items.size()) + " files written to " + folder;
+    const ConversionResult result = batch.outcome.result;
+    if (result == ConversionResult::Stopped || result == ConversionResult::StoppedBeforeOutput) {
+        // The file in hand was finished with what was converted: a file of that name that was
+        // complete before is now the shorter one.
+        std::string line = "Stopped: " + written;
+        if (result == ConversionResult::Stopped && batch.current < items.size())
+            line += "; " + PrintableName(items[batch.current].output) +
+                    " holds the audio converted until the stop";
+        return Report{result, {}, false, line + ".", folder};
+    }
+    if (result == ConversionResult::Done)
+        return Report{result, {}, false, "Finished: " + written + ".", folder};
+    const BatchItem& current = items[std::min(batch.current, items.size() - 1)];
+    std::string message = ConversionMessage(batch.outcome, BatchFileRequest(job.request, current));
+    if (message.empty())
+        return Report{result, {}, false};
+    // The count closes the first line; the system's reason stays on the second.
+    message.insert(std::min(message.find('\n'), message.size()), " (" + written + ")");
+    return Report{result, message, !IsFailure(result)};
 }
 
-bool ConversionController::Launch(std::function<Report(ConversionObserver&)> work) {
+bool ConversionController::Start(ConversionJob job) {
     if (IsBusy())
         return false;
-    if (worker_.joinable())
-        worker_.join();  // the previous worker has already finished
+    job_ = std::move(job);
+    // The worker reads its own copy: the window may prepare the next job meanwhile.
+    auto work = [this, job = job_](const WorkContext& context) {
+        HandedBackProgress progress(this, context);
+        const Report report = job.IsBatch() ? RunBatch(job, context, progress)
+                                            : RunSingle(job, context, progress);
+        context.HandBack([this, report] { OnWorkerDone(report); });
+    };
     // Running from this moment: a second press is a Stop, never a second job.
-    stopRequested_.store(false);
-    const int job = ++job_;
-    try {
-        worker_ = std::thread([this, work = std::move(work), job] {
-            QueuedProgress progress(this);
-            const Report report = work(progress);
-            QMetaObject::invokeMethod(
-                this,
-                [this, report, job] {
-                    if (job == job_)
-                        OnWorkerDone(report);
-                },
-                Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
+    if (!worker_.Start(work))
         return false;
-    }
     g_working.store(this);
     SetState(State::Running);
     return true;
@@ -131,7 +116,7 @@ bool ConversionController::Launch(std::function<Report(ConversionObserver&)> wor
 void ConversionController::RequestStop() {
     if (state_ != State::Running)
         return;
-    stopRequested_.store(true);
+    worker_.Stop();
     SetState(State::Stopping);
 }
 
@@ -148,8 +133,8 @@ void ConversionController::SetState(State state) {
 }
 
 void ConversionController::OnWorkerDone(const Report& report) {
-    if (worker_.joinable())
-        worker_.join();
+    // The worker has nothing left to do but return.
+    worker_.Cancel();
     ConversionController* self = this;
     g_working.compare_exchange_strong(self, nullptr);
     if (!report.message.empty())

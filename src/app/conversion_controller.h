@@ -1,15 +1,14 @@
-// The window program's conversion: one worker thread at a time and its state. Everything the
-// worker reports reaches the GUI thread queued, so the worker never waits for a window.
+// The window program's conversion: one job at a time on a worker, its state, and the job's end.
+// Everything the worker reports reaches the GUI thread handed back, so the worker never waits for
+// a window.
 #pragma once
 
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <functional>
-#include <thread>
-#include <vector>
 
-#include "convert/conversion.h"
+#include "app/conversion_job.h"
+#include "work/background_work.h"
 
 namespace tarvex {
 
@@ -29,13 +28,13 @@ class ConversionController : public QObject {
     // True from the start of a conversion until its worker has finished the file.
     bool IsBusy() const { return state_ != State::Idle; }
 
-    // Starts a worker on `request`. False, with nothing started, while the controller is busy or
-    // when no thread can be made.
-    bool Start(const ConversionRequest& request);
-    // Starts a worker that writes one file per item, in a row, with one progress from 0 to 1000;
-    // a stop ends the row, and the message says how many files were written to `folder`.
-    bool StartBatch(const ConversionRequest& base, const std::vector<BatchItem>& items,
-                    const QString& folder);
+    // Starts a worker on `job`: one file, or one file per item in a row with one progress from
+    // 0 to 1000, where a stop ends the row and the line says how many files were written to the
+    // job's folder. False, with nothing started, while the controller is busy or when no thread
+    // can be made.
+    bool Start(ConversionJob job);
+    // The running job, or the last one once it has ended.
+    const ConversionJob& Job() const { return job_; }
     // Asks a running conversion to stop; it finishes its file and then reports finished.
     void RequestStop();
     // Stops a running conversion and waits until its worker has finished the file; for ending
@@ -70,15 +69,16 @@ class ConversionController : public QObject {
         std::string batchLine = {};
         std::string batchFolder = {};
     };
-    bool Launch(std::function<Report(ConversionObserver&)> work);
+    static Report RunSingle(const ConversionJob& job, const WorkContext& context,
+                            ConversionObserver& progress);
+    static Report RunBatch(const ConversionJob& job, const WorkContext& context,
+                           ConversionObserver& progress);
     void OnWorkerDone(const Report& report);
 
     State state_ = State::Idle;
-    std::atomic<bool> stopRequested_{false};
     bool startAgain_ = false;
-    // Counts the jobs started, so that a report of a job abandoned by StopAndWait is dropped.
-    int job_ = 0;
-    std::thread worker_;
+    ConversionJob job_;
+    BackgroundWork worker_;
 };
 
 }  // namespace tarvex

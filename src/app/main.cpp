@@ -6,7 +6,7 @@
 #include <clocale>
 
 #include "app/build_settings.h"
-#include "app/converter_app.h"
+#include "app/window_program.h"
 #include "convert/ffmpeg_log.h"
 #include "i18n/language_manager.h"
 
@@ -45,5 +45,6 @@ int main(int argc, char** argv) {
         qCritical("%s: one media file at most", qUtf8Printable(QFileInfo(arguments[0]).fileName()));
         return 1;
     }
-    return tarvex::g_app.Run(files.isEmpty() ? QString() : QFileInfo(files[0]).absoluteFilePath());
+    tarvex::WindowProgram program;
+    return program.Run(files.isEmpty() ? QString() : QFileInfo(files[0]).absoluteFilePath());
 }

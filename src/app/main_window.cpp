@@ -23,14 +23,13 @@
 #include "app/app_icon.h"
 #include "app/build_settings.h"
 #include "app/control_names.h"
-#include "app/conversion_start.h"
-#include "app/converter_app.h"
+#include "app/conversion_checks.h"
 #include "app/language_menu.h"
 #include "app/output_format_menu.h"
 #include "app/output_path.h"
-#include "app/timeline_panel.h"
-#include "app/user_prompts.h"
-#include "app/window_places.h"
+#include "widgets/timeline_panel.h"
+#include "ui/user_prompts.h"
+#include "media/window_places.h"
 #include "convert/clock_text.h"
 #include "convert/existing_output.h"
 #include "convert/media_framework.h"
@@ -38,7 +37,8 @@
 #include "i18n/language_manager.h"
 #include "preview/dropped_file.h"
 #include "preview/preview_window.h"
-#include "preview/seek_slider.h"
+#include "settings/settings_store.h"
+#include "widgets/seek_slider.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_templates.h"
 #include "ui/language_apply.h"
@@ -65,21 +65,26 @@ QString ClockText(std::int64_t seconds) {
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(SettingsStore& settings, MediaSession& media,
+                       ConversionController& conversion, QWidget* parent)
     : QDialog(parent),
-      conversion_(new ConversionController(this)),
-      session_(std::make_unique<MediaSession>(this)),
+      settings_(settings),
+      session_(media),
+      conversion_(conversion),
       icon_(MakeApplicationIcon()) {
+    // The preview is placed beside this window and kept above or below it.
+    session_.SetHostWindow(this);
+    // Before any control is asked for what a screen reader hears of it.
+    InstallAccessibleInterfaces();
     BuildDialog(this, ConverterDialogTemplate(),
                 [](QWidget* parent) { return new SeekSlider(parent); });
     progress_ = static_cast<QProgressBar*>(FindControl(this, IDC_PROGRESS_CONVERT));
     endTimeLabel_ = static_cast<QLabel*>(FindControl(this, IDC_STATIC_END_TIME));
     startTimeLabel_ = static_cast<QLabel*>(FindControl(this, IDC_STATIC_START_TIME));
     slider_ = static_cast<SeekSlider*>(FindControl(this, IDC_SLIDER_POSITION));
-    timeline_ = new TimelinePanel(this, [this] { return session_->Player(); });
+    timeline_ = new TimelinePanel(this, session_);
     timeline_->PlaceBelow(slider_);
     timeline_->FollowSliderDrag(slider_, 600);
-    connect(timeline_, &TimelinePanel::marksEdited, this, &MainWindow::SetMarks);
     // What the last conversion wrote, with a link to its folder.
     statusLine_ = new QLabel(this);
     statusLine_->setObjectName("statusLine");
@@ -103,26 +108,26 @@ MainWindow::MainWindow(QWidget* parent)
     FindControl(this, IDC_EDIT_OUTPUT_FILE)->setAcceptDrops(false);
     ConnectCommands();
     ConnectSession();
-    connect(conversion_, &ConversionController::progressChanged, progress_,
+    connect(&conversion, &ConversionController::progressChanged, progress_,
             &QProgressBar::setValue);
-    connect(conversion_, &ConversionController::progressChanged, this,
+    connect(&conversion, &ConversionController::progressChanged, this,
             &MainWindow::ShowProgressInTitle);
-    connect(conversion_, &ConversionController::messageRaised, this,
+    connect(&conversion, &ConversionController::messageRaised, this,
             &MainWindow::ShowConversionMessage);
-    connect(conversion_, &ConversionController::finished, this, &MainWindow::OnConversionFinished);
-    connect(conversion_, &ConversionController::startAgainRequested, this, &MainWindow::OnConvert);
-    connect(conversion_, &ConversionController::batchEnded, this, &MainWindow::ShowBatchEnded);
+    connect(&conversion, &ConversionController::finished, this, &MainWindow::OnConversionFinished);
+    connect(&conversion, &ConversionController::startAgainRequested, this, &MainWindow::OnConvert);
+    connect(&conversion, &ConversionController::batchEnded, this, &MainWindow::ShowBatchEnded);
     // Whichever way the window ends.
     connect(this, &QDialog::finished, this,
-            [this] { RememberMainWindowPlace(g_app.Settings(), this); });
+            [this] { RememberMainWindowPlace(settings_, this); });
     InitializeControls();
 }
 
 MainWindow::~MainWindow() {
-    session_.reset();
-    // Closing is refused while a conversion runs; should the window still go (the application
-    // quits), the controller tells the worker to stop, and it finishes its file first.
-    delete std::exchange(conversion_, nullptr);
+    // The open file outlives the window; its preview is placed beside no window any more.
+    session_.SetHostWindow(nullptr);
+    disconnect(&session_, nullptr, this, nullptr);
+    disconnect(&conversion_, nullptr, this, nullptr);
 }
 
 void MainWindow::ConnectCommands() {
@@ -134,7 +139,7 @@ void MainWindow::ConnectCommands() {
     onClick(IDC_STATIC_INPUT_FILE, &MainWindow::OnOpenMediaFile);
     const auto onClickSession = [this](int id, void (MediaSession::*handler)()) {
         connect(static_cast<QPushButton*>(FindControl(this, id)), &QPushButton::clicked,
-                session_.get(), handler);
+                &session_, handler);
     };
     onClickSession(IDC_BUTTON_PLAY, &MediaSession::Play);
     onClickSession(IDC_BUTTON_PAUSE, &MediaSession::Pause);
@@ -177,7 +182,6 @@ void MainWindow::InitializeControls() {
     FindControl(this, IDCANCEL)->hide();
     DisableMediaControls();
     SetOutputFile(StoredOutputFile());
-    outputFormat_ = ReadOutputFormat(g_app.Settings());
     progress_->setRange(0, 1000);
     progress_->setValue(0);
     ApplyLanguageAndLayout();
@@ -186,7 +190,7 @@ void MainWindow::InitializeControls() {
 // A running conversion keeps its Stop button whatever happens to the open file: closing the
 // file or opening another must not leave a conversion that cannot be stopped.
 void MainWindow::DisableMediaControls() {
-    const bool running = conversion_->CurrentState() == ConversionController::State::Running;
+    const bool running = conversion_.CurrentState() == ConversionController::State::Running;
     for (int id : kMediaControls) {
         if (id != IDC_BUTTON_CONVERT || !running)
             FindControl(this, id)->setEnabled(false);
@@ -194,7 +198,7 @@ void MainWindow::DisableMediaControls() {
 }
 
 bool MainWindow::MediaCommandsAvailable() const {
-    return session_->CurrentState() == MediaSession::State::Open;
+    return session_.CurrentState() == MediaSession::State::Open;
 }
 
 void MainWindow::EnableMediaControls() {
@@ -203,8 +207,11 @@ void MainWindow::EnableMediaControls() {
 }
 
 void MainWindow::TakeOutputFromBox() {
-    session_->SetOutputFile(
-        static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE))->text());
+    outputFile_ = static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE))->text();
+}
+
+void MainWindow::ShowOutputFile() {
+    static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE))->setText(outputFile_);
 }
 
 void MainWindow::SetInfoLine(const QString& text) {
@@ -229,21 +236,20 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    session_->Close();
+    session_.Close();
     StoreClosingSettings();
     QDialog::closeEvent(event);
 }
 
 void MainWindow::StoreClosingSettings() {
-    SettingsStore& settings = g_app.Settings();
-    settings.SetCurrentLanguage(g_languageManager.GetCurrentLanguage());
-    settings.SetOutputFile(session_->OutputFile());
+    settings_.SetCurrentLanguage(g_languageManager.GetCurrentLanguage());
+    settings_.SetOutputFile(outputFile_);
 }
 
 void MainWindow::EndForSignal() {
     // Nothing is asked and nothing refused: a logout does not wait for answers. The preview goes
     // with the window later, not here: a dialog of its own may be open.
-    conversion_->StopAndWait();
+    conversion_.StopAndWait();
     StoreClosingSettings();
 }
 
@@ -307,7 +313,7 @@ void MainWindow::OnOpenMediaFile() {
         "Audio files (*.mp3;*.wav;*.ac3;*.ogg;*.mpa;*.mp2;*.au;*.aif;*.aiff;*.snd) (*.mp3 *.wav "
         "*.ac3 *.ogg *.mpa *.mp2 *.au *.aif *.aiff *.snd)",
     };
-    const QString folder = g_app.Settings().MediaFolder();
+    const QString folder = settings_.MediaFolder();
     const QString path = Prompts().GetOpenFileName(
         this, g_languageManager.GetString(IDS_MESSAGE_OPEN_FILE), kFilters, folder);
     if (!path.isEmpty())
@@ -315,22 +321,21 @@ void MainWindow::OnOpenMediaFile() {
 }
 
 void MainWindow::OpenMediaPath(const QString& path) {
-    session_->Open(path);
+    session_.Open(path);
 }
 
 void MainWindow::OnCloseMedia() {
-    session_->Close();
+    session_.Close();
 }
 
 void MainWindow::ConnectSession() {
-    MediaSession* session = session_.get();
+    MediaSession* session = &session_;
     connect(session, &MediaSession::openingStarted, this, &MainWindow::ShowOpening);
     connect(session, &MediaSession::opened, this, &MainWindow::ShowOpenedFile);
     connect(session, &MediaSession::openFailed, this, &MainWindow::ShowOpenFailure);
     connect(session, &MediaSession::closed, this, &MainWindow::ShowClosed);
     connect(session, &MediaSession::positionPolled, this, &MainWindow::ShowPosition);
     connect(session, &MediaSession::marksChanged, this, &MainWindow::ShowMarks);
-    connect(session, &MediaSession::audioStreamChanged, timeline_, &TimelinePanel::SetAudioStream);
     connect(session, &MediaSession::messageRaised, this,
             [](const QString& text, const QString& caption) {
                 Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
@@ -358,18 +363,19 @@ void MainWindow::ShowOpeningInTitle(bool opening) {
 void MainWindow::ShowOpenedFile() {
     unsetCursor();
     ShowOpeningInTitle(false);
-    const QString duration = ClockText(WholeSeconds(session_->Duration()));
+    const QString duration = ClockText(WholeSeconds(session_.Duration()));
     SetInfoLine(
-        QString("%1   %2 / %3").arg(MakeDisplayName(session_->Path()), ClockText(0), duration));
+        QString("%1   %2 / %3").arg(MakeDisplayName(session_.Path()), ClockText(0), duration));
     startTimeLabel_->setText(kZeroClock);
     endTimeLabel_->setText(duration);
     slider_->setValue(0);
+    // A path typed and not taken gives way to the one Convert would write to.
+    ShowOutputFile();
     EnableMediaControls();
-    timeline_->OpenMedia(session_->Path(), session_->AudioStream(), session_->Duration());
     NamePreviewWindow(Preview());
     AnnounceState(
         statusLine_,
-        g_languageManager.GetString(IDS_MESSAGE_OPENED).arg(MakeDisplayName(session_->Path())));
+        g_languageManager.GetString(IDS_MESSAGE_OPENED).arg(MakeDisplayName(session_.Path())));
 }
 
 void MainWindow::ShowOpenFailure(const QString& /*path*/, MediaSession::OpenFailure failure) {
@@ -384,59 +390,53 @@ void MainWindow::ShowOpenFailure(const QString& /*path*/, MediaSession::OpenFail
                               QCoreApplication::applicationName(), UserPrompts::Icon::None);
     }
     // The earlier file, if any, is open as it was.
-    if (session_->CurrentState() != MediaSession::State::Open) {
+    if (session_.CurrentState() != MediaSession::State::Open) {
         ShowClosed();
         return;
     }
     EnableMediaControls();
-    ShowPosition();
+    ShowPosition(session_.Position(), session_.Player() != nullptr
+                                          ? session_.Player()->PolledLength()
+                                          : session_.Duration());
 }
 
 void MainWindow::ShowClosed() {
     unsetCursor();
     ShowOpeningInTitle(false);
-    timeline_->CloseMedia();
     SetInfoLine(QString());
     startTimeLabel_->setText(kZeroClock);
     endTimeLabel_->setText(kZeroClock);
     slider_->setValue(0);
+    ShowOutputFile();
     DisableMediaControls();
     update();
 }
 
-void MainWindow::ShowPosition() {
+void MainWindow::ShowPosition(MediaTime position, MediaTime length) {
     // The user's hand on the slider wins; an opening shows itself.
-    if (slider_->isSliderDown() || session_->CurrentState() != MediaSession::State::Open)
+    if (slider_->isSliderDown() || session_.CurrentState() != MediaSession::State::Open)
         return;
-    const PreviewEngine* player = session_->Player();
-    if (player == nullptr) {
-        SetInfoLine(QString());
-        return;
-    }
-    const MediaTime current = player->PolledPosition();
-    const MediaTime stop = player->PolledLength();
     SetInfoLine(QString("%1   %2 / %3")
-                    .arg(MakeDisplayName(session_->Path()), ClockText(WholeSeconds(current)),
-                         ClockText(WholeSeconds(session_->Duration()))));
-    slider_->setValue(stop != 0 ? static_cast<int>(static_cast<double>(current) /
-                                                   static_cast<double>(stop) * 600.0)
-                                : 0);
+                    .arg(MakeDisplayName(session_.Path()), ClockText(WholeSeconds(position)),
+                         ClockText(WholeSeconds(session_.Duration()))));
+    slider_->setValue(length != 0 ? static_cast<int>(static_cast<double>(position) /
+                                                     static_cast<double>(length) * 600.0)
+                                  : 0);
 }
 
 void MainWindow::OnSliderReleased() {
-    session_->SeekToFraction(slider_->value() * (1.0 / 600));
+    session_.SeekToFraction(slider_->value() * (1.0 / 600));
 }
 
 // ---- Marks -------------------------------------------------------------------------------------
 
-void MainWindow::ShowMarks() {
-    startTimeLabel_->setText(ClockText(WholeSeconds(session_->StartMark())));
-    endTimeLabel_->setText(ClockText(WholeSeconds(session_->EndMark())));
-    timeline_->ShowMarks(session_->StartMark(), session_->EndMark());
+void MainWindow::ShowMarks(MediaTime start, MediaTime end) {
+    startTimeLabel_->setText(ClockText(WholeSeconds(start)));
+    endTimeLabel_->setText(ClockText(WholeSeconds(end)));
 }
 
 void MainWindow::SetMarks(MediaTime start, MediaTime end) {
-    session_->SetMarks(start, end);
+    session_.SetMarks(start, end);
 }
 
 // ---- Convert -----------------------------------------------------------------------------------
@@ -456,52 +456,43 @@ void MainWindow::SetConvertCaption(bool running) {
 }
 
 void MainWindow::OnConvert() {
-    switch (conversion_->CurrentState()) {
+    switch (conversion_.CurrentState()) {
         case ConversionController::State::Running:
-            conversion_->RequestStop();
+            conversion_.RequestStop();
             SetConvertCaption(false);
             FindControl(this, IDC_BUTTON_CONVERT)->setEnabled(MediaCommandsAvailable());
             return;
         case ConversionController::State::Stopping:
             // The stopped job is still finishing its file; start once it has.
-            conversion_->StartAgainWhenIdle();
+            conversion_.StartAgainWhenIdle();
             return;
         case ConversionController::State::Idle:
             break;
     }
     TakeOutputFromBox();
-    const std::optional<PreparedConversion> prepared =
-        PrepareConversion(this, *session_, outputFormat_, *conversion_);
-    if (!prepared)
-        return;
-    if (!conversion_->Start(prepared->request)) {
-        Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
-                              UserPrompts::Icon::None);
-        return;
-    }
-    convertingTo_ = session_->OutputFile();
-    statusLine_->clear();
-    SetConvertCaption(true);
-    AnnounceState(statusLine_,
-                  g_languageManager.GetString(IDS_MESSAGE_CONVERTING).arg(convertingTo_));
+    std::optional<ConversionJob> job = PrepareConversion(this, session_, outputFile_, settings_,
+                                                         conversion_);
+    if (job)
+        StartJob(std::move(*job));
 }
 
 void MainWindow::OnConvertChapters() {
-    const std::optional<PreparedBatch> batch =
-        PrepareChapterBatch(this, *session_, outputFormat_, *conversion_);
-    if (!batch)
-        return;
-    if (!conversion_->StartBatch(batch->base, batch->items, batch->folder)) {
+    std::optional<ConversionJob> job = PrepareChapterBatch(this, session_, outputFile_, settings_,
+                                                           conversion_);
+    if (job)
+        StartJob(std::move(*job));
+}
+
+void MainWindow::StartJob(ConversionJob job) {
+    if (!conversion_.Start(std::move(job))) {
         Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),
                               UserPrompts::Icon::None);
         return;
     }
-    // The batch's own message says what it wrote; the line of a single file does not apply.
-    convertingTo_.clear();
     statusLine_->clear();
     SetConvertCaption(true);
     AnnounceState(statusLine_,
-                  g_languageManager.GetString(IDS_MESSAGE_CONVERTING).arg(batch->folder));
+                  g_languageManager.GetString(IDS_MESSAGE_CONVERTING).arg(conversion_.Job().output));
 }
 
 void MainWindow::ShowConversionMessage(const QString& text, bool warning) {
@@ -516,12 +507,17 @@ void MainWindow::OnConversionFinished(ConversionResult result) {
     SetConvertCaption(false);
     FindControl(this, IDC_BUTTON_CONVERT)->setEnabled(MediaCommandsAvailable());
     ShowConversionResult(result);
-    AnnounceConversionEnd(statusLine_, IsFailure(result), convertingTo_);
+    // A batch says its own end in the line of batchEnded.
+    const ConversionJob& job = conversion_.Job();
+    AnnounceConversionEnd(statusLine_, IsFailure(result), job.IsBatch() ? QString() : job.output);
     emit conversionFinished();
 }
 
 void MainWindow::ShowConversionResult(ConversionResult result) {
-    const std::optional<double> seconds = WavFileSeconds(LocalPath(convertingTo_));
+    // A batch's own line says what it wrote; the line of a single file does not apply.
+    const ConversionJob& job = conversion_.Job();
+    const std::optional<double> seconds =
+        job.IsBatch() ? std::nullopt : WavFileSeconds(LocalPath(job.output));
     if (IsFailure(result) || result == ConversionResult::StoppedBeforeOutput || !seconds) {
         statusLine_->clear();
         return;
@@ -536,11 +532,11 @@ void MainWindow::ShowConversionResult(ConversionResult result) {
     const QFontMetrics metrics(statusLine_->font());
     const int room = statusLine_->width() -
                      metrics.horizontalAdvance(text.arg(length, QString()) + "  " + link) - 8;
-    const QString path = metrics.elidedText(convertingTo_, Qt::ElideMiddle, std::max(room, 40));
+    const QString path = metrics.elidedText(job.output, Qt::ElideMiddle, std::max(room, 40));
     statusLine_->setText(text.arg(length, path).toHtmlEscaped() + "&nbsp;&nbsp;<a href=\"" +
-                         QUrl::fromLocalFile(QFileInfo(convertingTo_).absolutePath()).toString() +
+                         QUrl::fromLocalFile(QFileInfo(job.output).absolutePath()).toString() +
                          "\">" + link.toHtmlEscaped() + "</a>");
-    statusLine_->setToolTip(convertingTo_);
+    statusLine_->setToolTip(job.output);
 }
 
 // How a chapter batch ended, with a link that opens its folder.
@@ -569,22 +565,22 @@ QString MainWindow::StoredOutputFile() {
         Prompts().ShowMessage(this, "Can not get My Music directory!", "Error",
                               UserPrompts::Icon::None);
     }
-    return g_app.Settings().OutputFile();
+    return settings_.OutputFile();
 }
 
 void MainWindow::OnBrowse() {
     const QString chosen =
         Prompts().GetSaveFileName(this, g_languageManager.GetString(IDS_MESSAGE_BROWSE_CAPTION),
-                                  BrowseFolderFor(session_->OutputFile()), "Wav file (*.wav)");
+                                  BrowseFolderFor(outputFile_), "Wav file (*.wav)");
     if (chosen.isEmpty())
         return;
     SetOutputFile(WavPathFor(chosen));
-    g_app.Settings().SetOutputFile(session_->OutputFile());
+    settings_.SetOutputFile(outputFile_);
 }
 
 void MainWindow::SetOutputFile(const QString& path) {
-    session_->SetOutputFile(path);
-    static_cast<QLineEdit*>(FindControl(this, IDC_EDIT_OUTPUT_FILE))->setText(path);
+    outputFile_ = path;
+    ShowOutputFile();
 }
 
 // ---- Help, home page, About, font --------------------------------------------------------------
@@ -690,9 +686,9 @@ void MainWindow::ShowLanguageMenu(const QPoint& clientPoint) {
                               UserPrompts::Icon::None);
         return;
     }
-    MarkOutputFormatItems(menu.get(), outputFormat_);
+    MarkOutputFormatItems(menu.get(), ReadOutputFormat(settings_));
     if (QAction* chapters = FindMenuItem(menu.get(), IDM_CONVERT_CHAPTERS))
-        chapters->setEnabled(!session_->Chapters().empty() && !IsConverting());
+        chapters->setEnabled(!session_.Chapters().empty() && !IsConverting());
     const QAction* chosen =
         Prompts().TrackPopupMenu(LanguagePopup(menu.get()), mapToGlobal(clientPoint));
     if (chosen != nullptr)
@@ -705,10 +701,8 @@ void MainWindow::OnCommand(int id) {
         OnAbout();
     if (id == IDM_POPUPMENU_FONT)
         OnInterfaceFont();
-    if (const auto format = ApplyOutputFormatCommand(id, outputFormat_)) {
-        outputFormat_ = *format;
-        StoreOutputFormat(g_app.Settings(), outputFormat_);
-    }
+    if (const auto format = ApplyOutputFormatCommand(id, ReadOutputFormat(settings_)))
+        StoreOutputFormat(settings_, *format);
     if (id == IDM_CONVERT_CHAPTERS)
         OnConvertChapters();
     if (id == IDM_KEYS)
@@ -729,7 +723,7 @@ void MainWindow::SwitchLanguage(int id) {
     g_languageManager.SelectLanguage(name);
     ApplyLanguageAndLayout();
     // The Convert button carries the caption of the conversion's state, not the template's.
-    SetConvertCaption(conversion_->CurrentState() == ConversionController::State::Running);
+    SetConvertCaption(conversion_.CurrentState() == ConversionController::State::Running);
 }
 
 }  // namespace tarvex

@@ -1,19 +1,17 @@
-// The main window and its commands: a view of the media session (the open file, its marks, the
-// output path, its preview) and of the conversion with its Convert/Stop button and progress bar,
-// and the opening of the language menu. The session, the menu's contents, the output-path rules,
-// the icon and the conversion's worker live in files of their own beside it.
+// The main window and its commands: a view of the open file's model (the file, its marks, its
+// preview) and of the conversion with its Convert/Stop button and progress bar, the output path,
+// and the opening of the language menu. The model, the conversion, the menu's contents, the
+// output-path rules and the icon live in files of their own; the window owns none of the state it
+// shows but the output path.
 #pragma once
 
 #include <QDialog>
 #include <QIcon>
 #include <QString>
-#include <memory>
-#include <optional>
 
 #include "app/conversion_controller.h"
-#include "app/media_session.h"
 #include "convert/chapters.h"
-#include "convert/pcm_format.h"
+#include "media/media_session.h"
 
 class QLabel;
 class QMenu;
@@ -22,13 +20,17 @@ class QProgressBar;
 namespace tarvex {
 
 class SeekSlider;
+class SettingsStore;
 class TimelinePanel;
 class PreviewWindow;
 
 class MainWindow : public QDialog {
     Q_OBJECT
   public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // A view of `media` and `conversion`, which outlive it; the output path and the window's
+    // own choices are kept in `settings`.
+    MainWindow(SettingsStore& settings, MediaSession& media, ConversionController& conversion,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The eleven controls that need an open media file.
@@ -58,25 +60,24 @@ class MainWindow : public QDialog {
     void EndForSignal();
 
     // True from the start of a conversion until its worker has finished the file.
-    bool IsConverting() const { return conversion_->IsBusy(); }
-    ConversionController& Conversion() { return *conversion_; }
-    // The open media file with its marks, its preview and the output path; this window shows it.
-    MediaSession& Session() { return *session_; }
+    bool IsConverting() const { return conversion_.IsBusy(); }
+    ConversionController& Conversion() { return conversion_; }
+    // The open media file with its marks and its preview; this window shows it.
+    MediaSession& Session() { return session_; }
     // The preview of the open media file; null when there is none.
-    PreviewWindow* Preview() const { return session_->Preview(); }
+    PreviewWindow* Preview() const { return session_.Preview(); }
 
-    // The open media file, its marks and the audio stream Convert extracts; the output path as
-    // last taken from its box.
-    const QString& MediaFile() const { return session_->Path(); }
-    MediaTime StartMark() const { return session_->StartMark(); }
-    MediaTime EndMark() const { return session_->EndMark(); }
-    int AudioStream() const { return session_->AudioStream(); }
-    const QString& OutputFile() const { return session_->OutputFile(); }
-    // The format Convert writes, as chosen in the Output format submenu.
-    const OutputFormat& ChosenOutputFormat() const { return outputFormat_; }
+    // The open media file, its marks and the audio stream Convert extracts.
+    const QString& MediaFile() const { return session_.Path(); }
+    MediaTime StartMark() const { return session_.StartMark(); }
+    MediaTime EndMark() const { return session_.EndMark(); }
+    int AudioStream() const { return session_.AudioStream(); }
+    // The path Convert writes to, as last taken from its box, set by Browse or stored; the box
+    // may show a typed path not taken yet.
+    const QString& OutputFile() const { return outputFile_; }
     // The chapters of the open media file; empty without a file or chapters.
-    const std::vector<Chapter>& Chapters() const { return session_->Chapters(); }
-    // Sets both marks and shows them, as the Start Time and End Time buttons do.
+    const std::vector<Chapter>& Chapters() const { return session_.Chapters(); }
+    // Sets both marks, as the Start Time and End Time buttons do.
     void SetMarks(MediaTime start, MediaTime end);
     // Sets the output path and shows it in its box, as a choice in Browse does.
     void SetOutputFile(const QString& path);
@@ -114,6 +115,7 @@ class MainWindow : public QDialog {
     // Writes each chapter of the open file within the marks to a folder the user picks, one file
     // after the other with one progress and one Stop.
     void OnConvertChapters();
+    void StartJob(ConversionJob job);
     void OnSliderReleased();
     // Routes a menu command: the language commands first, then the window's own.
     void OnCommand(int id);
@@ -130,8 +132,10 @@ class MainWindow : public QDialog {
     void ShowBatchEnded(const QString& line, const QString& folder);
     // A file is open and answered: the commands on it can run.
     bool MediaCommandsAvailable() const;
-    void ShowPosition();
-    void ShowMarks();
+    void ShowPosition(MediaTime position, MediaTime length);
+    void ShowMarks(MediaTime start, MediaTime end);
+    // The box shows the output path as taken, dropping a typed path not taken.
+    void ShowOutputFile();
     void SetInfoLine(const QString& text);
     // The output path from its box into the session.
     void TakeOutputFromBox();
@@ -151,8 +155,10 @@ class MainWindow : public QDialog {
     void StoreClosingSettings();
     void SetConvertCaption(bool running);
 
-    ConversionController* conversion_ = nullptr;
-    std::unique_ptr<MediaSession> session_;
+    SettingsStore& settings_;
+    MediaSession& session_;
+    ConversionController& conversion_;
+    QString outputFile_;
     QProgressBar* progress_ = nullptr;
     QLabel* endTimeLabel_ = nullptr;
     QLabel* startTimeLabel_ = nullptr;
@@ -163,9 +169,6 @@ class MainWindow : public QDialog {
     // The waveform, the marks' handles and fields under the slider.
     TimelinePanel* timeline_ = nullptr;
     QIcon icon_;
-    // The output of the running or last conversion.
-    QString convertingTo_;
-    OutputFormat outputFormat_;
 };
 
 }  // namespace tarvex

@@ -20,7 +20,7 @@
 namespace tarvex {
 
 // Built before the application object (priority 1001) and destroyed after it.
-LanguageManager g_languageManager __attribute__((init_priority(1000)));
+LanguageManager g_languageManager;
 
 namespace {
 

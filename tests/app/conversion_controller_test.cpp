@@ -39,16 +39,16 @@ TEST(ConversionControllerTest, RunsStopsAndFinishesItsFileThenStartsTheDeferredP
     request.input = dir / "long.flac";
     request.end = 10800 * kUnitsPerSecond;
     request.output = dir / "out.wav";
-    ASSERT_TRUE(controller.Start(request));
+    ASSERT_TRUE(controller.Start({request, {}, {}}));
     EXPECT_EQ(controller.CurrentState(), State::Running);
-    EXPECT_FALSE(controller.Start(request)) << "one conversion at a time";
+    EXPECT_FALSE(controller.Start({request, {}, {}})) << "one conversion at a time";
     controller.StartAgainWhenIdle();  // only while stopping: ignored
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 60000));
     controller.RequestStop();
     EXPECT_EQ(controller.CurrentState(), State::Stopping);
     EXPECT_TRUE(controller.IsBusy());
-    EXPECT_FALSE(controller.Start(request)) << "not before the stopped worker has finished";
+    EXPECT_FALSE(controller.Start({request, {}, {}})) << "not before the stopped worker has finished";
     controller.StartAgainWhenIdle();
 
     ASSERT_TRUE(finished.wait(120000));
@@ -80,7 +80,7 @@ TEST(ConversionControllerTest, AFailureIsOneMessageAndAStopWhileIdleChangesNothi
     request.input = dir / "missing.flac";
     request.end = kUnitsPerSecond;
     request.output = dir / "out.wav";
-    ASSERT_TRUE(controller.Start(request));
+    ASSERT_TRUE(controller.Start({request, {}, {}}));
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(finished.at(0).at(0).value<ConversionResult>(), ConversionResult::CannotOpenInput);
     ASSERT_EQ(messages.count(), 1);
@@ -114,8 +114,8 @@ TEST(ConversionControllerTest, ABatchStoppedHalfWayReportsOnceAndKeepsItsFinishe
         {60 * kUnitsPerSecond, 10740 * kUnitsPerSecond, folder + "/2.wav"},
         {10740 * kUnitsPerSecond, 10800 * kUnitsPerSecond, folder + "/3.wav"},
     };
-    ASSERT_TRUE(controller.StartBatch(base, items, QString::fromStdString(folder)));
-    EXPECT_FALSE(controller.StartBatch(base, items, QString::fromStdString(folder)));
+    ASSERT_TRUE(controller.Start({base, items, QString::fromStdString(folder)}));
+    EXPECT_FALSE(controller.Start({base, items, QString::fromStdString(folder)}));
     // The first file is 6 permille of the whole: past 10 the second one is being written.
     const auto inSecondFile = [&] {
         return !progress.isEmpty() && progress.last().at(0).toInt() >= 10;
@@ -161,7 +161,7 @@ TEST(ConversionControllerTest, StopAndWaitFinishesTheFileAndDropsTheLateReport) 
     request.input = dir / "long.flac";
     request.end = 10800 * kUnitsPerSecond;
     request.output = dir / "out.wav";
-    ASSERT_TRUE(controller.Start(request));
+    ASSERT_TRUE(controller.Start({request, {}, {}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 60000));
     controller.StopAndWait();
     EXPECT_FALSE(controller.IsBusy());

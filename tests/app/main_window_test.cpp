@@ -29,17 +29,17 @@
 #include <unistd.h>
 
 #include "app/build_settings.h"
-#include "app/converter_app.h"
+#include "app/window_program.h"
 #include "app/main_window.h"
 #include "app/output_path.h"
-#include "app/timeline_panel.h"
+#include "widgets/timeline_panel.h"
 #include "convert/clock_text.h"
 #include "convert/media_framework.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "main_window_test_access.h"
 #include "preview/preview_window.h"
-#include "preview/seek_slider.h"
+#include "widgets/seek_slider.h"
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
 #include "support/signal_wait.h"
@@ -76,15 +76,16 @@ class MainWindowTest : public testing::Test {
         g_languageManager.SetMessageHandler([this](const QString& text, const QString& caption) {
             prompts_.messages.push_back({text, caption, false});
         });
+        program_ = std::make_unique<WindowProgram>();
         QString language = "english";
-        g_languageManager.UseSettings(&g_app.Settings());
+        g_languageManager.UseSettings(&program_->Settings());
         g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
         // Every test starts from the source's format, whatever a test before it chose.
         for (const char* key : {"output_bits", "output_rate", "output_channels"})
-            g_app.Settings().WriteString("Option", key, "source");
-        window_ = std::make_unique<MainWindow>();
+            program_->Settings().WriteString("Option", key, "source");
+        window_ = &program_->MakeWindow();
         window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
     }
 
     void TearDown() override {
@@ -92,22 +93,22 @@ class MainWindowTest : public testing::Test {
             window_->Conversion().RequestStop();
             WaitForConversion();
         }
-        window_.reset();
+        EndProgram();
         g_languageManager.SetMessageHandler({});
     }
 
     static std::string Media(const char* name) { return *media_ / name; }
     QPushButton* Button(int id) {
-        return static_cast<QPushButton*>(FindControl(window_.get(), id));
+        return static_cast<QPushButton*>(FindControl(window_, id));
     }
     SeekSlider* Slider() {
-        return static_cast<SeekSlider*>(FindControl(window_.get(), IDC_SLIDER_POSITION));
+        return static_cast<SeekSlider*>(FindControl(window_, IDC_SLIDER_POSITION));
     }
     QProgressBar* Progress() {
-        return static_cast<QProgressBar*>(FindControl(window_.get(), IDC_PROGRESS_CONVERT));
+        return static_cast<QProgressBar*>(FindControl(window_, IDC_PROGRESS_CONVERT));
     }
     QString Text(int id) {
-        QWidget* control = FindControl(window_.get(), id);
+        QWidget* control = FindControl(window_, id);
         if (auto* label = qobject_cast<QLabel*>(control))
             return label->text();
         if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -123,7 +124,7 @@ class MainWindowTest : public testing::Test {
             20000));
     }
     void TypeOutput(const std::string& path) {
-        static_cast<QLineEdit*>(FindControl(window_.get(), IDC_EDIT_OUTPUT_FILE))
+        static_cast<QLineEdit*>(FindControl(window_, IDC_EDIT_OUTPUT_FILE))
             ->setText(QString::fromStdString(path));
     }
     // The line below the Convert button: the only label with a link.
@@ -146,7 +147,7 @@ class MainWindowTest : public testing::Test {
         test::ExpectConsistentHeader(test::ReadWav(output));
     }
     bool WaitForConversion() {
-        QSignalSpy finished(window_.get(), &MainWindow::conversionFinished);
+        QSignalSpy finished(window_, &MainWindow::conversionFinished);
         return finished.wait(120000);
     }
     std::vector<QString> MessageTexts() const {
@@ -156,13 +157,27 @@ class MainWindowTest : public testing::Test {
         return texts;
     }
     QString Stored(const char* section, const char* key) {
-        return g_app.Settings().ReadString(section, key, "<none>");
+        return program_->Settings().ReadString(section, key, "<none>");
     }
 
     static test::TempDir* media_;
     test::TempDir dir_;
     test::ScriptedPrompts prompts_;
-    std::unique_ptr<MainWindow> window_;
+    // The program as main() builds it, and its main window.
+    std::unique_ptr<WindowProgram> program_;
+    MainWindow* window_ = nullptr;
+    void EndProgram() {
+        g_languageManager.UseSettings(nullptr);
+        window_ = nullptr;
+        program_.reset();
+    }
+    // The program started again, as by the user: what it stored is what the next one reads.
+    void StartAgain() {
+        EndProgram();
+        program_ = std::make_unique<WindowProgram>();
+        g_languageManager.UseSettings(&program_->Settings());
+        window_ = &program_->MakeWindow();
+    }
 };
 test::TempDir* MainWindowTest::media_ = nullptr;
 
@@ -185,13 +200,13 @@ bool WaitForProgress(QSignalSpy& progress, int permille) {
 
 TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     for (int id : kMediaControls)
-        EXPECT_FALSE(FindControl(window_.get(), id)->isEnabled()) << id;
+        EXPECT_FALSE(FindControl(window_, id)->isEnabled()) << id;
     for (int id : {IDC_STATIC_INPUT_FILE, IDC_BUTTON_HELP, IDC_BUTTON_HOMEPAGE, IDC_BUTTON_ABOUT,
                    IDC_PROGRESS_CONVERT, IDC_STATIC_OUTPUT_FILE}) {
-        EXPECT_TRUE(FindControl(window_.get(), id)->isEnabled()) << id;
+        EXPECT_TRUE(FindControl(window_, id)->isEnabled()) << id;
     }
-    EXPECT_TRUE(FindControl(window_.get(), IDC_BUTTON_CLOSE)->isHidden());
-    EXPECT_TRUE(FindControl(window_.get(), IDCANCEL)->isHidden());
+    EXPECT_TRUE(FindControl(window_, IDC_BUTTON_CLOSE)->isHidden());
+    EXPECT_TRUE(FindControl(window_, IDCANCEL)->isHidden());
     EXPECT_EQ(Text(IDC_STATIC_START_TIME), "00:00:00");
     EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:00");
     EXPECT_EQ(Slider()->minimum(), 0);
@@ -233,7 +248,7 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     EXPECT_NEAR(window_->EndMark() / 1e7, 6.0, 0.05);
     EXPECT_EQ(window_->StartMark(), 0);
     for (int id : kMediaControls)
-        EXPECT_TRUE(FindControl(window_.get(), id)->isEnabled()) << id;
+        EXPECT_TRUE(FindControl(window_, id)->isEnabled()) << id;
 
     // A file that is not media: reported; the earlier file stays open exactly as it was.
     const MediaTime end = window_->EndMark();
@@ -260,7 +275,7 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:00");
     EXPECT_EQ(window_->EndMark(), 0);
     for (int id : kMediaControls)
-        EXPECT_FALSE(FindControl(window_.get(), id)->isEnabled()) << id;
+        EXPECT_FALSE(FindControl(window_, id)->isEnabled()) << id;
     MainWindowTestAccess::Convert(*window_);
     EXPECT_EQ(prompts_.messages.back().text, "Please open a Media file first!");
 }
@@ -287,7 +302,7 @@ TEST_F(MainWindowTest, AFileThatNeverAnswersLeavesTheWindowResponsive) {
     EXPECT_EQ(window_->cursor().shape(), Qt::BusyCursor);
     EXPECT_EQ(window_->windowTitle(), "Tarvex (opening)");
     for (int id : kMediaControls)
-        EXPECT_FALSE(FindControl(window_.get(), id)->isEnabled()) << id;
+        EXPECT_FALSE(FindControl(window_, id)->isEnabled()) << id;
     EXPECT_TRUE(Button(IDC_STATIC_INPUT_FILE)->isEnabled());
 
     // Another Open drops it and opens as ever.
@@ -297,7 +312,7 @@ TEST_F(MainWindowTest, AFileThatNeverAnswersLeavesTheWindowResponsive) {
     EXPECT_EQ(window_->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(window_->windowTitle(), "Tarvex");
     for (int id : kMediaControls)
-        EXPECT_TRUE(FindControl(window_.get(), id)->isEnabled()) << id;
+        EXPECT_TRUE(FindControl(window_, id)->isEnabled()) << id;
 
     // Close drops it too, and the file open meanwhile with it.
     startOpening();
@@ -358,7 +373,7 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
     const std::string other = dir_ / "elsewhere";
     std::filesystem::create_directories(other);
     std::filesystem::copy_file(Media("short.flac"), other + "/copy.flac");
-    g_app.Settings().WriteString("Option", "last_media_folder", "");
+    program_->Settings().WriteString("Option", "last_media_folder", "");
 
     Open(Media("short.flac"));
     Open(other + "/copy.flac");
@@ -370,7 +385,7 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheFolderOfTheLastMediaFileOpened) {
     EXPECT_EQ(Stored("Option", "last_media_folder").toStdString(), other);
 
     // Kept in the settings for the next start.
-    window_ = std::make_unique<MainWindow>();
+    StartAgain();
     Button(IDC_STATIC_INPUT_FILE)->click();
     EXPECT_EQ(prompts_.openFolders.back().toStdString(), other);
 }
@@ -488,7 +503,7 @@ TEST_F(MainWindowTest, StopLeavesValidFileAndClosingIsRefusedMeanwhile) {
     window_->close();
     EXPECT_TRUE(window_->isVisible());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(window_.get(), &escape);
+    QApplication::sendEvent(window_, &escape);
     EXPECT_TRUE(window_->isVisible());
     ASSERT_EQ(prompts_.messages.size(), 2u);
     EXPECT_EQ(prompts_.messages[0].text, "Please first stop converting");
@@ -542,7 +557,7 @@ TEST_F(MainWindowTest, StopStaysAtHandWhenTheFileClosesOrAnotherOpensMeanwhile) 
 TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     Open(Media("long.flac"));
     TypeOutput(dir_ / "twice.wav");
-    QSignalSpy finished(window_.get(), &MainWindow::conversionFinished);
+    QSignalSpy finished(window_, &MainWindow::conversionFinished);
     QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
 
     MainWindowTestAccess::Convert(*window_);  // starts
@@ -732,7 +747,7 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
     // Clicks come through the window system as a user's do. Enabled controls keep their right
     // clicks; a disabled one takes no input, so its click reaches the window.
     const auto rightClick = [this](int id) {
-        QWidget* control = FindControl(window_.get(), id);
+        QWidget* control = FindControl(window_, id);
         QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
                           control->geometry().center());
     };
@@ -969,10 +984,10 @@ TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
                       QPoint(2, window_->height() - 2));
 
     const QString language = g_languageManager.GetCurrentLanguage();
-    EXPECT_EQ(g_app.Settings().ReadString(language, "lfFaceName", ""), "DejaVu Serif");
-    EXPECT_EQ(g_app.Settings().ReadInt(language, "lfWeight", 0), 700);
+    EXPECT_EQ(program_->Settings().ReadString(language, "lfFaceName", ""), "DejaVu Serif");
+    EXPECT_EQ(program_->Settings().ReadInt(language, "lfWeight", 0), 700);
     EXPECT_EQ(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
-    EXPECT_EQ(FindControl(window_.get(), IDC_STATIC_MEDIA_INFO)->font().family(),
+    EXPECT_EQ(FindControl(window_, IDC_STATIC_MEDIA_INFO)->font().family(),
               TemplateFont(ConverterDialogTemplate()).family())
         << "a control without a language text keeps the template font";
 
@@ -995,13 +1010,13 @@ TEST_F(MainWindowTest, CloseBoxStoresLanguageAndPathButEscapeAndEnterDoNot) {
     EXPECT_EQ(Stored("Option", "output_cut_file"), "/kept/by/member.wav");
 
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
-        window_ = std::make_unique<MainWindow>();
+        StartAgain();
         window_->show();
         window_->SwitchLanguage(IDM_LANGUAGE_FIRST + 2);  // French
         window_->SetOutputFile("/changed.wav");
-        FindControl(window_.get(), IDC_EDIT_OUTPUT_FILE)->setFocus();
+        FindControl(window_, IDC_EDIT_OUTPUT_FILE)->setFocus();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(window_.get(), &press);
+        QApplication::sendEvent(window_, &press);
         EXPECT_FALSE(window_->isVisible());
         EXPECT_EQ(Stored("Option", "CurrentLanguage"), "German");
         EXPECT_EQ(Stored("Option", "output_cut_file"), "/kept/by/member.wav");
@@ -1035,8 +1050,8 @@ TEST(HelpPageTest, FoundBesideBinOrBesideTheExecutableWithoutLanguageFiles) {
 TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
     Button(IDC_BUTTON_HELP)->click();
     window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    QTest::keyClick(window_.get(), Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    QTest::keyClick(window_, Qt::Key_F1);
     Button(IDC_BUTTON_HOMEPAGE)->click();
     const QUrl help =
         QUrl::fromLocalFile(g_languageManager.GetProgramFolder() + "/help/Introduction.htm");
@@ -1123,14 +1138,14 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     std::ofstream(folder + "/language/DEU.ini") << marked.toStdString();
     QString language = "DEU";
     g_languageManager.Initialize(QString::fromStdString(folder), language);
-    window_ = std::make_unique<MainWindow>();
+    StartAgain();
     window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
 
-    QStringList shown = ShownTexts(window_.get());
+    QStringList shown = ShownTexts(window_);
     // The line and the title while a file is opened (the window hears of it first).
-    QObject::connect(&window_->Session(), &MediaSession::openingStarted, window_.get(),
-                     [&] { shown << ShownTexts(window_.get()); });
+    QObject::connect(&window_->Session(), &MediaSession::openingStarted, window_,
+                     [&] { shown << ShownTexts(window_); });
     prompts_.onMenu = [&](QMenu* popup) {
         shown << Describe(popup);
         return nullptr;
@@ -1150,12 +1165,12 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     TypeOutput(Media("long.flac"));
     Button(IDC_BUTTON_CONVERT)->click();  // refused: the output is the media file
     Open(Media("short.flac"));
-    shown << ShownTexts(window_.get()) << ShownTexts(window_->Preview());  // opened
+    shown << ShownTexts(window_) << ShownTexts(window_->Preview());  // opened
     const std::string done = dir_ / "done.wav";
     TypeOutput(done);
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
-    shown << ShownTexts(window_.get());  // the line saying what was written
+    shown << ShownTexts(window_);  // the line saying what was written
     prompts_.yesNoAnswers = {false};
     Button(IDC_BUTTON_CONVERT)->click();  // asks before replacing a WAV file
     Open(Media("long.flac"));
@@ -1165,13 +1180,13 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     prompts_.yesNoAnswers = {true};
     QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
     Button(IDC_BUTTON_CONVERT)->click();
-    shown << ShownTexts(window_.get());  // the Convert button while it runs
+    shown << ShownTexts(window_);  // the Convert button while it runs
     window_->close();                    // refused while converting
     // A stop before the first samples are written leaves nothing to report.
     ASSERT_TRUE(WaitForProgress(progress, 1));
     window_->Conversion().RequestStop();
     ASSERT_TRUE(WaitForConversion());
-    shown << ShownTexts(window_.get());  // the line after a stop
+    shown << ShownTexts(window_);  // the line after a stop
     // A conversion that fails: its source went away after it was opened.
     const std::string gone = dir_ / "gone.flac";
     std::filesystem::copy_file(Media("short.flac"), gone);
@@ -1180,7 +1195,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     TypeOutput(dir_ / "failed.wav");
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
-    shown << ShownTexts(window_.get());
+    shown << ShownTexts(window_);
     // The timeline: its menu, the refusals of typed times and a film without sound.
     auto* timeline = window_->findChild<TimelinePanel*>();
     TimelineStrip* strip = timeline->Strip();
@@ -1196,7 +1211,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
         timeline->TakeTypedMark(mark);
         shown << timeline->Refusal();
     }
-    QSignalSpy waveformEnded(&timeline->Loader(), &WaveformLoader::finished);
+    QSignalSpy waveformEnded(&window_->Session().Waveform(), &WaveformLoader::finished);
     Open(Media("silent.mp4"));
     ASSERT_TRUE(test::WaitForEmissions(waveformEnded, 1, 20000));
     shown << timeline->Refusal();
@@ -1282,7 +1297,7 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
 
     // While the slider is held the reports leave the window alone.
     Slider()->setSliderDown(true);
-    static_cast<QLabel*>(FindControl(window_.get(), IDC_STATIC_MEDIA_INFO))->setText("held");
+    static_cast<QLabel*>(FindControl(window_, IDC_STATIC_MEDIA_INFO))->setText("held");
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(Text(IDC_STATIC_MEDIA_INFO), "held");

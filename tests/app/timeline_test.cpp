@@ -12,9 +12,9 @@
 #include <cmath>
 #include <functional>
 
-#include "app/converter_app.h"
+#include "app/window_program.h"
 #include "app/main_window.h"
-#include "app/timeline_panel.h"
+#include "widgets/timeline_panel.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
 #include "i18n/language_manager.h"
@@ -60,14 +60,18 @@ class TimelineTest : public testing::Test {
     void SetUp() override {
         QString language = "english";
         g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
-        window_ = std::make_unique<MainWindow>();
+        program_ = std::make_unique<WindowProgram>();
+        window_ = &program_->MakeWindow();
         window_->show();
         window_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
         timeline_ = window_->findChild<TimelinePanel*>();
         ASSERT_NE(timeline_, nullptr);
     }
-    void TearDown() override { window_.reset(); }
+    void TearDown() override {
+        window_ = nullptr;
+        program_.reset();
+    }
 
     static std::string Media(const char* name) { return *media_ / name; }
 
@@ -82,17 +86,17 @@ class TimelineTest : public testing::Test {
     // Opens through the Open command and waits for the whole waveform.
     void OpenAndWaitForWaveform(const std::string& path) {
         prompts_.openAnswers.push_back(QString::fromStdString(path));
-        QSignalSpy finished(&timeline_->Loader(), &WaveformLoader::finished);
+        QSignalSpy finished(&window_->Session().Waveform(), &WaveformLoader::finished);
         OpenThroughCommand();
         // The open started this file's computation; its report is the last one when it ends (an
         // earlier file's may have come while the open ran).
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !timeline_->Loader().IsRunning(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->Session().Waveform().IsComputing(); }, 60000));
         ASSERT_TRUE(test::WaitForEmissions(finished));
         ASSERT_TRUE(finished.last().at(0).toBool());
     }
 
     QPoint InWindow(QWidget* widget, QPoint point) const {
-        return widget->mapTo(window_.get(), point);
+        return widget->mapTo(window_, point);
     }
 
     void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
@@ -133,7 +137,7 @@ class TimelineTest : public testing::Test {
     std::vector<std::uint8_t> ConvertRange() {
         const std::string output = dir_ / "range.wav";
         window_->SetOutputFile(QString::fromStdString(output));
-        QSignalSpy finished(window_.get(), &MainWindow::conversionFinished);
+        QSignalSpy finished(window_, &MainWindow::conversionFinished);
         MainWindowTestAccess::Convert(*window_);
         EXPECT_TRUE(finished.wait(60000));
         return test::ReadWav(output).data;
@@ -147,7 +151,9 @@ class TimelineTest : public testing::Test {
     static test::TempDir* media_;
     test::TempDir dir_;
     test::ScriptedPrompts prompts_;
-    std::unique_ptr<MainWindow> window_;
+    // The program as main() builds it, and its main window.
+    std::unique_ptr<WindowProgram> program_;
+    MainWindow* window_ = nullptr;
     TimelinePanel* timeline_ = nullptr;
 };
 test::TempDir* TimelineTest::media_ = nullptr;
@@ -226,7 +232,7 @@ TEST_F(TimelineTest, TypedTimesConvertExactlyAndBadOnesAreRefusedInPlace) {
         other.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
         window_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
     });
     EXPECT_EQ(timeline_->Refusal(), "");
     EXPECT_EQ(end->text(), "00:00:02.500");
@@ -305,7 +311,7 @@ TEST_F(TimelineTest, SingleSampleZoomDrawsEachSampleAtItsValue) {
     ASSERT_GE(perSample, 8) << "pixels per sample at the finest zoom";
     const auto firstInView = SampleAtTime(strip->ViewStart(), kPatternRate);
     const auto endInView = SampleAtTime(strip->ViewStart() + strip->ViewLength(), kPatternRate);
-    const FrameStretch& frames = timeline_->Loader().Frames();
+    const FrameStretch& frames = window_->Session().Waveform().Frames();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return !frames.frames.empty() && frames.firstFrame <= firstInView &&
@@ -379,10 +385,10 @@ TEST_F(TimelineTest, PlaySelectionPausesAtTheEndMark) {
 TEST_F(TimelineTest, CloseAndAnotherOpenStopTheWaveformsWorker) {
     prompts_.openAnswers.push_back(QString::fromStdString(Media("long.flac")));
     OpenThroughCommand();
-    WaveformLoader& loader = timeline_->Loader();
-    ASSERT_TRUE(loader.IsRunning());
+    WaveformLoader& loader = window_->Session().Waveform();
+    ASSERT_TRUE(loader.IsComputing());
     MainWindowTestAccess::CloseMedia(*window_);
-    EXPECT_FALSE(loader.HasWorker());
+    EXPECT_FALSE(loader.IsComputing());
     EXPECT_EQ(loader.Peaks().FramesCovered(), 0);
 
     // Another open replaces the running computation; the window going away ends the last one.
@@ -395,7 +401,7 @@ TEST_F(TimelineTest, CloseAndAnotherOpenStopTheWaveformsWorker) {
     // The first file's computation may have ended (and said so) before the second open: what
     // counts is the state the loader ends in, the second file's peaks alone, with no worker.
     const auto secondFileDone = [&] {
-        return !loader.HasWorker() && loader.Peaks().FramesCovered() == 4 * kRate;
+        return !loader.IsComputing() && loader.Peaks().FramesCovered() == 4 * kRate;
     };
     ASSERT_TRUE(QTest::qWaitFor(secondFileDone, 60000))
         << loader.Peaks().FramesCovered() << " frames covered";
@@ -404,8 +410,8 @@ TEST_F(TimelineTest, CloseAndAnotherOpenStopTheWaveformsWorker) {
 
     prompts_.openAnswers.push_back(QString::fromStdString(Media("long.flac")));
     OpenThroughCommand();
-    ASSERT_TRUE(loader.IsRunning());
-    window_.reset();  // joins the worker: a worker left running would outlive its loader
+    ASSERT_TRUE(loader.IsComputing());
+    program_.reset();  // joins the worker: a worker left running would outlive its loader
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 #include <tuple>
 
 #include "app/main_window.h"
-#include "app/timeline_panel.h"
-#include "app/window_places.h"
+#include "app/window_program.h"
+#include "widgets/timeline_panel.h"
+#include "media/window_places.h"
 #include "i18n/language_manager.h"
 #include "settings/settings_store.h"
 #include "support/dialog_checks.h"
@@ -62,7 +63,8 @@ TEST_P(WindowFitTest, EveryShippedLanguageFitsTheWorkArea) {
         font.setPointSize(pointSize);
         g_languageManager.SetFont(font);
 
-        MainWindow window;
+        WindowProgram program;
+        MainWindow& window = program.MakeWindow();
         SetDialogRoom(&window, room);
         FitDialogToTexts(&window);
         EXPECT_LE(window.width(), room.width());
@@ -97,7 +99,8 @@ TEST_P(WindowFitTest, EveryShippedLanguageFitsTheWorkArea) {
 TEST(ShownWindowFitTest, GrowingNearTheScreensCornerItStaysOnTheWorkArea) {
     QString english = QStringLiteral("english");
     ASSERT_TRUE(g_languageManager.Initialize(g_languageManager.GetProgramFolder(), english));
-    MainWindow window;
+    WindowProgram program;
+    MainWindow& window = program.MakeWindow();
     const QRect area = window.screen()->availableGeometry();
     window.move(area.right() - window.width() / 2, area.bottom() - window.height() / 2);
     window.show();

@@ -8,7 +8,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
-#include "preview/seek_slider.h"
+#include "widgets/seek_slider.h"
 #include "preview_test_support.h"
 
 namespace tarvex {

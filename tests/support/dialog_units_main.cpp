@@ -8,7 +8,8 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "app/timeline_panel.h"
+#include "app/window_program.h"
+#include "widgets/timeline_panel.h"
 #include "ui/dialog_builder.h"
 
 namespace {
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QApplication application(argc, argv);
-    const tarvex::MainWindow window;
+    tarvex::WindowProgram program;
+    const tarvex::MainWindow& window = program.MakeWindow();
     Print(QStringLiteral("dialog"), *tarvex::ControlUnits(&window));
     for (const QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const std::optional<QRect> units = tarvex::ControlUnits(control);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/user_prompts.h"
+#include "ui/user_prompts.h"
 
 namespace tarvex::test {
 

@@ -1,4 +1,4 @@
-#include "app/timeline_accessible.h"
+#include "widgets/timeline_accessible.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "preview/seek_slider.h"
+#include "widgets/seek_slider.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "app/timeline_panel.h"
+#include "widgets/timeline_panel.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -18,17 +18,12 @@
 #include "convert/sample_time.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
-#include "preview/preview_engine.h"
 
 namespace tarvex {
 namespace {
 
 constexpr int kMinimumStripHeight = 60;
 constexpr int kGap = 4;
-// How often the playhead follows the player, and how closely a play of the selection is watched
-// for its end (well within a video frame).
-constexpr int kFollowIntervalMs = 50;
-constexpr int kPlayUntilIntervalMs = 5;
 
 QString Clock(MediaTime time) {
     return QString::fromStdString(FormatPreciseClockText(time));
@@ -67,8 +62,8 @@ class MarkTimeField final : public QLineEdit {
 
 }  // namespace
 
-TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> engine)
-    : QWidget(parent), engine_(std::move(engine)), loader_(this) {
+TimelinePanel::TimelinePanel(QWidget* parent, MediaSession& media)
+    : QWidget(parent), media_(media) {
     strip_ = new TimelineStrip(this);
     strip_->setMinimumHeight(kMinimumStripHeight);
     startLabel_ = new QLabel(this);
@@ -112,26 +107,25 @@ TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> en
     ApplyTexts();
     message_->setMinimumHeight(message_->fontMetrics().height());
 
-    connect(&loader_, &WaveformLoader::peaksGrew, strip_, &TimelineStrip::ShowNewPeaks);
-    connect(&loader_, &WaveformLoader::frameRateFound, this,
-            [this] { strip_->SetFrameRate(loader_.FrameRate()); });
-    connect(&loader_, &WaveformLoader::framesArrived, strip_, &TimelineStrip::ShowNewFrames);
-    connect(strip_, &TimelineStrip::framesWanted, &loader_, &WaveformLoader::RequestFrames);
-    connect(
-        &loader_, &WaveformLoader::finished, this, [this](bool complete, const QString& message) {
-            if (!complete)
-                ShowRefusal(g_languageManager.GetString(IDS_TIMELINE_NO_WAVEFORM) + " " + message);
-        });
-    connect(strip_, &TimelineStrip::seekRequested, this, [this](MediaTime position) {
-        if (PreviewEngine* engine = engine_()) {
-            playUntil_.reset();
-            engine->SeekTo(position);
-            strip_->SetPlayhead(position);
-        }
-    });
-    connect(strip_, &TimelineStrip::marksEdited, this, [this](MediaTime start, MediaTime end) {
-        ShowMarks(start, end);
-        emit marksEdited(start, end);
+    WaveformLoader& waveform = media_.Waveform();
+    connect(&waveform, &WaveformLoader::peaksGrew, strip_, &TimelineStrip::ShowNewPeaks);
+    connect(&waveform, &WaveformLoader::framesArrived, strip_, &TimelineStrip::ShowNewFrames);
+    connect(strip_, &TimelineStrip::framesWanted, &waveform, &WaveformLoader::RequestFrames);
+    connect(&waveform, &WaveformLoader::finished, this,
+            [this](bool complete, const QString& message) {
+                if (!complete)
+                    ShowRefusal(g_languageManager.GetString(IDS_TIMELINE_NO_WAVEFORM) + " " +
+                                message);
+            });
+    connect(strip_, &TimelineStrip::seekRequested, &media_, &MediaSession::SeekTo);
+    connect(strip_, &TimelineStrip::marksEdited, &media_, &MediaSession::SetMarks);
+    connect(&media_, &MediaSession::marksChanged, this, &TimelinePanel::ShowMarks);
+    connect(&media_, &MediaSession::opened, this, &TimelinePanel::ShowOpened);
+    connect(&media_, &MediaSession::closed, this, &TimelinePanel::ShowClosed);
+    // The earlier file stays open when another fails; without one the strip stays empty.
+    connect(&media_, &MediaSession::openFailed, this, [this] {
+        if (media_.CurrentState() != MediaSession::State::Open)
+            ShowClosed();
     });
     connect(strip_, &TimelineStrip::playSelectionRequested, this, &TimelinePanel::PlaySelection);
     connect(strip_, &TimelineStrip::playAroundRequested, this, &TimelinePanel::PlayAround);
@@ -140,9 +134,7 @@ TimelinePanel::TimelinePanel(QWidget* parent, std::function<PreviewEngine*()> en
             [this] { PlayAround(TimelineStrip::Mark::Start); });
     connect(playAroundEnd_, &QPushButton::clicked, this,
             [this] { PlayAround(TimelineStrip::Mark::End); });
-    playbackTimer_.setInterval(kFollowIntervalMs);
-    connect(&playbackTimer_, &QTimer::timeout, this, &TimelinePanel::OnPlaybackTick);
-    CloseMedia();
+    ShowClosed();
 }
 
 void TimelinePanel::ApplyTexts() {
@@ -184,62 +176,44 @@ void TimelinePanel::PlaceBelow(QWidget* above) {
 
 void TimelinePanel::FollowSliderDrag(QSlider* slider, int steps) {
     connect(slider, &QSlider::sliderMoved, this, [this, slider, steps](int value) {
-        if (duration_ <= 0 || steps <= 0)
+        const MediaTime duration = media_.Duration();
+        if (duration <= 0 || steps <= 0)
             return;
-        const auto time = static_cast<MediaTime>(static_cast<double>(duration_) * value / steps);
+        const auto time = static_cast<MediaTime>(static_cast<double>(duration) * value / steps);
         QToolTip::showText(QCursor::pos() + QPoint(0, -40), Clock(time), slider);
     });
 }
 
 // ---- The open file -----------------------------------------------------------------------------
 
-void TimelinePanel::OpenMedia(const QString& path, int audioStream, MediaTime duration) {
-    path_ = path;
-    duration_ = duration;
-    playUntil_.reset();
+void TimelinePanel::ShowOpened() {
     ShowRefusal(QString());
-    loader_.Start(path, audioStream);
-    strip_->SetMedia(duration, &loader_.Peaks(), &loader_.Frames());
+    strip_->SetMedia(&media_);
     startField_->setModified(false);
     endField_->setModified(false);
-    ShowMarks(0, duration);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             strip_, startField_, endField_, playSelection_, playAroundStart_, playAroundEnd_}) {
-        control->setEnabled(true);
-    }
-    playbackTimer_.start();
+    ShowMarks(media_.StartMark(), media_.EndMark());
+    EnableFileControls(true);
 }
 
-void TimelinePanel::SetAudioStream(int audioStream) {
-    if (path_.isEmpty())
-        return;
-    loader_.Start(path_, audioStream);
-    strip_->update();
-}
-
-void TimelinePanel::CloseMedia() {
-    loader_.Clear();
-    path_.clear();
-    duration_ = 0;
-    playUntil_.reset();
-    playbackTimer_.stop();
-    strip_->SetMedia(0, nullptr, nullptr);
+void TimelinePanel::ShowClosed() {
+    strip_->SetMedia(nullptr);
     startField_->setModified(false);
     endField_->setModified(false);
     ShowMarks(0, 0);
     ShowRefusal(QString());
+    EnableFileControls(false);
+}
+
+void TimelinePanel::EnableFileControls(bool enable) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              strip_, startField_, endField_, playSelection_, playAroundStart_, playAroundEnd_}) {
-        control->setEnabled(false);
+        control->setEnabled(enable);
     }
 }
 
 // ---- Marks -------------------------------------------------------------------------------------
 
 void TimelinePanel::ShowMarks(MediaTime start, MediaTime end) {
-    start_ = start;
-    end_ = end;
-    strip_->SetMarks(start, end);
     // A field the user is typing into keeps the text until they take it.
     for (QLineEdit* field : {startField_, endField_}) {
         if (field->isModified() && window()->focusWidget() == field)
@@ -263,9 +237,11 @@ bool TimelinePanel::TakeTypedMark(TimelineStrip::Mark mark) {
     QString refusal;
     if (!typed) {
         refusal = g_languageManager.GetString(IDS_TIMELINE_BAD_TIME);
-    } else if (*typed > duration_) {
-        refusal = g_languageManager.GetString(IDS_TIMELINE_PAST_END) + " " + Clock(duration_);
-    } else if (mark == TimelineStrip::Mark::Start ? *typed >= end_ : *typed <= start_) {
+    } else if (*typed > media_.Duration()) {
+        refusal =
+            g_languageManager.GetString(IDS_TIMELINE_PAST_END) + " " + Clock(media_.Duration());
+    } else if (mark == TimelineStrip::Mark::Start ? *typed >= media_.EndMark()
+                                                  : *typed <= media_.StartMark()) {
         refusal = g_languageManager.GetString(IDS_TIMELINE_START_AFTER_END);
     }
     if (!refusal.isEmpty()) {
@@ -275,57 +251,27 @@ bool TimelinePanel::TakeTypedMark(TimelineStrip::Mark mark) {
         return false;
     }
     ShowRefusal(QString());
-    MediaTime start = mark == TimelineStrip::Mark::Start ? *typed : start_;
-    MediaTime end = mark == TimelineStrip::Mark::End ? *typed : end_;
+    MediaTime start = mark == TimelineStrip::Mark::Start ? *typed : media_.StartMark();
+    MediaTime end = mark == TimelineStrip::Mark::End ? *typed : media_.EndMark();
     // The end on the sample the user meant, so the range converts to exactly the samples between
     // the two times.
-    if (const std::uint32_t rate = loader_.Peaks().SampleRate(); rate > 0)
+    if (const std::uint32_t rate = media_.Waveform().Peaks().SampleRate(); rate > 0)
         end = ExactEndTime(SampleAtTime(end, rate), rate);
     field->setModified(false);
-    ShowMarks(start, end);
-    emit marksEdited(start, end);
+    media_.SetMarks(start, end);
     return true;
 }
 
 // ---- Playing -----------------------------------------------------------------------------------
 
 void TimelinePanel::PlaySelection() {
-    PlayUntil(start_, end_);
+    media_.PlaySpan(media_.StartMark(), media_.EndMark());
 }
 
 void TimelinePanel::PlayAround(TimelineStrip::Mark mark) {
-    const MediaTime at = mark == TimelineStrip::Mark::Start ? start_ : end_;
-    PlayUntil(std::max<MediaTime>(at - kUnitsPerSecond, 0),
-              std::min(at + kUnitsPerSecond, duration_));
-}
-
-void TimelinePanel::PlayUntil(MediaTime from, MediaTime until) {
-    PreviewEngine* engine = engine_();
-    if (engine == nullptr || until <= from)
-        return;
-    engine->SeekTo(from);
-    engine->Play();
-    playUntil_ = until;
-    playbackTimer_.start(kPlayUntilIntervalMs);
-}
-
-void TimelinePanel::OnPlaybackTick() {
-    PreviewEngine* engine = engine_();
-    if (engine == nullptr)
-        return;
-    const MediaTime position = engine->ReportedPosition();
-    strip_->SetPlayhead(position);
-    if (!playUntil_)
-        return;
-    if (engine->State() != PreviewEngine::PlayState::Running) {
-        // The user paused or stopped meanwhile.
-        playUntil_.reset();
-    } else if (position >= *playUntil_) {
-        engine->Pause();
-        playUntil_.reset();
-    }
-    if (!playUntil_)
-        playbackTimer_.start(kFollowIntervalMs);
+    const MediaTime at = mark == TimelineStrip::Mark::Start ? media_.StartMark() : media_.EndMark();
+    media_.PlaySpan(std::max<MediaTime>(at - kUnitsPerSecond, 0),
+                    std::min(at + kUnitsPerSecond, media_.Duration()));
 }
 
 }  // namespace tarvex

@@ -1,4 +1,4 @@
-#include "app/converter_app.h"
+#include "app/window_program.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -6,16 +6,25 @@
 #include "app/app_icon.h"
 #include "app/ending_signals.h"
 #include "app/main_window.h"
-#include "app/user_prompts.h"
-#include "app/window_places.h"
 #include "i18n/language_manager.h"
+#include "media/window_places.h"
+#include "ui/user_prompts.h"
 
 namespace tarvex {
 
-// Built right after the language object (priority 1000) and destroyed before it.
-ConverterApp g_app __attribute__((init_priority(1001)));
+WindowProgram::WindowProgram() = default;
 
-int ConverterApp::Run(const QString& mediaFile) {
+WindowProgram::~WindowProgram() {
+    window_.reset();
+}
+
+MainWindow& WindowProgram::MakeWindow() {
+    if (window_ == nullptr)
+        window_ = std::make_unique<MainWindow>(settings_, media_, conversion_);
+    return *window_;
+}
+
+int WindowProgram::Run(const QString& mediaFile) {
     // The language object's messages go through the same seam as the windows' own.
     g_languageManager.SetMessageHandler([](const QString& text, const QString& caption) {
         Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
@@ -28,7 +37,7 @@ int ConverterApp::Run(const QString& mediaFile) {
 
     // Every window of the program, the preview and message boxes included, carries its icon.
     QApplication::setWindowIcon(MakeApplicationIcon());
-    MainWindow dlg;
+    MainWindow& dlg = MakeWindow();
     // The main window is not run with exec(): that would block input to every other window of
     // the program, the preview among them. It ends the program when it is done, whichever way
     // it closes (close box, Escape, Enter), and not merely because no window is visible (it is
@@ -47,7 +56,10 @@ int ConverterApp::Run(const QString& mediaFile) {
     dlg.show();
     if (!mediaFile.isEmpty())
         QTimer::singleShot(0, &dlg, [&dlg, mediaFile] { dlg.OpenMediaPath(mediaFile); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The language object outlives this store: it must not write into it afterwards.
+    g_languageManager.UseSettings(nullptr);
+    return status;
 }
 
 }  // namespace tarvex

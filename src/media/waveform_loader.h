@@ -1,21 +1,18 @@
-// Computes the waveform of the open file's chosen audio track on a worker thread, which folds
-// the peaks in itself; the GUI thread only learns which frames are new, through one queued call
-// at a time. For views finer than the peaks it decodes the single frames of a stretch on a
-// second worker. Another Start or a Cancel stops the workers and waits for them: no worker
-// outlives the file it reads.
+// Computes the waveform of the open file's chosen audio track on a worker, which folds the peaks
+// in itself; the GUI thread only learns which frames are new, through one handed-back call at a
+// time. For views finer than the peaks it decodes the single frames of a stretch on a second
+// worker. Another Start or a Cancel stops the workers and waits for them: no worker outlives the
+// file it reads.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "convert/waveform_peaks.h"
+#include "work/background_work.h"
 
 namespace tarvex {
 
@@ -33,9 +30,8 @@ class WaveformLoader : public QObject {
     // Cancel, and the peaks and frames dropped.
     void Clear();
 
-    bool IsRunning() const { return worker_.joinable() && !done_; }
-    // A thread exists that has not been joined.
-    bool HasWorker() const { return worker_.joinable() || stretchWorker_.joinable(); }
+    // A worker computes the peaks or decodes a stretch: a thread that has not ended.
+    bool IsComputing() const { return peaksWork_.IsBusy() || stretchWork_.IsBusy(); }
     // Filled by the worker while it runs; safe to read meanwhile.
     const WaveformPeaks& Peaks() const { return peaks_; }
     // The video's frames per second once known; none for sound alone.
@@ -57,26 +53,11 @@ class WaveformLoader : public QObject {
     // The computation has ended: all peaks are in, or it failed (`message` says why).
     void finished(bool complete, const QString& message);
 
-  private slots:
-    // Runs on the GUI thread what the workers have handed over.
-    void RunHandedOver();
-
   private:
-    void Run(const std::string& path, int streamIndex, int generation);
-    void StopStretch();
-    // Runs `apply` on the GUI thread unless the computation of `generation` is over by then.
-    template <typename Apply>
-    void Post(int generation, Apply apply);
-    // Hands `call` from a worker to the GUI thread through a queue of the loader's own: its
-    // mutex is what ThreadSanitizer can see (Qt's event queue is not built with it).
-    void HandOver(std::function<void()> call);
+    void Run(const std::string& path, int streamIndex, const WorkContext& context);
 
-    std::thread worker_;
-    std::atomic<bool> stop_ = false;
-    bool done_ = true;
-    // Counts the computations; a queued delivery of an earlier one is dropped.
-    int generation_ = 0;
-    // A growth is queued to the GUI thread and not yet handled: later growth joins it.
+    BackgroundWork peaksWork_;
+    // A growth is handed back and not yet handled: later growth joins it.
     std::atomic<bool> growthQueued_ = false;
     std::int64_t framesShown_ = 0;
     WaveformPeaks peaks_;
@@ -84,12 +65,7 @@ class WaveformLoader : public QObject {
     std::string path_;
     int streamIndex_ = -1;
 
-    std::mutex handedOverMutex_;
-    std::vector<std::function<void()>> handedOver_;
-
-    std::thread stretchWorker_;
-    std::atomic<bool> stretchStop_ = false;
-    int stretchGeneration_ = 0;
+    BackgroundWork stretchWork_;
     FrameStretch frames_;
 };
 

@@ -1,4 +1,4 @@
-#include "app/window_places.h"
+#include "media/window_places.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,26 +1,34 @@
-// The open media file and its life from Open to Close: what one probe found (path, duration,
-// audio tracks and the one converted, chapters), the marks, the output path, and the preview
-// that plays the file. Opening never waits on the GUI thread: the probe runs on a worker and the
-// player loads through its own events, so a file that answers slowly or never (a FIFO without a
-// writer, a stalled mount) leaves the window responsive; Close or another Open drops it.
+// The open media file, the one model of it the windows watch: what one probe found (path,
+// duration, the audio track converted, chapters), its waveform and frame rate, the marks, the
+// player's position, and the preview that plays the file. The timeline, the fields and the main
+// window keep no copies: they read it here and follow its signals, which carry the values; seeks
+// and mark changes go through it.
+//
+// Opening never waits on the GUI thread: the probe runs on a worker and the player loads through
+// its own events, so a file that answers slowly or never (a FIFO without a writer, a stalled
+// mount) leaves the window responsive; Close or another Open drops it.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "convert/chapters.h"
-#include "core/audio_track.h"
 #include "core/media_time.h"
+#include "media/waveform_loader.h"
+#include "work/background_work.h"
 
-class QWidget;
+#include <QWidget>
 
 namespace tarvex {
 
 class PreviewEngine;
 class PreviewWindow;
+class SettingsStore;
 
 class MediaSession : public QObject {
     Q_OBJECT
@@ -29,9 +37,12 @@ class MediaSession : public QObject {
     // Why a file could not be opened.
     enum class OpenFailure { NotMedia, Unreadable };
 
-    // `window` is the window the preview is placed beside and keeps above or below.
-    explicit MediaSession(QWidget* window);
+    // The last media folder and the preview's place are kept in `settings`.
+    explicit MediaSession(SettingsStore& settings);
     ~MediaSession() override;
+
+    // The window the preview is placed beside and keeps above or below.
+    void SetHostWindow(QWidget* window) { window_ = window; }
 
     // Starts opening `path`, dropping an opening under way. The open file stays as it is until
     // the new one has proved readable: one that cannot be read leaves it open.
@@ -40,18 +51,21 @@ class MediaSession : public QObject {
     void Close();
 
     State CurrentState() const;
-    // The file being opened; empty when nothing is.
-    const QString& OpeningPath() const { return openingPath_; }
 
     // The open file; empty without one.
     const QString& Path() const { return path_; }
     MediaTime Duration() const { return duration_; }
-    const std::vector<AudioTrackInfo>& Tracks() const { return tracks_; }
     // The audio stream Convert extracts: the file's default one until the preview's Audio track
     // menu picks another; -1 without a file.
     int AudioStream() const { return audioStream_; }
     // Empty without a file or chapters.
     const std::vector<Chapter>& Chapters() const { return chapters_; }
+    // The waveform of the chosen track, computed in the background from the moment it opens.
+    WaveformLoader& Waveform() { return waveform_; }
+    const WaveformLoader& Waveform() const { return waveform_; }
+    // The video's frames per second once known; none for sound alone.
+    std::optional<double> FrameRate() const { return waveform_.FrameRate(); }
+
     MediaTime StartMark() const { return startMark_; }
     MediaTime EndMark() const { return endMark_; }
     void SetMarks(MediaTime start, MediaTime end);
@@ -59,9 +73,11 @@ class MediaSession : public QObject {
     // preview.
     void MarkStartHere();
     void MarkEndHere();
-    // The path Convert writes to, as last taken from its box; outlives the open file.
-    const QString& OutputFile() const { return outputFile_; }
-    void SetOutputFile(const QString& path) { outputFile_ = path; }
+
+    // The position of the player's once-a-second report; 0 without one.
+    MediaTime Position() const { return position_; }
+    // The playhead as the timeline follows it, or the place last sought to.
+    MediaTime Playhead() const { return playhead_; }
 
     // The preview of the open file and its player; null when there is none.
     PreviewWindow* Preview() const { return preview_.get(); }
@@ -69,8 +85,12 @@ class MediaSession : public QObject {
     void Play();
     void Pause();
     void Stop();
+    void SeekTo(MediaTime position);
     // Seeks to `fraction` (0 to 1) of the length the player polled; nothing before it knows one.
     void SeekToFraction(double fraction);
+    // Plays from `from` and pauses at `until` (well within a video frame); a pause, a stop or a
+    // seek of the user's meanwhile ends it.
+    void PlaySpan(MediaTime from, MediaTime until);
 
   signals:
     // An opening has begun (the window shows it is busy until one of the three signals below).
@@ -81,34 +101,41 @@ class MediaSession : public QObject {
     void openFailed(const QString& path, MediaSession::OpenFailure failure);
     // The file was closed, or an opening was dropped with nothing open.
     void closed();
-    // The preview's position report, the start and end marks, the audio track chosen in it.
-    void positionPolled();
-    void marksChanged();
+    // The player's once-a-second report: its position and the length it knows.
+    void positionPolled(MediaTime position, MediaTime length);
+    // The playhead while the file plays, often enough for a line to follow it.
+    void playheadMoved(MediaTime position);
+    void marksChanged(MediaTime start, MediaTime end);
     void audioStreamChanged(int streamIndex);
     // The preview asks to tell the user `text` under `caption`.
     void messageRaised(const QString& text, const QString& caption);
 
   private:
-    struct ProbeJob;
-    // Called, by name, from the worker once its probe is done.
-    Q_INVOKABLE void TakeProbe();
+    struct Probe;
+    void TakeProbe(const Probe& probe);
     void DropOpening();
     void CreatePreview();
     void DestroyPreview();
     void ForgetFile();
+    void FollowPlayhead();
 
+    SettingsStore& settings_;
     QPointer<QWidget> window_;
-    std::shared_ptr<ProbeJob> job_;
+    BackgroundWork probing_{BackgroundWork::Ending::Detach};
     QString openingPath_;
     std::unique_ptr<PreviewWindow> preview_;
     QString path_;
     MediaTime duration_ = 0;
-    std::vector<AudioTrackInfo> tracks_;
     int audioStream_ = -1;
     std::vector<Chapter> chapters_;
+    WaveformLoader waveform_;
     MediaTime startMark_ = 0;
     MediaTime endMark_ = 0;
-    QString outputFile_;
+    MediaTime position_ = 0;
+    MediaTime playhead_ = 0;
+    // Follows the playhead while playing, and ends a PlaySpan at its end.
+    QTimer playheadTimer_;
+    std::optional<MediaTime> playUntil_;
 };
 
 }  // namespace tarvex

@@ -1,39 +1,36 @@
-#include "app/media_session.h"
+#include "media/media_session.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 #include <QWindow>
-#include <atomic>
-#include <mutex>
-#include <optional>
-#include <thread>
 
-#include "app/converter_app.h"
-#include "app/window_places.h"
 #include "convert/ffmpeg_log.h"
 #include "convert/media_framework.h"
+#include "media/window_places.h"
 #include "preview/preview_window.h"
 #include "settings/settings_store.h"
 
 namespace tarvex {
+namespace {
 
-// One probe on a worker. The worker may outlive its session (a FIFO without a writer keeps it in
-// open() for good), so all it touches is this, shared; it tells the session by name, never
-// through a functor whose holder it would release on its own thread.
-struct MediaSession::ProbeJob {
-    std::string path;
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    // Guarded by the mutex: null once the session has dropped the job.
-    MediaSession* session = nullptr;
-    bool done = false;
-    bool taken = false;
+// How often the playhead follows the player, and how closely a PlaySpan is watched for its end
+// (well within a video frame).
+constexpr int kFollowIntervalMs = 50;
+constexpr int kPlayUntilIntervalMs = 5;
+
+}  // namespace
+
+// What the probe found, or why the file cannot be opened.
+struct MediaSession::Probe {
+    MediaProbe facts;
     std::optional<OpenFailure> failure;
-    MediaProbe probe;
 };
 
-MediaSession::MediaSession(QWidget* window) : window_(window) {}
+MediaSession::MediaSession(SettingsStore& settings) : settings_(settings) {
+    playheadTimer_.setInterval(kFollowIntervalMs);
+    connect(&playheadTimer_, &QTimer::timeout, this, &MediaSession::FollowPlayhead);
+}
 
 MediaSession::~MediaSession() {
     DropOpening();
@@ -52,70 +49,51 @@ void MediaSession::Open(const QString& path) {
     if (preview_ != nullptr && preview_->IsOpening())
         ForgetFile();
     openingPath_ = path;
-    auto job = std::make_shared<ProbeJob>();
-    job->path = QFile::encodeName(path).toStdString();
-    job->session = this;
-    job_ = job;
     emit openingStarted(path);
-    std::thread([job] {
-        MediaProbe probe;
-        std::optional<OpenFailure> failure;
-        ProbeMedia(job->path, probe, &job->stop);
-        if (!probe.duration) {
-            failure = OpenFailure::NotMedia;
-        } else if (QFile file(QFile::decodeName(job->path.c_str()));
-                   !file.open(QIODevice::ReadOnly)) {
-            failure = OpenFailure::Unreadable;
+    // The probe may never return (a FIFO without a writer keeps it in open() for good): it is
+    // left behind detached, and what it hands back afterwards is dropped.
+    const bool started = probing_.Start([path = QFile::encodeName(path).toStdString(),
+                                         this](const WorkContext& context) {
+        auto probe = std::make_shared<Probe>();
+        ProbeMedia(path, probe->facts, &context.StopFlag());
+        if (!probe->facts.duration) {
+            probe->failure = OpenFailure::NotMedia;
+        } else if (QFile file(QFile::decodeName(path.c_str())); !file.open(QIODevice::ReadOnly)) {
+            probe->failure = OpenFailure::Unreadable;
         }
-        const std::lock_guard lock(job->mutex);
-        job->probe = std::move(probe);
-        job->failure = failure;
-        job->done = true;
-        if (job->session != nullptr)
-            QMetaObject::invokeMethod(job->session, "TakeProbe", Qt::QueuedConnection);
-    }).detach();
+        context.HandBack([this, probe] { TakeProbe(*probe); });
+    });
+    if (!started) {
+        openingPath_.clear();
+        emit openFailed(path, OpenFailure::Unreadable);
+    }
 }
 
 void MediaSession::DropOpening() {
-    if (job_ != nullptr) {
-        const std::lock_guard lock(job_->mutex);
-        job_->session = nullptr;
-        job_->stop = true;
-    }
-    job_.reset();
+    probing_.Cancel();
     openingPath_.clear();
 }
 
-void MediaSession::TakeProbe() {
-    if (job_ == nullptr)
-        return;
-    {
-        const std::lock_guard lock(job_->mutex);
-        // A call posted by a job dropped since may arrive while the current one still probes.
-        if (!job_->done || job_->taken)
-            return;
-        job_->taken = true;
-    }
-    const std::shared_ptr<ProbeJob> job = std::exchange(job_, nullptr);
+void MediaSession::TakeProbe(const Probe& probe) {
     const QString path = openingPath_;
-    if (job->failure) {
+    if (probe.failure) {
         openingPath_.clear();
-        emit openFailed(path, *job->failure);
+        emit openFailed(path, *probe.failure);
         return;
     }
     // The file has proved readable: it takes the place of the open one.
     DestroyPreview();
     // The next Open dialog starts where this file lies.
-    g_app.Settings().SetMediaFolder(QFileInfo(path).absolutePath());
+    settings_.SetMediaFolder(QFileInfo(path).absolutePath());
     path_ = path;
-    duration_ = *job->probe.duration;
-    tracks_ = job->probe.tracks;
+    duration_ = *probe.facts.duration;
     // FFmpeg's choice; the preview starts on the same track, so what is heard is what is
     // converted.
-    audioStream_ = job->probe.defaultStreamIndex;
-    chapters_ = job->probe.chapters;
+    audioStream_ = probe.facts.defaultStreamIndex;
+    chapters_ = probe.facts.chapters;
     startMark_ = 0;
     endMark_ = duration_;
+    position_ = playhead_ = 0;
     CreatePreview();
 }
 
@@ -129,14 +107,23 @@ void MediaSession::CreatePreview() {
         [this] {
             openingPath_.clear();
             RouteFfmpegLog(false);  // see DestroyPreview
+            waveform_.Start(path_, audioStream_);
+            playheadTimer_.start(kFollowIntervalMs);
             emit opened();
         },
         Qt::QueuedConnection);
     // What could not be played was said; the file is closed, as nothing of it can be shown.
     connect(
         preview, &PreviewWindow::openFailed, preview, [this] { Close(); }, Qt::QueuedConnection);
-    connect(preview, &PreviewWindow::positionPolled, this, &MediaSession::positionPolled,
-            Qt::QueuedConnection);
+    connect(
+        preview, &PreviewWindow::positionPolled, preview,
+        [this] {
+            if (const PreviewEngine* player = Player()) {
+                position_ = player->PolledPosition();
+                emit positionPolled(position_, player->PolledLength());
+            }
+        },
+        Qt::QueuedConnection);
     connect(
         preview, &PreviewWindow::closeMediaRequested, preview, [this] { Close(); },
         Qt::QueuedConnection);
@@ -145,19 +132,23 @@ void MediaSession::CreatePreview() {
     connect(preview, &PreviewWindow::mediaDropped, this, &MediaSession::Open, Qt::QueuedConnection);
     connect(preview, &PreviewWindow::audioTrackChosen, this, [this](int streamIndex) {
         audioStream_ = streamIndex;
+        // The waveform follows the track that is heard and converted.
+        waveform_.Start(path_, audioStream_);
         emit audioStreamChanged(streamIndex);
     });
     connect(preview, &PreviewWindow::messageRaised, this, &MediaSession::messageRaised);
-    preview->SetRememberedPlace(RememberedPreviewPlace(g_app.Settings()));
+    preview->SetRememberedPlace(RememberedPreviewPlace(settings_));
     preview->Engine().SetProbedLength(duration_);
     preview->Open(path_, audioStream_);
     RouteFfmpegLog(false);
 }
 
 void MediaSession::DestroyPreview() {
+    playheadTimer_.stop();
+    playUntil_.reset();
     if (preview_ == nullptr)
         return;
-    RememberPreviewPlace(g_app.Settings(), preview_->PlaceToRemember());
+    RememberPreviewPlace(settings_, preview_->PlaceToRemember());
     preview_->Close();
     preview_.reset();
     // libmpv takes FFmpeg's log for itself when a player starts and hands it to FFmpeg's own
@@ -171,12 +162,13 @@ void MediaSession::DestroyPreview() {
 
 void MediaSession::ForgetFile() {
     DestroyPreview();
+    waveform_.Clear();
     path_.clear();
     duration_ = 0;
-    tracks_.clear();
     audioStream_ = -1;
     chapters_.clear();
     startMark_ = endMark_ = 0;
+    position_ = playhead_ = 0;
 }
 
 void MediaSession::Close() {
@@ -188,7 +180,7 @@ void MediaSession::Close() {
 void MediaSession::SetMarks(MediaTime start, MediaTime end) {
     startMark_ = start;
     endMark_ = end;
-    emit marksChanged();
+    emit marksChanged(start, end);
 }
 
 void MediaSession::MarkStartHere() {
@@ -221,11 +213,53 @@ void MediaSession::Stop() {
         player->Stop();
 }
 
+void MediaSession::SeekTo(MediaTime position) {
+    PreviewEngine* player = Player();
+    if (player == nullptr)
+        return;
+    playUntil_.reset();
+    player->SeekTo(position);
+    playhead_ = position;
+    emit playheadMoved(position);
+}
+
 void MediaSession::SeekToFraction(double fraction) {
     PreviewEngine* player = Player();
     if (player == nullptr || player->PolledLength() == 0)
         return;
     player->SeekTo(static_cast<MediaTime>(static_cast<double>(player->PolledLength()) * fraction));
+}
+
+void MediaSession::PlaySpan(MediaTime from, MediaTime until) {
+    PreviewEngine* player = Player();
+    if (player == nullptr || until <= from)
+        return;
+    player->SeekTo(from);
+    player->Play();
+    playUntil_ = until;
+    playheadTimer_.start(kPlayUntilIntervalMs);
+}
+
+void MediaSession::FollowPlayhead() {
+    PreviewEngine* player = Player();
+    if (player == nullptr)
+        return;
+    const MediaTime position = player->ReportedPosition();
+    if (position != playhead_) {
+        playhead_ = position;
+        emit playheadMoved(position);
+    }
+    if (!playUntil_)
+        return;
+    if (player->State() != PreviewEngine::PlayState::Running) {
+        // The user paused or stopped meanwhile.
+        playUntil_.reset();
+    } else if (position >= *playUntil_) {
+        player->Pause();
+        playUntil_.reset();
+    }
+    if (!playUntil_)
+        playheadTimer_.start(kFollowIntervalMs);
 }
 
 }  // namespace tarvex

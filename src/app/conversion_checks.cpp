@@ -1,12 +1,13 @@
-#include "app/conversion_start.h"
+#include "app/conversion_checks.h"
 
 #include <QFile>
 
 #include "app/conversion_controller.h"
-#include "app/converter_app.h"
-#include "app/media_session.h"
+#include "media/media_session.h"
+#include "app/output_format_menu.h"
 #include "app/output_path.h"
-#include "app/user_prompts.h"
+#include "settings/settings_store.h"
+#include "ui/user_prompts.h"
 #include "convert/chapters.h"
 #include "convert/existing_output.h"
 #include "convert/same_file.h"
@@ -24,17 +25,17 @@ std::string LocalPath(const QString& path) {
 
 }  // namespace
 
-std::optional<PreparedConversion> PrepareConversion(QWidget* window, const MediaSession& session,
-                                                    const OutputFormat& format,
-                                                    const ConversionController& conversion) {
-    const QString& output = session.OutputFile();
+std::optional<ConversionJob> PrepareConversion(QWidget* window, const MediaSession& session,
+                                               const QString& output, SettingsStore& settings,
+                                               const ConversionController& conversion) {
     if (session.Path().isEmpty()) {
         Prompts().ShowMessage(window, "Please open a Media file first!", "Error",
                               UserPrompts::Icon::None);
         return std::nullopt;
     }
-    PreparedConversion prepared;
-    ConversionRequest& request = prepared.request;
+    ConversionJob job;
+    job.output = output;
+    ConversionRequest& request = job.request;
     request.input = LocalPath(session.Path());
     request.start = session.StartMark();
     request.end = session.EndMark();
@@ -42,7 +43,7 @@ std::optional<PreparedConversion> PrepareConversion(QWidget* window, const Media
     request.toTheEnd = session.EndMark() >= session.Duration();
     request.output = LocalPath(output);
     request.audioStream = session.AudioStream();
-    request.format = format;
+    request.format = ReadOutputFormat(settings);
     if (const ConversionResult range = CheckRange(session.StartMark(), session.EndMark());
         range != ConversionResult::Done) {
         Prompts().ShowMessage(window,
@@ -86,11 +87,11 @@ std::optional<PreparedConversion> PrepareConversion(QWidget* window, const Media
     // its place, not before.
     request.replaceHooks = std::make_shared<TrashReplacedFiles>();
     CreateMusicFolderFor(output);
-    return prepared;
+    return job;
 }
 
-std::optional<PreparedBatch> PrepareChapterBatch(QWidget* window, const MediaSession& session,
-                                                 const OutputFormat& format,
+std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSession& session,
+                                                 const QString& output, SettingsStore& settings,
                                                  const ConversionController& conversion) {
     if (conversion.IsBusy() || session.Path().isEmpty())
         return std::nullopt;
@@ -105,20 +106,19 @@ std::optional<PreparedBatch> PrepareChapterBatch(QWidget* window, const MediaSes
     if (title.isEmpty())
         title = QStringLiteral("Convert each chapter");
     title.remove(QStringLiteral("..."));
-    SettingsStore& settings = g_app.Settings();
-    PreparedBatch batch;
-    batch.folder = Prompts().GetExistingDirectory(
-        window, title, settings.ChapterFolder(BrowseFolderFor(session.OutputFile())));
-    if (batch.folder.isEmpty())
+    ConversionJob batch;
+    batch.output = Prompts().GetExistingDirectory(
+        window, title, settings.ChapterFolder(BrowseFolderFor(output)));
+    if (batch.output.isEmpty())
         return std::nullopt;
-    settings.SetChapterFolder(batch.folder);
+    settings.SetChapterFolder(batch.output);
     const std::vector<std::string> names = ChapterFileNames(chapters);
     // The question names a file that is not a WAV file when there is one (a text under a chapter's
     // name, or a link to one), else the first file it would replace.
     QString existing;
     QString foreign;
     for (std::size_t i = 0; i < chapters.size(); ++i) {
-        const QString path = batch.folder + "/" + QString::fromStdString(names[i]);
+        const QString path = batch.output + "/" + QString::fromStdString(names[i]);
         if (existing.isEmpty() && FileExists(path))
             existing = path;
         if (foreign.isEmpty() && HoldsOtherThanWav(LocalPath(path)))
@@ -138,10 +138,10 @@ std::optional<PreparedBatch> PrepareChapterBatch(QWidget* window, const MediaSes
     }
     if (conversion.IsBusy() || session.Path().isEmpty())
         return std::nullopt;  // the preview stayed usable while the question was up
-    batch.base.input = LocalPath(session.Path());
-    batch.base.audioStream = session.AudioStream();
-    batch.base.format = format;
-    batch.base.replaceHooks = std::make_shared<TrashReplacedFiles>();
+    batch.request.input = LocalPath(session.Path());
+    batch.request.audioStream = session.AudioStream();
+    batch.request.format = ReadOutputFormat(settings);
+    batch.request.replaceHooks = std::make_shared<TrashReplacedFiles>();
     return batch;
 }
 

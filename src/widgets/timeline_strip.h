@@ -8,6 +8,7 @@
 
 #include "convert/waveform_peaks.h"
 #include "core/media_time.h"
+#include "media/media_session.h"
 
 namespace tarvex {
 
@@ -18,22 +19,20 @@ class TimelineStrip : public QWidget {
 
     explicit TimelineStrip(QWidget* parent = nullptr);
 
-    // A new file of `duration`, shown whole; `peaks` (owned by the caller) fills in as it
-    // arrives, and `frames` (owned by the caller) holds the single frames asked for by
-    // framesWanted.
-    void SetMedia(MediaTime duration, const WaveformPeaks* peaks, const FrameStretch* frames);
+    // The open file whose waveform, marks and playhead the strip shows, whole at first: read
+    // from it, never copied. Its waveform fills in as it arrives and holds the single frames
+    // asked for by framesWanted. Null: nothing to show.
+    void SetMedia(const MediaSession* media);
     // The peaks of frames [firstFrame, endFrame) arrived: only their columns are painted again.
     void ShowNewPeaks(std::int64_t firstFrame, std::int64_t endFrame);
     // The frames asked for arrived.
     void ShowNewFrames();
-    void SetFrameRate(std::optional<double> framesPerSecond) { frameRate_ = framesPerSecond; }
-    void SetMarks(MediaTime start, MediaTime end);
-    void SetPlayhead(MediaTime position);
 
-    MediaTime StartMark() const { return start_; }
-    MediaTime EndMark() const { return end_; }
-    MediaTime Playhead() const { return playhead_; }
-    MediaTime Duration() const { return duration_; }
+    // What the open file says, and nothing without one.
+    MediaTime StartMark() const;
+    MediaTime EndMark() const;
+    MediaTime Playhead() const;
+    MediaTime Duration() const;
     MediaTime ViewStart() const { return viewStart_; }
     MediaTime ViewLength() const { return viewLength_; }
     Mark FocusedMark() const { return focused_; }
@@ -63,7 +62,7 @@ class TimelineStrip : public QWidget {
 
   signals:
     void seekRequested(MediaTime position);
-    // A drag, a key or a nudge moved a mark.
+    // A drag, a key or a nudge moved a mark: the marks the open file should take.
     void marksEdited(MediaTime start, MediaTime end);
     // The strip's own menu and keys.
     void playSelectionRequested();
@@ -100,18 +99,18 @@ class TimelineStrip : public QWidget {
     void WantFramesInView();
     void ShowTimeTip(const QPoint& at, MediaTime time);
 
-    const WaveformPeaks* peaks_ = nullptr;
-    const FrameStretch* frames_ = nullptr;
+    const WaveformPeaks* Peaks() const;
+    const FrameStretch* Frames() const;
+    std::optional<double> FrameRate() const;
+
+    const MediaSession* media_ = nullptr;
+    // The playhead's second last told to a screen reader.
+    MediaTime announcedSecond_ = 0;
     // The stretch asked for last, so that it is not asked for again while it is decoded.
     std::int64_t wantedFirst_ = 0;
     std::int64_t wantedEnd_ = 0;
-    MediaTime duration_ = 0;
-    MediaTime start_ = 0;
-    MediaTime end_ = 0;
-    MediaTime playhead_ = 0;
     MediaTime viewStart_ = 0;
     MediaTime viewLength_ = 0;
-    std::optional<double> frameRate_;
     Mark focused_ = Mark::Start;
     std::optional<Mark> dragging_;
     bool pressed_ = false;

@@ -1,5 +1,5 @@
 // The strip's waveform: from the stored peaks, or sample by sample once the view is finer.
-#include "app/timeline_strip.h"
+#include "widgets/timeline_strip.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -17,14 +17,14 @@ void TimelineStrip::PaintWaveform(QPainter& painter, const QRect& area, int firs
     const int middle = area.center().y();
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawLine(firstX, middle, endX, middle);
-    if (peaks_ == nullptr || peaks_->SampleRate() == 0 || endX <= firstX)
+    if (Peaks() == nullptr || Peaks()->SampleRate() == 0 || endX <= firstX)
         return;
     if (FramesCoverView()) {
         PaintFrames(painter, firstX, endX);
         return;
     }
     const double framesPerColumn = FramesPerColumn();
-    const std::vector<std::optional<PeakPair>> columns = peaks_->Columns(
+    const std::vector<std::optional<PeakPair>> columns = Peaks()->Columns(
         FirstFrameInView() + firstX * framesPerColumn, framesPerColumn, endX - firstX);
     painter.setPen(QColor(kWaveColor));
     for (int x = firstX; x < endX; ++x) {
@@ -41,9 +41,9 @@ void TimelineStrip::PaintFrames(QPainter& painter, int firstX, int endX) const {
     const auto yOf = [this](std::int16_t sample) { return YAtSample(sample); };
     const double perColumn = FramesPerColumn();
     const double firstFrame = FirstFrameInView();
-    const std::vector<PeakPair>& frames = frames_->frames;
+    const std::vector<PeakPair>& frames = Frames()->frames;
     const auto frameAt = [&](std::int64_t frame) -> const PeakPair* {
-        const std::int64_t index = frame - frames_->firstFrame;
+        const std::int64_t index = frame - Frames()->firstFrame;
         if (index < 0 || index >= static_cast<std::int64_t>(frames.size()))
             return nullptr;
         return &frames[static_cast<std::size_t>(index)];

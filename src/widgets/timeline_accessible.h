@@ -5,7 +5,7 @@
 
 #include <QAccessibleWidget>
 
-#include "app/timeline_strip.h"
+#include "widgets/timeline_strip.h"
 
 namespace tarvex {
 

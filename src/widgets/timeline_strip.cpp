@@ -1,4 +1,4 @@
-#include "app/timeline_strip.h"
+#include "widgets/timeline_strip.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -11,9 +11,8 @@
 #include <array>
 #include <cmath>
 
-#include "app/control_names.h"
-#include "app/timeline_accessible.h"
-#include "app/user_prompts.h"
+#include "ui/user_prompts.h"
+#include "widgets/timeline_accessible.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
 #include "i18n/builtin_tables.h"
@@ -51,29 +50,38 @@ MediaTime TickStep(MediaTime viewLength, int width) {
 }  // namespace
 
 TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent) {
-    InstallAccessibleInterfaces();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TimelineStrip::SetMedia(MediaTime duration, const WaveformPeaks* peaks,
-                             const FrameStretch* frames) {
-    duration_ = std::max<MediaTime>(duration, 0);
-    peaks_ = peaks;
-    frames_ = frames;
+void TimelineStrip::SetMedia(const MediaSession* media) {
+    if (media_ != nullptr)
+        disconnect(media_, nullptr, this, nullptr);
+    media_ = media;
+    if (media_ != nullptr) {
+        connect(media_, &MediaSession::marksChanged, this, [this] {
+            update();
+            AnnounceTimelineChange(this);
+        });
+        connect(media_, &MediaSession::playheadMoved, this, [this](MediaTime position) {
+            update();
+            // Told once a second while it plays, not at every step it is drawn at.
+            const MediaTime second = position / kUnitsPerSecond;
+            if (second != announcedSecond_) {
+                announcedSecond_ = second;
+                AnnounceTimelineChange(this);
+            }
+        });
+    }
     wantedFirst_ = wantedEnd_ = 0;
-    frameRate_.reset();
-    start_ = 0;
-    end_ = duration_;
-    playhead_ = 0;
     dragging_.reset();
     FitAll();
     AnnounceTimelineChange(this);
 }
 
 void TimelineStrip::ShowNewPeaks(std::int64_t firstFrame, std::int64_t endFrame) {
-    const std::uint32_t rate = peaks_ != nullptr ? peaks_->SampleRate() : 0;
+    const std::uint32_t rate = Peaks() != nullptr ? Peaks()->SampleRate() : 0;
     if (rate == 0 || viewLength_ <= 0) {
         update();
         return;
@@ -96,28 +104,40 @@ void TimelineStrip::ShowNewFrames() {
         update();
 }
 
-void TimelineStrip::SetMarks(MediaTime start, MediaTime end) {
-    start_ = start;
-    end_ = end;
-    update();
-    AnnounceTimelineChange(this);
-}
-
-void TimelineStrip::SetPlayhead(MediaTime position) {
-    if (position == playhead_)
-        return;
-    // Told once a second while it plays, not at every step it is drawn at.
-    const bool newSecond = position / kUnitsPerSecond != playhead_ / kUnitsPerSecond;
-    playhead_ = position;
-    update();
-    if (newSecond)
-        AnnounceTimelineChange(this);
-}
-
 void TimelineStrip::SetFocusedMark(Mark mark) {
     focused_ = mark;
     update();
     AnnounceTimelineChange(this);
+}
+
+// ---- The open file ----------------------------------------------------------------------------
+
+MediaTime TimelineStrip::Duration() const {
+    return media_ != nullptr ? std::max<MediaTime>(media_->Duration(), 0) : 0;
+}
+
+MediaTime TimelineStrip::StartMark() const {
+    return media_ != nullptr ? media_->StartMark() : 0;
+}
+
+MediaTime TimelineStrip::EndMark() const {
+    return media_ != nullptr ? media_->EndMark() : 0;
+}
+
+MediaTime TimelineStrip::Playhead() const {
+    return media_ != nullptr ? media_->Playhead() : 0;
+}
+
+const WaveformPeaks* TimelineStrip::Peaks() const {
+    return media_ != nullptr ? &media_->Waveform().Peaks() : nullptr;
+}
+
+const FrameStretch* TimelineStrip::Frames() const {
+    return media_ != nullptr ? &media_->Waveform().Frames() : nullptr;
+}
+
+std::optional<double> TimelineStrip::FrameRate() const {
+    return media_ != nullptr ? media_->FrameRate() : std::nullopt;
 }
 
 // ---- View --------------------------------------------------------------------------------------
@@ -125,12 +145,12 @@ void TimelineStrip::SetFocusedMark(Mark mark) {
 MediaTime TimelineStrip::MinimumViewLength() const {
     // Ten pixels per sample at the finest zoom, so a single sample can be picked.
     const std::uint32_t rate =
-        peaks_ != nullptr && peaks_->SampleRate() > 0 ? peaks_->SampleRate() : 48000;
+        Peaks() != nullptr && Peaks()->SampleRate() > 0 ? Peaks()->SampleRate() : 48000;
     return std::max<MediaTime>(SampleStartTime(std::max(width(), 10) / 10, rate), 1);
 }
 
 void TimelineStrip::SetView(MediaTime start, MediaTime length) {
-    const MediaTime whole = std::max<MediaTime>(duration_, 1);
+    const MediaTime whole = std::max<MediaTime>(Duration(), 1);
     viewLength_ = std::clamp(length, std::min(MinimumViewLength(), whole), whole);
     viewStart_ = std::clamp<MediaTime>(start, 0, whole - viewLength_);
     if (FinerThanPeaks())
@@ -139,15 +159,15 @@ void TimelineStrip::SetView(MediaTime start, MediaTime length) {
 }
 
 double TimelineStrip::FirstFrameInView() const {
-    return MediaTimeToSeconds(viewStart_) * peaks_->SampleRate();
+    return MediaTimeToSeconds(viewStart_) * Peaks()->SampleRate();
 }
 
 double TimelineStrip::FramesPerColumn() const {
-    return MediaTimeToSeconds(viewLength_) * peaks_->SampleRate() / std::max(width(), 1);
+    return MediaTimeToSeconds(viewLength_) * Peaks()->SampleRate() / std::max(width(), 1);
 }
 
 bool TimelineStrip::FinerThanPeaks() const {
-    return peaks_ != nullptr && frames_ != nullptr && peaks_->SampleRate() > 0 && viewLength_ > 0 &&
+    return Peaks() != nullptr && Frames() != nullptr && Peaks()->SampleRate() > 0 && viewLength_ > 0 &&
            FramesPerColumn() < static_cast<double>(WaveformPeaks::kFramesPerBlock);
 }
 
@@ -165,23 +185,23 @@ void TimelineStrip::WantFramesInView() {
 }
 
 bool TimelineStrip::FramesCoverView() const {
-    if (!FinerThanPeaks() || frames_->sampleRate != peaks_->SampleRate() ||
-        frames_->frames.empty()) {
+    if (!FinerThanPeaks() || Frames()->sampleRate != Peaks()->SampleRate() ||
+        Frames()->frames.empty()) {
         return false;
     }
     const auto first = static_cast<std::int64_t>(std::floor(FirstFrameInView()));
     const auto end =
         static_cast<std::int64_t>(std::ceil(FirstFrameInView() + FramesPerColumn() * width()));
-    return frames_->firstFrame <= first && frames_->endFrame >= end;
+    return Frames()->firstFrame <= first && Frames()->endFrame >= end;
 }
 
 void TimelineStrip::FitAll() {
-    SetView(0, duration_);
+    SetView(0, Duration());
 }
 
 void TimelineStrip::ZoomToMark(Mark mark) {
     focused_ = mark;
-    const MediaTime at = mark == Mark::Start ? start_ : end_;
+    const MediaTime at = mark == Mark::Start ? StartMark() : EndMark();
     SetView(at - kUnitsPerSecond / 2, kUnitsPerSecond);
 }
 
@@ -190,8 +210,8 @@ void TimelineStrip::ZoomAround(double factor, double anchorX) {
     const auto length =
         static_cast<MediaTime>(std::llround(static_cast<double>(viewLength_) * factor));
     const MediaTime clamped =
-        std::clamp(length, std::min(MinimumViewLength(), std::max<MediaTime>(duration_, 1)),
-                   std::max<MediaTime>(duration_, 1));
+        std::clamp(length, std::min(MinimumViewLength(), std::max<MediaTime>(Duration(), 1)),
+                   std::max<MediaTime>(Duration(), 1));
     const double fraction = width() > 0 ? anchorX / width() : 0.0;
     SetView(anchor - static_cast<MediaTime>(std::llround(fraction * static_cast<double>(clamped))),
             clamped);
@@ -218,63 +238,65 @@ double TimelineStrip::YAtSample(std::int16_t sample) const {
 // ---- Marks -------------------------------------------------------------------------------------
 
 MediaTime TimelineStrip::FrameStep() const {
-    if (frameRate_ && *frameRate_ > 0)
-        return static_cast<MediaTime>(std::llround(kUnitsPerSecond / *frameRate_));
+    if (FrameRate() && *FrameRate() > 0)
+        return static_cast<MediaTime>(std::llround(kUnitsPerSecond / *FrameRate()));
     return 10 * kMillisecond;
 }
 
 void TimelineStrip::PlaceMark(Mark mark, MediaTime time, bool snapToFrame) {
-    time = std::clamp<MediaTime>(time, 0, duration_);
-    if (snapToFrame && frameRate_ && *frameRate_ > 0) {
-        const double frame = std::round(MediaTimeToSeconds(time) * *frameRate_);
-        time = std::min(MediaTimeFromSeconds(frame / *frameRate_), duration_);
+    time = std::clamp<MediaTime>(time, 0, Duration());
+    if (snapToFrame && FrameRate() && *FrameRate() > 0) {
+        const double frame = std::round(MediaTimeToSeconds(time) * *FrameRate());
+        time = std::min(MediaTimeFromSeconds(frame / *FrameRate()), Duration());
     }
-    const std::uint32_t rate = peaks_ != nullptr ? peaks_->SampleRate() : 0;
+    const std::uint32_t rate = Peaks() != nullptr ? Peaks()->SampleRate() : 0;
+    MediaTime start = StartMark();
+    MediaTime end = EndMark();
     if (rate == 0) {
         // The sound's rate is not known yet: keep the time as it is.
         if (mark == Mark::Start)
-            start_ = std::min(time, end_);
+            start = std::min(time, end);
         else
-            end_ = std::max(time, start_);
+            end = std::max(time, start);
     } else {
         // The nearest sample boundary; the end mark is placed so that the range converts to
         // exactly the samples between the two.
         const auto sample = static_cast<std::int64_t>(
             std::llround(MediaTimeToSeconds(time) * static_cast<double>(rate)));
-        const std::int64_t endSample = SampleAtTime(end_, rate);
-        const std::int64_t lastSample = SampleAtTime(duration_, rate);
+        const std::int64_t endSample = SampleAtTime(EndMark(), rate);
+        const std::int64_t lastSample = SampleAtTime(Duration(), rate);
         if (mark == Mark::Start) {
-            start_ = SampleStartTime(
+            start = SampleStartTime(
                 std::clamp<std::int64_t>(sample, 0, std::max<std::int64_t>(endSample - 1, 0)),
                 rate);
-            end_ = ExactEndTime(endSample, rate);
+            end = ExactEndTime(endSample, rate);
         } else {
-            const std::int64_t startSample = SampleAtTime(start_, rate);
-            end_ = ExactEndTime(
+            const std::int64_t startSample = SampleAtTime(StartMark(), rate);
+            end = ExactEndTime(
                 std::clamp(sample, startSample + 1, std::max(lastSample, startSample + 1)), rate);
         }
     }
     focused_ = mark;
     update();
-    AnnounceTimelineChange(this);
-    emit marksEdited(start_, end_);
+    // The open file's marks change, and the strip with them.
+    emit marksEdited(start, end);
 }
 
 void TimelineStrip::NudgeFocusedMark(MediaTime delta) {
-    const MediaTime from = focused_ == Mark::Start ? start_ : end_;
+    const MediaTime from = focused_ == Mark::Start ? StartMark() : EndMark();
     PlaceMark(focused_, from + delta, false);
 }
 
 std::optional<TimelineStrip::Mark> TimelineStrip::HandleAt(double x) const {
-    if (duration_ <= 0)
+    if (Duration() <= 0)
         return std::nullopt;
-    const double toStart = std::abs(x - XAtTime(start_));
-    const double toEnd = std::abs(x - XAtTime(end_));
+    const double toStart = std::abs(x - XAtTime(StartMark()));
+    const double toEnd = std::abs(x - XAtTime(EndMark()));
     if (std::min(toStart, toEnd) > kHandleGrip)
         return std::nullopt;
     // Marks on the same pixel: the end one when the pointer is right of them.
     if (toStart == toEnd)
-        return x > XAtTime(start_) ? Mark::End : Mark::Start;
+        return x > XAtTime(StartMark()) ? Mark::End : Mark::Start;
     return toStart < toEnd ? Mark::Start : Mark::End;
 }
 
@@ -287,14 +309,14 @@ void TimelineStrip::paintEvent(QPaintEvent* event) {
     const QRect ruler(0, 0, width(), kRulerHeight);
     const QRect wave(0, kRulerHeight, width(), height() - kRulerHeight);
     painter.fillRect(ruler, colors.color(QPalette::Window));
-    if (duration_ <= 0 || viewLength_ <= 0) {
+    if (Duration() <= 0 || viewLength_ <= 0) {
         painter.setPen(colors.color(QPalette::Mid));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
         return;
     }
     // The range between the marks, shaded.
-    const double startX = XAtTime(start_);
-    const double endX = XAtTime(end_);
+    const double startX = XAtTime(StartMark());
+    const double endX = XAtTime(EndMark());
     QColor shade = colors.color(QPalette::Highlight);
     shade.setAlpha(60);
     painter.fillRect(QRectF(startX, wave.top(), endX - startX, wave.height()), shade);
@@ -318,7 +340,7 @@ void TimelineStrip::paintEvent(QPaintEvent* event) {
     }
     // The playhead.
     painter.setPen(QPen(QColor(210, 0, 0), 1));
-    const double playX = XAtTime(playhead_);
+    const double playX = XAtTime(Playhead());
     painter.drawLine(QPointF(playX, 0), QPointF(playX, height()));
     if (hoverX_) {
         painter.setPen(QPen(colors.color(QPalette::Text), 1, Qt::DotLine));
@@ -356,7 +378,7 @@ void TimelineStrip::ShowTimeTip(const QPoint& at, MediaTime time) {
 }
 
 void TimelineStrip::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || duration_ <= 0) {
+    if (event->button() != Qt::LeftButton || Duration() <= 0) {
         event->accept();
         return;
     }
@@ -370,11 +392,11 @@ void TimelineStrip::mousePressEvent(QMouseEvent* event) {
 
 void TimelineStrip::mouseMoveEvent(QMouseEvent* event) {
     const double x = std::clamp(event->position().x(), 0.0, static_cast<double>(width()));
-    if (duration_ <= 0)
+    if (Duration() <= 0)
         return;
     if (pressed_ && dragging_) {
         PlaceMark(*dragging_, TimeAtX(x), (event->modifiers() & Qt::ShiftModifier) != 0);
-        ShowTimeTip(event->position().toPoint(), *dragging_ == Mark::Start ? start_ : end_);
+        ShowTimeTip(event->position().toPoint(), *dragging_ == Mark::Start ? StartMark() : EndMark());
         return;
     }
     hoverX_ = static_cast<int>(x);
@@ -392,7 +414,7 @@ void TimelineStrip::mouseReleaseEvent(QMouseEvent* event) {
     const bool wasDrag = dragging_.has_value();
     dragging_.reset();
     if (!wasDrag && (event->position().toPoint() - pressPoint_).manhattanLength() < 4)
-        emit seekRequested(std::clamp<MediaTime>(TimeAtX(event->position().x()), 0, duration_));
+        emit seekRequested(std::clamp<MediaTime>(TimeAtX(event->position().x()), 0, Duration()));
 }
 
 void TimelineStrip::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -410,7 +432,7 @@ void TimelineStrip::resizeEvent(QResizeEvent*) {
 }
 
 void TimelineStrip::wheelEvent(QWheelEvent* event) {
-    if (duration_ <= 0)
+    if (Duration() <= 0)
         return;
     const double steps = event->angleDelta().y() / 120.0;
     if ((event->modifiers() & Qt::ControlModifier) != 0) {
@@ -425,8 +447,8 @@ void TimelineStrip::wheelEvent(QWheelEvent* event) {
 
 void TimelineStrip::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const double anchor = playhead_ >= viewStart_ && playhead_ <= viewStart_ + viewLength_
-                              ? XAtTime(playhead_)
+    const double anchor = Playhead() >= viewStart_ && Playhead() <= viewStart_ + viewLength_
+                              ? XAtTime(Playhead())
                               : width() / 2.0;
     switch (event->key()) {
         case Qt::Key_Plus:
@@ -469,7 +491,7 @@ void TimelineStrip::keyPressEvent(QKeyEvent* event) {
 
 void TimelineStrip::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    if (duration_ <= 0)
+    if (Duration() <= 0)
         return;
     QMenu menu(this);
     const auto text = [](std::uint32_t id) { return g_languageManager.GetString(id); };

@@ -1,0 +1,25 @@
+// One conversion of the window program as a whole: what it writes, from where, in which format
+// and where an old file goes. Prepared by the checks before a run (conversion_checks.h), owned
+// by the controller from its start to its end; the window only shows it.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "convert/conversion.h"
+
+namespace tarvex {
+
+struct ConversionJob {
+    // The single file's request, or the input, track, format and replace rules of a batch. The
+    // format and the trash rule (replaceHooks) travel inside it.
+    ConversionRequest request;
+    // The files of a chapter batch, written in a row with one progress; empty for one file.
+    std::vector<BatchItem> items;
+    // The file written, or the batch's folder, as the user named it.
+    QString output;
+
+    bool IsBatch() const { return !items.empty(); }
+};
+
+}  // namespace tarvex

@@ -1,0 +1,46 @@
+// The window program as one object, built in main(): it owns the settings, the open file's
+// model and the conversion, makes the main window over them and runs the start-up. Tests build
+// it the same way, so the windows they drive are wired as the program's.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "app/conversion_controller.h"
+#include "media/media_session.h"
+#include "settings/settings_store.h"
+
+namespace tarvex {
+
+class MainWindow;
+
+class WindowProgram {
+  public:
+    WindowProgram();
+    // The main window goes first, then the open file, then the conversion, which finishes a
+    // file still being written.
+    ~WindowProgram();
+    WindowProgram(const WindowProgram&) = delete;
+    WindowProgram& operator=(const WindowProgram&) = delete;
+
+    // Start-up: restores the interface language, shows the main window and runs the program
+    // until that window is done. Returns what the process returns: 0, or 128 + the number of
+    // the signal that ended it. Needs a QApplication. A `mediaFile` is opened once the window
+    // shows, as Open Media File would.
+    int Run(const QString& mediaFile = {});
+
+    // The main window over this program's parts, made once, in the language loaded by then.
+    MainWindow& MakeWindow();
+
+    SettingsStore& Settings() { return settings_; }
+    MediaSession& Media() { return media_; }
+    ConversionController& Conversion() { return conversion_; }
+
+  private:
+    SettingsStore settings_;
+    ConversionController conversion_;
+    MediaSession media_{settings_};
+    std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace tarvex

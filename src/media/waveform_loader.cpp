@@ -1,0 +1,100 @@
+#include "media/waveform_loader.h"
+
+#include <QFile>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "convert/conversion.h"
+#include "convert/video_frame_rate.h"
+
+namespace tarvex {
+
+WaveformLoader::WaveformLoader(QObject* parent) : QObject(parent) {}
+
+WaveformLoader::~WaveformLoader() {
+    Cancel();
+}
+
+void WaveformLoader::Start(const QString& path, int streamIndex) {
+    Clear();
+    path_ = QFile::encodeName(path).toStdString();
+    streamIndex_ = streamIndex;
+    peaksWork_.Start([this, path = path_, streamIndex](const WorkContext& context) {
+        Run(path, streamIndex, context);
+    });
+}
+
+void WaveformLoader::Cancel() {
+    peaksWork_.Cancel();
+    stretchWork_.Cancel();
+    growthQueued_ = false;
+}
+
+void WaveformLoader::Clear() {
+    Cancel();
+    peaks_.Reset();
+    framesShown_ = 0;
+    frameRate_.reset();
+    frames_ = FrameStretch{};
+    path_.clear();
+    emit peaksGrew(0, std::numeric_limits<std::int64_t>::max());
+}
+
+// On the worker: the peaks take its frames under their own lock; the loader's other members are
+// reached only through handed-back calls, which run only while the computation is current.
+void WaveformLoader::Run(const std::string& path, int streamIndex, const WorkContext& context) {
+    if (const std::optional<double> rate = ProbeVideoFrameRate(path, &context.StopFlag())) {
+        context.HandBack([this, rate] {
+            frameRate_ = rate;
+            emit frameRateFound();
+        });
+    }
+    WaveformObserver observer;
+    observer.grew = [&](std::int64_t) {
+        // However far the worker gets meanwhile, the GUI thread has one call to handle.
+        if (growthQueued_.exchange(true))
+            return;
+        context.HandBack([this] {
+            growthQueued_ = false;
+            const std::int64_t covered = peaks_.FramesCovered();
+            const std::int64_t from = std::min(framesShown_, covered);
+            framesShown_ = covered;
+            emit peaksGrew(from, covered);
+        });
+    };
+    const ConversionOutcome outcome =
+        ComputeWaveform(path, streamIndex, context.StopFlag(), peaks_, observer);
+    ConversionRequest request;
+    request.input = path;
+    const std::string message = ConversionMessage(outcome, request);
+    context.HandBack([this, outcome, message] {
+        if (outcome.result == ConversionResult::Done) {
+            emit finished(true, {});
+        } else if (outcome.result != ConversionResult::StoppedBeforeOutput) {
+            emit finished(false, QString::fromStdString(message));
+        }
+    });
+}
+
+void WaveformLoader::RequestFrames(std::int64_t first, std::int64_t end) {
+    stretchWork_.Cancel();
+    if (path_.empty())
+        return;
+    stretchWork_.Start(
+        [this, path = path_, streamIndex = streamIndex_, first, end](const WorkContext& context) {
+            auto stretch = std::make_shared<FrameStretch>();
+            const bool read = ReadFrameStretch(path, streamIndex, first, end, context.StopFlag(),
+                                               *stretch)
+                                  .result == ConversionResult::Done;
+            // Otherwise the blocks stay drawn.
+            if (read) {
+                context.HandBack([this, stretch] {
+                    frames_ = std::move(*stretch);
+                    emit framesArrived();
+                });
+            }
+        });
+}
+
+}  // namespace tarvex
