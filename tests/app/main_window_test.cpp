@@ -974,6 +974,19 @@ TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowC
     EXPECT_TRUE(chaptersEnabled);
 }
 
+// A typed path counts once Convert takes it; an Open or a Close shows the path Convert would write
+// to again, so that the box never shows one path while another is kept.
+TEST_F(MainWindowTest, OpenAndCloseShowTheTakenOutputPathAgain) {
+    window_->SetOutputFile("/taken/output.wav");
+    TypeOutput("/typed/not/taken.wav");
+    Open(Media("short.flac"));
+    EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), "/taken/output.wav");
+    TypeOutput("/typed/again.wav");
+    MainWindowTestAccess::CloseMedia(*window_);
+    EXPECT_EQ(Text(IDC_EDIT_OUTPUT_FILE), "/taken/output.wav");
+    EXPECT_EQ(window_->OutputFile(), "/taken/output.wav");
+}
+
 TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
     QFont chosen("DejaVu Serif");
     chosen.setPixelSize(15);
