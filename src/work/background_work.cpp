@@ -9,13 +9,30 @@
 
 namespace tarvex {
 
+namespace {
+
+// Takes the wake-ups on the owner's thread. Called by name: no functor of this program's is made
+// on the worker and read on the owner's thread through Qt's queue, which ThreadSanitizer cannot
+// see into; what is handed over goes through the queue below, behind its mutex.
+class Receiver final : public QObject {
+    Q_OBJECT
+  public:
+    explicit Receiver(std::function<void()> drain) : drain_(std::move(drain)) {}
+    Q_INVOKABLE void Drain() { drain_(); }
+
+  private:
+    std::function<void()> drain_;
+};
+
+}  // namespace
+
 // Lives as long as its owner or its last thread, whichever is later.
 struct WorkContext::Shared {
     std::atomic<bool> stop{false};
     std::mutex mutex;
     // Guarded by the mutex, as are the rest. Null once the owner is gone: the thread then has
     // no one to wake.
-    QObject* receiver = nullptr;
+    Receiver* receiver = nullptr;
     int generation = 0;
     std::vector<std::pair<int, std::function<void()>>> queue;
 
@@ -52,21 +69,20 @@ void WorkContext::HandBack(std::function<void()> call) const {
     const bool wake = shared_->queue.empty();
     shared_->queue.emplace_back(generation_, std::move(call));
     // The owner cannot go while the lock is held: its destructor takes it to clear the receiver.
-    if (wake) {
-        QMetaObject::invokeMethod(
-            shared_->receiver, [shared = shared_] { shared->Drain(); }, Qt::QueuedConnection);
-    }
+    if (wake)
+        QMetaObject::invokeMethod(shared_->receiver, "Drain", Qt::QueuedConnection);
 }
 
 BackgroundWork::BackgroundWork(Ending ending)
     : ending_(ending), shared_(std::make_shared<WorkContext::Shared>()) {
-    // A plain object on the owner's thread receives the wake-ups; with it goes any still queued.
-    shared_->receiver = new QObject;
+    // An object on the owner's thread receives the wake-ups; with it goes any still queued. It
+    // drains whichever state is this owner's at the time.
+    shared_->receiver = new Receiver([this] { shared_->Drain(); });
 }
 
 BackgroundWork::~BackgroundWork() {
     Cancel();
-    QObject* receiver = nullptr;
+    Receiver* receiver = nullptr;
     {
         const std::lock_guard lock(shared_->mutex);
         receiver = std::exchange(shared_->receiver, nullptr);
@@ -86,11 +102,12 @@ bool BackgroundWork::Start(std::function<void(const WorkContext&)> work,
     // Each work has a stop flag of its own once detached work may still read the old one.
     if (ending_ == Ending::Detach) {
         auto fresh = std::make_shared<WorkContext::Shared>();
-        const std::lock_guard lock(shared_->mutex);
-        fresh->receiver = std::exchange(shared_->receiver, nullptr);
+        // The old state lives on with the thread that may still use it, or goes here.
+        const std::shared_ptr<WorkContext::Shared> old = std::exchange(shared_, fresh);
+        const std::lock_guard lock(old->mutex);
+        fresh->receiver = std::exchange(old->receiver, nullptr);
         fresh->generation = generation;
-        shared_->queue.clear();
-        shared_ = std::move(fresh);
+        old->queue.clear();
     }
     shared_->stop.store(false);
     const WorkContext context(shared_, generation);
@@ -134,3 +151,5 @@ void BackgroundWork::Cancel() {
 }
 
 }  // namespace tarvex
+
+#include "background_work.moc"
