@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,9 +14,9 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/control_names.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
+#include "i18n/access_texts.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 
@@ -158,7 +159,8 @@ void TimelinePanel::ApplyTexts() {
     setAccessibleName(text(IDS_ACCESS_TIMELINE));
     strip_->setAccessibleName(text(IDS_ACCESS_WAVEFORM));
     strip_->setAccessibleDescription(text(IDS_ACCESS_TIMELINE_KEYS));
-    playSelection_->setToolTip(KeyHint(IDS_KEY_ON_TIMELINE, QKeySequence(Qt::Key_P)));
+    playSelection_->setToolTip(g_languageManager.GetString(IDS_KEY_ON_TIMELINE)
+                                   .arg(QKeySequence(Qt::Key_P).toString(QKeySequence::NativeText)));
 }
 
 void TimelinePanel::changeEvent(QEvent* event) {
