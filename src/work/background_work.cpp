@@ -7,24 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "work/wake_receiver.h"
+
 namespace tarvex {
-
-namespace {
-
-// Takes the wake-ups on the owner's thread. Called by name: no functor of this program's is made
-// on the worker and read on the owner's thread through Qt's queue, which ThreadSanitizer cannot
-// see into; what is handed over goes through the queue below, behind its mutex.
-class Receiver final : public QObject {
-    Q_OBJECT
-  public:
-    explicit Receiver(std::function<void()> drain) : drain_(std::move(drain)) {}
-    Q_INVOKABLE void Drain() { drain_(); }
-
-  private:
-    std::function<void()> drain_;
-};
-
-}  // namespace
 
 // Lives as long as its owner or its last thread, whichever is later.
 struct WorkContext::Shared {
@@ -32,7 +17,7 @@ struct WorkContext::Shared {
     std::mutex mutex;
     // Guarded by the mutex, as are the rest. Null once the owner is gone: the thread then has
     // no one to wake.
-    Receiver* receiver = nullptr;
+    WakeReceiver* receiver = nullptr;
     int generation = 0;
     std::vector<std::pair<int, std::function<void()>>> queue;
 
@@ -77,12 +62,12 @@ BackgroundWork::BackgroundWork(Ending ending)
     : ending_(ending), shared_(std::make_shared<WorkContext::Shared>()) {
     // An object on the owner's thread receives the wake-ups; with it goes any still queued. It
     // drains whichever state is this owner's at the time.
-    shared_->receiver = new Receiver([this] { shared_->Drain(); });
+    shared_->receiver = new WakeReceiver([this] { shared_->Drain(); });
 }
 
 BackgroundWork::~BackgroundWork() {
     Cancel();
-    Receiver* receiver = nullptr;
+    WakeReceiver* receiver = nullptr;
     {
         const std::lock_guard lock(shared_->mutex);
         receiver = std::exchange(shared_->receiver, nullptr);
@@ -151,5 +136,3 @@ void BackgroundWork::Cancel() {
 }
 
 }  // namespace tarvex
-
-#include "background_work.moc"
