@@ -11,6 +11,7 @@
 #include "i18n/language_manager.h"
 
 int main(int argc, char** argv) {
+    tarvex::LimitAllocatorArenas();
     // FFmpeg's own lines would only reach a terminal the user of a window does not look at; its
     // errors reach the user inside the program's messages.
     tarvex::RouteFfmpegLog(false);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <malloc.h>
 
 #include "app/app_icon.h"
 #include "app/ending_signals.h"
@@ -11,6 +12,12 @@
 #include "ui/user_prompts.h"
 
 namespace tarvex {
+
+void LimitAllocatorArenas() {
+    // Four: the GUI thread, a conversion, the waveform and the player's decoding each keep one
+    // without waiting on another's lock.
+    mallopt(M_ARENA_MAX, 4);
+}
 
 WindowProgram::WindowProgram() = default;
 

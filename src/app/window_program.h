@@ -14,6 +14,12 @@ namespace tarvex {
 
 class MainWindow;
 
+// Caps glibc's per-thread allocator arenas. Each thread that allocates while others do gets an
+// arena of its own, and an arena keeps the memory it once held: over a day of probes, waveforms
+// and conversions, each on a short-lived thread, the resident size grows by hundreds of
+// megabytes that are free but never returned. Called first thing in main().
+void LimitAllocatorArenas();
+
 class WindowProgram {
   public:
     WindowProgram();
