@@ -146,6 +146,12 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const std::ato
         range != ConversionResult::Done) {
         return {range, {}};
     }
+    for (const SourceRange& joined : resolved.joined) {
+        if (const ConversionResult range = CheckRange(joined.start, joined.end);
+            range != ConversionResult::Done) {
+            return {range, {}};
+        }
+    }
     return ExtractAudio(*stream, resolved, stop, observer);
 }
 
@@ -185,6 +191,10 @@ ConversionRequest BatchFileRequest(const ConversionRequest& base, const BatchIte
     request.replaceLinks = true;
     request.output = item.output;
     request.outputDescriptor = -1;  // every file of a batch is a file of its folder
+    request.joined.clear();
+    request.marks.clear();
+    if (!item.name.empty())
+        request.marks.push_back({0, item.start, item.end, item.name});
     return request;
 }
 

@@ -28,7 +28,8 @@ std::string PrintableName(const std::string& name);
 ConversionResult CheckRange(MediaTime start, MediaTime end);
 
 // Runs one conversion: opens the input's audio stream, probes the duration when the request has
-// no end, checks the range and writes the output, which is replaced only by a finished file.
+// no end, checks the range (and those joined to it) and writes the output, which is replaced only
+// by a finished file.
 // `stop` is watched at every step; once it is set the run ends as soon as it can, with a stop
 // result unless a failure came first.
 ConversionOutcome RunConversion(const ConversionRequest& request, const std::atomic<bool>& stop,
@@ -40,6 +41,8 @@ struct BatchItem {
     MediaTime end = 0;
     std::string output;
     bool toTheEnd = false;  // as ConversionRequest::toTheEnd
+    // With the base's markers, the file is marked as one part of this name.
+    std::string name = {};
 };
 
 struct BatchOutcome {
@@ -51,8 +54,8 @@ struct BatchOutcome {
     std::size_t finished = 0;
 };
 
-// The request of one file of a batch: `base`'s input, track and format with the item's range and
-// output.
+// The request of one file of a batch: `base`'s input, track, format and markers with the item's
+// range, output and name.
 ConversionRequest BatchFileRequest(const ConversionRequest& base, const BatchItem& item);
 
 // Converts the items one after the other from one opening of `base`'s input, each into its own

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "convert/pcm_format.h"
 
@@ -68,6 +69,20 @@ struct ConversionOutcome {
     std::string keptFile;
 };
 
+// A range of the input: the samples from the one at the start mark up to the one at the end mark.
+struct SourceRange {
+    MediaTime start = 0;
+    MediaTime end = 0;
+};
+
+// A named part of an output file, by the input's times within one of the file's ranges.
+struct FileMark {
+    std::size_t range = 0;  // 0 for the request's [start, end), i for its joined[i - 1]
+    MediaTime start = 0;
+    MediaTime end = 0;
+    std::string name;
+};
+
 // The inputs of one conversion, copied from the front end when it starts.
 struct ConversionRequest {
     std::string input;  // local paths
@@ -91,6 +106,13 @@ struct ConversionRequest {
     bool replaceLinks = false;
     // Told when the finished file takes an old file's place (ReplaceHooks); none: replaced.
     std::shared_ptr<ReplaceHooks> replaceHooks = nullptr;
+    // Ranges written into the same file after [start, end), in this order, each as a range of its
+    // own, so that adjacent ones join without a gap or an overlap. `toTheEnd` is the last one's.
+    std::vector<SourceRange> joined = {};
+    // Marks the file's places (WavMarks): a bext chunk with the start mark's sample and a cue point
+    // for each of `marks`. Off, the file has the 44-byte header and its audio only.
+    bool markers = false;
+    std::vector<FileMark> marks = {};
 };
 
 // How the run reports its progress. Called on the run's own thread.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "convert/file_marks.h"
 #include "convert/same_file.h"
 #include "convert/wav_writer.h"
 
@@ -85,15 +86,29 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     const std::size_t frameBytes = format.blockAlign == 0 ? 1 : format.blockAlign;
 
     // Without an end the run goes on to the end of the stream, whose length nobody knows yet.
-    const std::uint64_t budget = request.end ? RangeBytes(request.start, *request.end, format)
-                                             : std::numeric_limits<std::uint64_t>::max();
-    // A file of known length that will not fit the 32-bit sizes is laid out for RF64 from the
-    // start; one of unknown length keeps the plain header and stops at the limit.
-    const bool roomForRf64 = request.end && budget > limits.maxDataBytes;
+    const std::vector<SourceRange> ranges = FileRanges(request);
+    std::vector<std::uint64_t> rangeBudgets;
+    for (const SourceRange& range : ranges)
+        rangeBudgets.push_back(RangeBytes(range.start, range.end, format));
+    std::uint64_t budget = std::numeric_limits<std::uint64_t>::max();
+    if (request.end) {
+        budget = 0;
+        for (const std::uint64_t bytes : rangeBudgets) {
+            if (__builtin_add_overflow(budget, bytes, &budget))
+                budget = std::numeric_limits<std::uint64_t>::max();
+        }
+    }
 
     WavWriter writer(output, request.outputDescriptor,
                      request.replaceLinks ? OutputLink::Replace : OutputLink::Follow,
                      request.replaceHooks);
+    if (request.markers)
+        writer.SetMarks(PlaceFileMarks(request, PlannedFirstFrames(ranges, format.sampleRate),
+                                       format.sampleRate));
+    // A file of known length that will not fit the 32-bit sizes is laid out for RF64 from the
+    // start; one of unknown length keeps the plain header and stops at the limit.
+    const std::uint64_t maxPlainBytes = std::min(limits.maxDataBytes, writer.MaxPlainDataBytes());
+    const bool roomForRf64 = request.end && budget > maxPlainBytes;
     const auto cannotWrite = [&writer, &stop] {
         // A stop ends a wait for a reader of a pipe that reads no more.
         if (writer.streams() && stop.load())
@@ -127,27 +142,59 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     bool limitReached = false;
     bool readFailed = false;
     bool streamEnded = false;
-    // A stream's header states the budget, which its data must not pass.
-    const bool toTheEnd = request.toTheEnd && !writer.streams();
+    // The range in hand and the byte of the data where it began.
+    std::size_t current = 0;
+    std::vector<std::uint64_t> firstBytes{0};
+    // The source's time `bytes` of the range in hand reach.
+    const auto reachedIn = [&] {
+        return TimeAfter(ranges[current].start, writer.count() - firstBytes.back(),
+                         format.byteRate);
+    };
+    // Where the source says the audio ends before the range in hand does, beyond its tolerance.
+    const auto endedEarly = [&](MediaTime reached) {
+        const std::optional<StatedEnd> stated = stream.StatedAudioEnd();
+        const bool toItsEnd = request.toTheEnd && current + 1 == ranges.size();
+        const MediaTime rangeEnd =
+            current == 0 ? request.end.value_or(stated ? stated->end : 0) : ranges[current].end;
+        return stated && reached + stated->tolerance <
+                             (toItsEnd ? stated->end : std::min(rangeEnd, stated->end));
+    };
     for (;;) {
+        // A stream's header states the budget, which its data must not pass.
+        const bool lastRange = current + 1 == ranges.size();
+        const bool toTheEnd = request.toTheEnd && lastRange && !writer.streams();
         // Never more than the budget is read, so the data ends at the end mark and the samples
         // after it stay in the stream for a range that goes on from there.
-        const std::uint64_t left = toTheEnd ? std::numeric_limits<std::uint64_t>::max()
-                                            : budget - std::min(budget, writer.count());
-        if (left == 0)
+        const std::uint64_t inRange = writer.count() - firstBytes.back();
+        const std::uint64_t left =
+            toTheEnd ? std::numeric_limits<std::uint64_t>::max()
+                     : rangeBudgets[current] - std::min(rangeBudgets[current], inRange);
+        if (left == 0 && lastRange)
             break;
         std::size_t filled = 0;
         const ReadResult read =
-            stream.Read(buffer.data(),
-                        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left)), &filled);
+            left == 0
+                ? ReadResult::Data
+                : stream.Read(buffer.data(),
+                              static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left)),
+                              &filled);
+        // The next range of a joined file follows this one's last sample, or the end of the
+        // audio where this one reached it.
+        if (left == 0 || (read == ReadResult::End && !lastRange && !endedEarly(reachedIn()))) {
+            ++current;
+            firstBytes.push_back(writer.count());
+            stream.Seek(ranges[current].start);
+            continue;
+        }
         if (read != ReadResult::Data) {
             readFailed = read == ReadResult::Failed;
             streamEnded = read == ReadResult::End;
             break;
         }
-        const bool budgetReached = !toTheEnd && writer.count() + filled >= budget;
-        if (sizeLimited && writer.count() + filled > limits.maxDataBytes) {
-            filled = (limits.maxDataBytes - writer.count()) / frameBytes * frameBytes;
+        const bool budgetReached =
+            !toTheEnd && lastRange && inRange + filled >= rangeBudgets[current];
+        if (sizeLimited && writer.count() + filled > maxPlainBytes) {
+            filled = (maxPlainBytes - writer.count()) / frameBytes * frameBytes;
             limitReached = true;
         }
         if (!writer.Append(buffer.data(), filled))
@@ -159,7 +206,7 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
         observer.SetProgress(request.end ? ComputePermille(writer.count(), budget) : 0);
     }
 
-    const MediaTime reached = TimeAfter(request.start, writer.count(), format.byteRate);
+    const MediaTime reached = reachedIn();
     // Where the audio stops short of the end mark, a stream is filled up with silence to the size
     // its header states.
     if (streamEnded && declared && writer.count() < *declared) {
@@ -174,6 +221,13 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     // A range that begins after the audio has ended holds nothing: said, and no empty file made.
     const bool pastTheEnd = streamEnded && writer.count() == 0 && request.start > 0 &&
                             !writer.streams() && !stop.load();
+    // The marks follow the ranges where they did begin, should one have ended early.
+    if (request.markers && !writer.streams() && frameBytes > 0) {
+        std::vector<std::uint64_t> firstFrames;
+        for (const std::uint64_t byte : firstBytes)
+            firstFrames.push_back(byte / frameBytes);
+        writer.SetMarks(PlaceFileMarks(request, firstFrames, format.sampleRate));
+    }
     if ((readFailed || pastTheEnd) && !writer.writesInPlace()) {
         writer.Close();  // a failed conversion never replaces the old output
     } else if (!writer.Finish(format)) {
@@ -187,13 +241,8 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
         return {ConversionResult::DecodeFailed, stream.FailureCause()};
     if (stop.load())
         return {ConversionResult::Stopped, {}};
-    if (const std::optional<StatedEnd> stated = stream.StatedAudioEnd();
-        streamEnded && stated &&
-        reached + stated->tolerance <
-            (request.toTheEnd ? stated->end
-                              : std::min(request.end.value_or(stated->end), stated->end))) {
+    if (streamEnded && (current + 1 < ranges.size() || endedEarly(reached)))
         return {ConversionResult::SourceEndedEarly, {}, reached};
-    }
     return {ConversionResult::Done, {}};
 }
 

@@ -41,7 +41,9 @@ std::size_t BufferCapacity(std::uint16_t blockAlign);
 // stop, or at the size limit. A request with an end has a length known in advance: when its data
 // exceeds the limit, the file is written as RF64. Without an end it runs to the end of the
 // stream and is cut at the limit. Done or Stopped (the stop was set when the file was finished),
-// SourceEndedEarly, or what went wrong. An output that cannot be gone back in (a pipe) gets its
+// SourceEndedEarly, or what went wrong. The ranges joined to the request's follow in the same file,
+// each begun by a seek to its start mark; a source that ends before the last of them has ended
+// early. An output that cannot be gone back in (a pipe) gets its
 // header once, with the range's size, and silence after audio that ends before the end mark, so
 // that the header holds.
 ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& request,

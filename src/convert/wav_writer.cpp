@@ -36,29 +36,20 @@ void PutLe64(std::uint8_t* p, std::uint64_t v) {
 // The 32-bit size fields of an RF64 file: the real sizes are in its ds64 chunk.
 constexpr std::uint32_t kSizeInDs64 = 0xFFFFFFFF;
 
-// Offsets in the header laid out for RF64: RIFF, JUNK/ds64 (28 bytes), fmt, data.
+// The header laid out for RF64: RIFF, JUNK/ds64 (28 bytes), fmt, [bext,] data.
 constexpr std::size_t kDs64Offset = 12;
-constexpr std::size_t kRf64FormatOffset = 56;
-constexpr std::size_t kRf64DataSizeOffset = 76;
 constexpr std::size_t kDs64BodySize = 28;
+constexpr std::size_t kPlainFormatOffset = 20;
+constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
 
-std::array<std::uint8_t, kRf64HeaderSize> Rf64HeaderTemplate() {
-    std::array<std::uint8_t, kRf64HeaderSize> header{};
-    std::copy_n(kWavHeaderTemplate.begin(), 12, header.begin());  // RIFF, size, WAVE
-    std::copy_n("JUNK", 4, header.begin() + kDs64Offset);
-    PutLe32(&header[kDs64Offset + 4], kDs64BodySize);
-    std::copy_n(kWavHeaderTemplate.begin() + 12, 32,
-                header.begin() + kDs64Offset + 8 + kDs64BodySize);
-    return header;
-}
-
-// The ds64 chunk (id, size and body) for `dataBytes` of audio.
-std::array<std::uint8_t, 8 + kDs64BodySize> Ds64Chunk(std::uint64_t dataBytes,
+// The ds64 chunk (id, size and body) for `dataBytes` of audio in a RIFF of `riffSize` bytes.
+std::array<std::uint8_t, 8 + kDs64BodySize> Ds64Chunk(std::uint64_t riffSize,
+                                                      std::uint64_t dataBytes,
                                                       const PcmFormat& format) {
     std::array<std::uint8_t, 8 + kDs64BodySize> ds64{'d', 's', '6', '4'};
     PutLe32(&ds64[4], kDs64BodySize);
-    PutLe64(&ds64[8], dataBytes + (kRf64HeaderSize - 8));  // RIFF size
-    PutLe64(&ds64[16], dataBytes);                         // data size
+    PutLe64(&ds64[8], riffSize);
+    PutLe64(&ds64[16], dataBytes);
     PutLe64(&ds64[24], format.blockAlign == 0 ? dataBytes : dataBytes / format.blockAlign);
     PutLe32(&ds64[32], 0);  // no table of other chunk sizes
     return ds64;
@@ -164,40 +155,83 @@ bool WavWriter::Create(const std::atomic<bool>* stop) {
     streams_ = base_ < 0 || (fcntl(fd_, F_GETFL) & O_APPEND) != 0;
     buffer_.reserve(kFileBufferSize);
     count_ = 0;
+    trailer_.clear();
+    declared_.reset();
     return true;
+}
+
+void WavWriter::SetMarks(WavMarks marks) {
+    bext_ = BextChunk(marks.timeReference);
+    marks_ = std::move(marks);
+}
+
+std::uint64_t WavWriter::MaxPlainDataBytes() const {
+    if (!marks_)
+        return kMaxWavDataBytes;
+    // The pad byte and every cue point, whatever the data's length leaves of them.
+    const std::uint64_t around =
+        kWavHeaderSize - 8 + bext_.size() + 1 + CueChunks(marks_->points, UINT64_MAX).size();
+    return kMax32 - std::min(around, kMax32);
+}
+
+// RIFF, size, WAVE; the reserve for ds64; the fmt chunk; the bext chunk of the marks; data.
+std::vector<std::uint8_t> WavWriter::Header(WavLayout layout) {
+    const auto* plain = kWavHeaderTemplate.data();
+    std::vector<std::uint8_t> header(plain, plain + kPlainFormatOffset - 8);
+    if (layout == WavLayout::ReservedForRf64) {
+        header.insert(header.end(), {'J', 'U', 'N', 'K', kDs64BodySize, 0, 0, 0});
+        header.insert(header.end(), kDs64BodySize, 0);
+    }
+    formatOffset_ = header.size() + 8;
+    header.insert(header.end(), plain + kPlainFormatOffset - 8, plain + kWavHeaderSize - 8);
+    header.insert(header.end(), bext_.begin(), bext_.end());
+    header.insert(header.end(), plain + kWavHeaderSize - 8, plain + kWavHeaderSize);
+    dataSizeOffset_ = header.size() - 4;
+    return header;
+}
+
+std::uint64_t WavWriter::RiffSize(std::uint64_t dataBytes) const {
+    const std::uint64_t trailer = trailer_.empty() ? 0 : dataBytes % 2 + trailer_.size();
+    return dataSizeOffset_ + 4 - 8 + dataBytes + trailer;
 }
 
 bool WavWriter::WriteHeader(WavLayout layout, std::uint64_t maxDataBytes) {
     layout_ = layout;
-    if (layout == WavLayout::Plain)
-        return WriteAll(kWavHeaderTemplate.data(), kWavHeaderTemplate.size());
-    maxDataBytes_ = std::min<std::uint64_t>(maxDataBytes, 0xFFFFFFFFull - (kRf64HeaderSize - 8));
-    const auto header = Rf64HeaderTemplate();
+    const std::vector<std::uint8_t> header = Header(layout);
+    if (layout == WavLayout::ReservedForRf64) {
+        const std::uint64_t around =
+            header.size() - 8 + (marks_ ? 1 + CueChunks(marks_->points, UINT64_MAX).size() : 0);
+        maxDataBytes_ = std::min<std::uint64_t>(maxDataBytes, kMax32 - std::min(around, kMax32));
+    }
     return WriteAll(header.data(), header.size());
 }
 
-// A stream cannot be gone back in, so its header states the final sizes at once: the 44-byte
-// header while they fit the 32-bit fields, RF64 with a filled-in ds64 chunk beyond them.
+// A stream cannot be gone back in, so its header states the final sizes at once: the plain
+// header while they fit the 32-bit fields, RF64 with a filled-in ds64 chunk beyond them. The
+// chunks after the data are known from its size and counted in the RIFF's.
 bool WavWriter::WriteStreamHeader(const PcmFormat& format, std::optional<std::uint64_t> dataBytes,
                                   std::uint64_t maxDataBytes) {
     constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
+    declared_ = dataBytes;
+    if (marks_ && dataBytes && format.blockAlign != 0)
+        trailer_ = CueChunks(marks_->points, *dataBytes / format.blockAlign);
     const auto formatBytes = FormatChunkBytes(format);
-    if (!dataBytes || *dataBytes <= std::min(maxDataBytes, kMaxWavDataBytes)) {
-        layout_ = WavLayout::Plain;
-        auto header = kWavHeaderTemplate;
-        PutLe32(&header[4], dataBytes ? static_cast<std::uint32_t>(*dataBytes + 36) : kUnknownSize);
-        PutLe32(&header[40], dataBytes ? static_cast<std::uint32_t>(*dataBytes) : kUnknownSize);
-        std::copy(formatBytes.begin(), formatBytes.end(), header.begin() + 20);
+    const bool plain = !dataBytes || *dataBytes <= std::min(maxDataBytes, MaxPlainDataBytes());
+    layout_ = plain ? WavLayout::Plain : WavLayout::ReservedForRf64;
+    std::vector<std::uint8_t> header = Header(layout_);
+    std::copy(formatBytes.begin(), formatBytes.end(), header.begin() + formatOffset_);
+    if (plain) {
+        PutLe32(&header[4],
+                dataBytes ? static_cast<std::uint32_t>(RiffSize(*dataBytes)) : kUnknownSize);
+        PutLe32(&header[dataSizeOffset_],
+                dataBytes ? static_cast<std::uint32_t>(*dataBytes) : kUnknownSize);
         return WriteAll(header.data(), header.size());
     }
-    layout_ = WavLayout::ReservedForRf64;
-    auto header = Rf64HeaderTemplate();
     std::copy_n("RF64", 4, header.begin());
     PutLe32(&header[4], kSizeInDs64);
-    const auto ds64 = Ds64Chunk(*dataBytes, format);
+    const auto ds64 = Ds64Chunk(RiffSize(*dataBytes), *dataBytes, format);
     std::copy(ds64.begin(), ds64.end(), header.begin() + kDs64Offset);
-    std::copy(formatBytes.begin(), formatBytes.end(), header.begin() + kRf64FormatOffset);
-    PutLe32(&header[kRf64DataSizeOffset], kSizeInDs64);
+    PutLe32(&header[dataSizeOffset_], kSizeInDs64);
     return WriteAll(header.data(), header.size());
 }
 
@@ -267,28 +301,38 @@ bool WavWriter::WriteAt(std::uint64_t offset, const void* data, std::size_t size
 
 // The 32-bit RIFF and data sizes; in an RF64 file they say that the ds64 chunk holds the sizes.
 bool WavWriter::PatchSizes() {
-    const bool plain = layout_ == WavLayout::Plain;
-    const std::uint64_t headerAfterRiffSize = (plain ? kWavHeaderSize : kRf64HeaderSize) - 8;
-    const bool rf64 = !plain && count_ > maxDataBytes_;
+    const bool rf64 = layout_ == WavLayout::ReservedForRf64 && count_ > maxDataBytes_;
     std::uint8_t dataSize[4];
     std::uint8_t riffSize[4];
     PutLe32(dataSize, rf64 ? kSizeInDs64 : static_cast<std::uint32_t>(count_));
-    PutLe32(riffSize,
-            rf64 ? kSizeInDs64 : static_cast<std::uint32_t>(count_ + headerAfterRiffSize));
-    return WriteAt(plain ? 40 : kRf64DataSizeOffset, dataSize, sizeof dataSize) &&
+    PutLe32(riffSize, rf64 ? kSizeInDs64 : static_cast<std::uint32_t>(RiffSize(count_)));
+    return WriteAt(dataSizeOffset_, dataSize, sizeof dataSize) &&
            WriteAt(4, riffSize, sizeof riffSize);
+}
+
+bool WavWriter::WriteTrailer() {
+    if (trailer_.empty())
+        return true;
+    const std::uint8_t pad = 0;
+    return (count_ % 2 == 0 || WriteAll(&pad, 1)) && WriteAll(trailer_.data(), trailer_.size());
 }
 
 bool WavWriter::Finish(const PcmFormat& format) {
     if (fd_ < 0)
         return false;
-    bool ok = Flush();
+    if (streams_) {
+        // A stream cut short by a stop would have its reader take the chunks for audio.
+        if (!declared_ || count_ != *declared_)
+            trailer_.clear();
+    } else if (marks_ && format.blockAlign != 0) {
+        trailer_ = CueChunks(marks_->points, count_ / format.blockAlign);
+    }
+    bool ok = WriteTrailer() && Flush();
     if (ok && !streams_) {
         const auto formatBytes = FormatChunkBytes(format);
-        const std::uint64_t formatOffset = layout_ == WavLayout::Plain ? 20 : kRf64FormatOffset;
-        ok = PatchSizes() && WriteAt(formatOffset, formatBytes.data(), formatBytes.size());
+        ok = PatchSizes() && WriteAt(formatOffset_, formatBytes.data(), formatBytes.size());
         if (ok && layout_ == WavLayout::ReservedForRf64 && count_ > maxDataBytes_) {
-            const auto ds64 = Ds64Chunk(count_, format);
+            const auto ds64 = Ds64Chunk(RiffSize(count_), count_, format);
             ok = WriteAt(kDs64Offset, ds64.data(), ds64.size()) && WriteAt(0, "RF64", 4);
         }
     }

@@ -1,7 +1,8 @@
 // Writes one PCM WAV file: a 44-byte header from a fixed template, the audio bytes appended as
 // they are decoded, and the three header fields patched when the file is finished. A file that
 // may outgrow the 32-bit sizes reserves room for the 64-bit ones (EBU Tech 3306): it starts with a
-// JUNK chunk, which becomes a ds64 chunk and the RIFF id RF64 when the data does outgrow them. The
+// JUNK chunk, which becomes a ds64 chunk and the RIFF id RF64 when the data does outgrow them.
+// Marks, when asked for, add a bext chunk before the data and cue and LIST chunks after it. The
 // file is written beside the output and takes its place only once finished (see ReplacingFile).
 #pragma once
 
@@ -14,6 +15,7 @@
 
 #include "convert/output_file.h"
 #include "convert/pcm_format.h"
+#include "convert/wav_marks.h"
 
 namespace tarvex {
 
@@ -55,6 +57,12 @@ class WavWriter {
     // none can be made there. False when neither can be opened for writing; a wait for the reader
     // of a FIFO, and every later wait of a write to a pipe, gives up once `stop` is set.
     bool Create(const std::atomic<bool>* stop = nullptr);
+    // Writes `marks` into the file: a bext chunk between the fmt and the data chunk, and the cue
+    // and LIST chunks after the data, where they do not move the audio while it streams. Given
+    // before the header is written; without it the file has the 44-byte header and nothing else.
+    void SetMarks(WavMarks marks);
+    // The most audio the 32-bit sizes describe with the chunks of the marks around it.
+    std::uint64_t MaxPlainDataBytes() const;
     // True when the output cannot be gone back in (a pipe, a FIFO, a file opened for appending):
     // its header is written once, by WriteStreamHeader, with the sizes known in advance.
     bool streams() const { return streams_; }
@@ -93,6 +101,12 @@ class WavWriter {
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
     bool PatchSizes();
     bool Failed();
+    // The header of `layout`, which places the format and the data size as it says.
+    std::vector<std::uint8_t> Header(WavLayout layout);
+    // The RIFF chunk's size around `dataBytes` of audio.
+    std::uint64_t RiffSize(std::uint64_t dataBytes) const;
+    // The data chunk's pad byte, when it needs one before the chunks that follow, and those.
+    bool WriteTrailer();
 
     std::string path_;
     int descriptor_;
@@ -106,6 +120,14 @@ class WavWriter {
     int error_ = 0;
     WavLayout layout_ = WavLayout::Plain;
     std::uint64_t maxDataBytes_ = kMaxWavDataBytes;
+    std::optional<WavMarks> marks_;
+    std::vector<std::uint8_t> bext_;
+    std::size_t formatOffset_ = 20;
+    std::size_t dataSizeOffset_ = 40;
+    // The cue and LIST chunks after the data: known when a stream's header is written, else
+    // when the file is finished, from the frames it holds.
+    std::vector<std::uint8_t> trailer_;
+    std::optional<std::uint64_t> declared_;  // a stream's data size as its header states it
 };
 
 }  // namespace tarvex
