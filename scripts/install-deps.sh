@@ -12,6 +12,7 @@ apt-get install -y -qq --no-install-recommends \
     libmpv-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev \
     libgtest-dev ffmpeg locales \
     xvfb xauth xdotool openbox imagemagick python3-xlib \
+    dbus-bin dbus-daemon at-spi2-core python3-pyatspi \
     fonts-dejavu-core fonts-noto-cjk \
     desktop-file-utils appstream qt6-translations-l10n \
     hyperfine time \

@@ -4,8 +4,8 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextDocumentFragment>
 
+#include "widgets/accessible_text.h"
 #include "widgets/timeline_accessible.h"
 #include "convert/clock_text.h"
 #include "i18n/builtin_tables.h"
@@ -33,6 +33,21 @@ QString ButtonText(QWidget* window, int id) {
     return WithoutColon(static_cast<QAbstractButton*>(FindControl(window, id))->text());
 }
 
+constexpr char kStatusLineName[] = "statusLine";
+
+// The line that says what the program does: a status bar whose text is the last state
+// announced (the line shows only some of them).
+class StatusLineAccessible final : public QAccessibleWidget, public ReadOnlyAccessibleText {
+  public:
+    explicit StatusLineAccessible(QLabel* line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString WholeText() const override { return widget()->accessibleDescription(); }
+};
+
 QAccessibleInterface* MakeInterface(const QString& className, QObject* object) {
     if (className == QLatin1String(TimelineStrip::staticMetaObject.className())) {
         if (auto* strip = qobject_cast<TimelineStrip*>(object))
@@ -43,6 +58,8 @@ QAccessibleInterface* MakeInterface(const QString& className, QObject* object) {
         if (auto* preview = qobject_cast<PreviewWindow*>(object))
             return new QAccessibleWidget(preview, QAccessible::Window);
     }
+    if (className == QLatin1String("QLabel") && object->objectName() == kStatusLineName)
+        return new StatusLineAccessible(static_cast<QLabel*>(object));
     return nullptr;
 }
 
@@ -64,7 +81,7 @@ void NameMainWindowControls(QWidget* window) {
     FindControl(window, IDC_SLIDER_POSITION)->setAccessibleName(Text(IDS_ACCESS_SLIDER));
     FindControl(window, IDC_PROGRESS_CONVERT)->setAccessibleName(Text(IDS_ACCESS_PROGRESS));
     FindControl(window, IDC_STATIC_MEDIA_INFO)->setAccessibleName(Text(IDS_ACCESS_MEDIA_INFO));
-    if (auto* statusLine = window->findChild<QLabel*>(QStringLiteral("statusLine")))
+    if (auto* statusLine = window->findChild<QLabel*>(kStatusLineName))
         statusLine->setAccessibleName(Text(IDS_ACCESS_STATUS));
 
     auto* outputLabel = static_cast<QLabel*>(FindControl(window, IDC_STATIC_OUTPUT_FILE));
@@ -111,18 +128,15 @@ void NamePreviewWindow(PreviewWindow* preview) {
 }
 
 void AnnounceState(QLabel* statusLine, const QString& text) {
-    statusLine->setAccessibleName(Text(IDS_ACCESS_STATUS));
-    // Qt tells screen readers of the new description.
+    const QString before = statusLine->accessibleDescription();
     statusLine->setAccessibleDescription(text);
+    AnnounceTextChange(statusLine, before, text);
 }
 
 void AnnounceConversionEnd(QLabel* statusLine, bool failed, const QString& output) {
     if (failed) {
         AnnounceState(statusLine, Text(IDS_MESSAGE_CONVERT_FAILED));
-    } else if (!statusLine->text().isEmpty()) {
-        AnnounceState(statusLine,
-                      QTextDocumentFragment::fromHtml(statusLine->text()).toPlainText());
-    } else {
+    } else if (statusLine->text().isEmpty()) {
         // Stopped before the first samples: nothing was written.
         AnnounceState(statusLine, Text(IDS_MESSAGE_CONVERT_STOPPED)
                                       .arg(QString::fromStdString(FormatClockText(0)), output));

@@ -28,12 +28,12 @@ void NamePreviewWindow(PreviewWindow* preview);
 // language.
 QString KeyHint(std::uint32_t hintId, const QKeySequence& key);
 
-// The line that says what the program does now: its description becomes `text`, which
-// screen readers are told of.
+// The line that says what the program does now (its object name "statusLine"): its
+// description and its text for screen readers become `text`, and they are told of it.
 void AnnounceState(QLabel* statusLine, const QString& text);
 
-// The end of a conversion to `output`: the line's own text when it says what was written,
-// otherwise that it failed or that nothing was written.
+// The end of a conversion to `output` when the line does not say what was written: that it
+// failed, or that nothing was written.
 void AnnounceConversionEnd(QLabel* statusLine, bool failed, const QString& output);
 
 }  // namespace tarvex

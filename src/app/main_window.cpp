@@ -537,6 +537,7 @@ void MainWindow::ShowConversionResult(ConversionResult result) {
                          QUrl::fromLocalFile(QFileInfo(job.output).absolutePath()).toString() +
                          "\">" + link.toHtmlEscaped() + "</a>");
     statusLine_->setToolTip(job.output);
+    AnnounceState(statusLine_, text.arg(length, job.output));
 }
 
 // How a chapter batch ended, with a link that opens its folder.

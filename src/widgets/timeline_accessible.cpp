@@ -1,7 +1,5 @@
 #include "widgets/timeline_accessible.h"
 
-#include <algorithm>
-
 #include "convert/clock_text.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
@@ -72,37 +70,6 @@ QVariant TimelineStripAccessible::minimumStepSize() const {
     return Seconds(Strip()->FrameStep());
 }
 
-void TimelineStripAccessible::selection(int, int* startOffset, int* endOffset) const {
-    *startOffset = 0;
-    *endOffset = 0;
-}
-
-QString TimelineStripAccessible::text(int startOffset, int endOffset) const {
-    const QString summary = Summary();
-    if (endOffset < 0 || endOffset > summary.size())
-        endOffset = static_cast<int>(summary.size());
-    startOffset = std::clamp(startOffset, 0, endOffset);
-    return summary.mid(startOffset, endOffset - startOffset);
-}
-
-int TimelineStripAccessible::characterCount() const {
-    return static_cast<int>(Summary().size());
-}
-
-QRect TimelineStripAccessible::characterRect(int) const {
-    return {};
-}
-
-int TimelineStripAccessible::offsetAtPoint(const QPoint&) const {
-    return -1;
-}
-
-QString TimelineStripAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
-    *startOffset = offset;
-    *endOffset = offset;
-    return {};
-}
-
 void AnnounceTimelineChange(TimelineStrip* strip) {
     if (!QAccessible::isActive())
         return;
@@ -111,15 +78,11 @@ void AnnounceTimelineChange(TimelineStrip* strip) {
         return;
     QAccessibleValueChangeEvent value(strip, face->valueInterface()->currentValue());
     QAccessible::updateAccessibility(&value);
-    // The summary replaced whole; the strip keeps what was said last, to say what went.
+    // The strip keeps what was said last, to say what went.
     static constexpr char kSpokenProperty[] = "spokenSummary";
     const QString now = face->text(QAccessible::Value);
-    const QString before = strip->property(kSpokenProperty).toString();
-    if (now == before)
-        return;
+    AnnounceTextChange(strip, strip->property(kSpokenProperty).toString(), now);
     strip->setProperty(kSpokenProperty, now);
-    QAccessibleTextUpdateEvent text(strip, 0, before, now);
-    QAccessible::updateAccessibility(&text);
 }
 
 }  // namespace tarvex

@@ -5,18 +5,20 @@
 
 #include <QAccessibleWidget>
 
+#include "widgets/accessible_text.h"
 #include "widgets/timeline_strip.h"
 
 namespace tarvex {
 
 class TimelineStripAccessible final : public QAccessibleWidget,
                                       public QAccessibleValueInterface,
-                                      public QAccessibleTextInterface {
+                                      public ReadOnlyAccessibleText {
   public:
     explicit TimelineStripAccessible(TimelineStrip* strip);
 
     void* interface_cast(QAccessible::InterfaceType type) override;
     QString text(QAccessible::Text which) const override;
+    using ReadOnlyAccessibleText::text;
 
     // The value: the focused mark, in seconds.
     QVariant currentValue() const override;
@@ -25,23 +27,9 @@ class TimelineStripAccessible final : public QAccessibleWidget,
     QVariant minimumValue() const override;
     QVariant minimumStepSize() const override;
 
-    // The text: the summary, read only.
-    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int startOffset, int endOffset) const override;
-    int characterCount() const override;
-    QRect characterRect(int offset) const override;
-    int offsetAtPoint(const QPoint& point) const override;
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* startOffset, int* endOffset) const override;
-
     // "Start 00:00:01.000, end ...": the marks, the selection's length and the playhead.
     QString Summary() const;
+    QString WholeText() const override { return Summary(); }
 
   private:
     TimelineStrip* Strip() const;

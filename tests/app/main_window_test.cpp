@@ -771,8 +771,23 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "source*, Stereo, Mono]",
                            "Convert each chapter...", "Font", "Keys", "About"}));
 
+    // What a screen reader hears follows the language too.
+    const auto heard = [this] {
+        const TimelineStrip* strip = window_->findChild<TimelinePanel*>()->Strip();
+        return QStringList{FindControl(window_, IDC_SLIDER_POSITION)->accessibleName(),
+                           FindControl(window_, IDC_EDIT_OUTPUT_FILE)->accessibleName(),
+                           FindControl(window_, IDC_BUTTON_START_TIME)->toolTip(),
+                           strip->accessibleName(), strip->parentWidget()->accessibleName()};
+    };
+    EXPECT_EQ(heard(),
+              (QStringList{"Position in the file", "Output File", "Key in the preview window: I",
+                           "Waveform and marks", "Timeline"}));
+
     pick = "German";
     QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, freeArea);
+    EXPECT_EQ(heard(),
+              (QStringList{"Position in der Datei", "Ausgabedatei", "Taste im Vorschaufenster: I",
+                           "Wellenform und Marken", "Zeitleiste"}));
     ASSERT_FALSE(prompts_.messages.empty());
     EXPECT_EQ(prompts_.messages.back().text, "Bitte starten Sie das Programm neu.");
     EXPECT_EQ(prompts_.messages.back().caption, "Warnung");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 
 #include "app/window_program.h"
 #include "app/main_window.h"
+#include "widgets/timeline_accessible.h"
 #include "widgets/timeline_panel.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
@@ -289,6 +291,47 @@ TEST_F(TimelineTest, KeysNudgeTheFocusedMarkAndShiftDragSnapsToVideoFrames) {
     const auto frame = static_cast<std::int64_t>(std::llround(dropSeconds * 25));
     EXPECT_EQ(SampleAtTime(window_->StartMark(), kRate), frame * kRate / 25)
         << "the frame nearest " << dropSeconds << " s";
+}
+
+// What a screen reader reads of the strip: the focused mark as its value, both marks, the
+// selection and the playhead as its text; setting the value moves the focused mark as a key does.
+TEST_F(TimelineTest, ScreenReadersReadAndSetTheFocusedMark) {
+    OpenAndWaitForWaveform(Media("alternating.flac"));
+    TimelineStrip* strip = timeline_->Strip();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(strip);
+    ASSERT_NE(dynamic_cast<TimelineStripAccessible*>(face), nullptr);
+    ASSERT_NE(face->valueInterface(), nullptr);
+    ASSERT_NE(face->textInterface(), nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Slider);
+    EXPECT_EQ(face->text(QAccessible::Name), "Waveform and marks");
+    EXPECT_EQ(face->valueInterface()->maximumValue().toDouble(), 4.0);
+    EXPECT_EQ(face->valueInterface()->minimumStepSize().toDouble(), 0.01) << "sound alone";
+
+    window_->SetMarks(kUnitsPerSecond / 2, 3 * kUnitsPerSecond);
+    const QString marked =
+        "Start 00:00:00.500, end 00:00:03.000, selection 00:00:02.500, "
+        "position 00:00:00.000";
+    EXPECT_EQ(face->text(QAccessible::Value), marked);
+    QAccessibleTextInterface* text = face->textInterface();
+    EXPECT_EQ(text->text(0, -1), marked);
+    EXPECT_EQ(text->characterCount(), marked.size());
+    EXPECT_EQ(text->text(6, 18), "00:00:00.500");
+    EXPECT_EQ(face->valueInterface()->currentValue().toDouble(), 0.5);
+
+    // The end mark focused and set to 2.25 s: the window takes it as a dragged mark.
+    FocusStrip(0.9);
+    QTest::keyClick(window_->windowHandle(), Qt::Key_BracketRight);
+    EXPECT_EQ(face->valueInterface()->currentValue().toDouble(), 3.0);
+    face->valueInterface()->setCurrentValue(2.25);
+    EXPECT_EQ(window_->EndMark(),
+              ExactEndTime(SampleAtTime(MediaTimeFromSeconds(2.25), kRate), kRate));
+    EXPECT_EQ(window_->StartMark(), kUnitsPerSecond / 2);
+    EXPECT_TRUE(face->text(QAccessible::Value).startsWith("Start 00:00:00.500, end 00:00:02.250"));
+    // Past the file and before the start mark it stays inside, as a drag does.
+    face->valueInterface()->setCurrentValue(-5.0);
+    EXPECT_GT(window_->EndMark(), window_->StartMark());
+    face->valueInterface()->setCurrentValue(QStringLiteral("no number"));
+    EXPECT_GT(window_->EndMark(), window_->StartMark());
 }
 
 TEST_F(TimelineTest, SingleSampleZoomDrawsEachSampleAtItsValue) {
