@@ -172,10 +172,10 @@ Problem CheckTogether(const Arguments& args, int names) {
 
 const char* const kUsage =
     "Usage: tarvex-convert [--start T] [--end T] [--track N] [FORMAT] [--verbose] INPUT OUTPUT\n"
-    "       tarvex-convert --range T-T [--range T-T ...] [--track N] [FORMAT] INPUT OUTDIR\n"
-    "       tarvex-convert --chapters [--start T] [--end T] [--track N] [FORMAT] INPUT OUTDIR\n"
-    "       tarvex-convert --list-tracks INPUT\n"
-    "       tarvex-convert --list-chapters INPUT\n"
+    "  or:  tarvex-convert --range T-T [--range T-T ...] [--track N] [FORMAT] INPUT OUTDIR\n"
+    "  or:  tarvex-convert --chapters [--start T] [--end T] [--track N] [FORMAT] INPUT OUTDIR\n"
+    "  or:  tarvex-convert --list-tracks INPUT\n"
+    "  or:  tarvex-convert --list-chapters INPUT\n"
     "\n"
     "Writes the audio of INPUT between the start and the end mark to OUTPUT as a PCM WAV file.\n"
     "T is seconds (12.5) or [HH:]MM:SS[.fff], with any number of decimals (kept to\n"
