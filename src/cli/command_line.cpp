@@ -104,6 +104,13 @@ const OptionRow kOptions[] = {
     {"chapters", 0, &Arguments::chapters, nullptr, nullptr},
     {"range", 0, nullptr, "START-END",
      [](Arguments& a, const std::string& v) { return RangeFrom(v, a); }},
+    {"segments", 0, nullptr, "a label file",
+     [](Arguments& a, const std::string& v) -> Problem {
+         a.segments = v;
+         return std::nullopt;
+     }},
+    {"join", 0, &Arguments::join, nullptr, nullptr},
+    {"markers", 0, &Arguments::markers, nullptr, nullptr},
     {"bits", 0, nullptr, "a value",
      [](Arguments& a, const std::string& v) { return DepthFrom(v, a); }},
     {"rate", 0, nullptr, "a value",
@@ -154,7 +161,8 @@ Problem CheckTogether(const Arguments& args, int names) {
         if (names != 1)
             return option + " takes INPUT alone";
         if (args.start || args.end || args.track || (args.listTracks && args.listChapters) ||
-            args.chapters || !args.ranges.empty() || args.format != OutputFormat{}) {
+            args.chapters || !args.ranges.empty() || args.format != OutputFormat{} ||
+            args.segments || args.join || args.markers) {
             return option + " takes no other option";
         }
         return std::nullopt;
@@ -163,6 +171,10 @@ Problem CheckTogether(const Arguments& args, int names) {
         return "--chapters and --range do not go together";
     if (!args.ranges.empty() && (args.start || args.end))
         return "--range and --start or --end do not go together";
+    if (args.segments && (args.chapters || !args.ranges.empty() || args.start || args.end))
+        return "--segments goes with none of --chapters, --range, --start and --end";
+    if (args.join && !args.segments && args.ranges.empty())
+        return "--join needs --segments or --range";
     if (names < 2)
         return "INPUT and OUTPUT are needed (see --help)";
     return std::nullopt;
@@ -174,6 +186,8 @@ const char* const kUsage =
     "Usage: tarvex-convert [--start T] [--end T] [--track N] [FORMAT] [--verbose] INPUT OUTPUT\n"
     "  or:  tarvex-convert --range T-T [--range T-T ...] [--track N] [FORMAT] INPUT OUTDIR\n"
     "  or:  tarvex-convert --chapters [--start T] [--end T] [--track N] [FORMAT] INPUT OUTDIR\n"
+    "  or:  tarvex-convert --segments FILE [--track N] [FORMAT] INPUT OUTDIR\n"
+    "  or:  tarvex-convert --segments FILE --join [--track N] [FORMAT] INPUT OUTPUT\n"
     "  or:  tarvex-convert --list-tracks INPUT\n"
     "  or:  tarvex-convert --list-chapters INPUT\n"
     "\n"
@@ -195,6 +209,17 @@ const char* const kUsage =
     "  --chapters     write each chapter of INPUT to OUTDIR as \"NN - Title.wav\"; with\n"
     "                 --start or --end, the chapters within that range\n"
     "  --list-chapters  list the chapters of INPUT, one a line, and stop\n"
+    "  --segments FILE  write each label of the label file FILE (Audacity's: START, END and\n"
+    "                 NAME a line, tab-separated, seconds with decimals) to OUTDIR as\n"
+    "                 \"NN - Name.wav\"; a label that ends at or after the end of INPUT runs to\n"
+    "                 its last sample\n"
+    "  --join         write the segments, or the ranges, one after the other into OUTPUT, in\n"
+    "                 the order given, each exactly as it would be in a file of its own\n"
+    "  --markers      name the parts inside the WAV file: a cue point with a label and a\n"
+    "                 length where each segment, range or chapter within the range begins (in\n"
+    "                 a joined file, at each join), and a bext chunk whose time reference is\n"
+    "                 the sample of INPUT the file starts at. Without it the header is the\n"
+    "                 plain 44 bytes\n"
     "\n"
     "FORMAT (each defaults to the source's):\n"
     "  --bits B       source, 16, 24 or 32f (32-bit float). source keeps the bits of PCM and\n"

@@ -22,6 +22,12 @@ struct Arguments {
     bool chapters = false;
     // --range, each as given; several (or an OUTPUT that is a folder) write into a folder.
     std::vector<std::pair<MediaTime, std::optional<MediaTime>>> ranges;
+    // --segments: a label file whose labels are the ranges, each to a file of its own in a folder.
+    std::optional<std::string> segments;
+    // The ranges or the segments one after the other in one file.
+    bool join = false;
+    // Names the file's parts inside it (cue points with their labels, bext).
+    bool markers = false;
     OutputFormat format;
     std::string input;
     std::string output;

@@ -12,12 +12,14 @@
 #include "cli/command_line.h"
 #include "cli/console.h"
 #include "cli/listings.h"
+#include "cli/part_list.h"
 #include "cli/stop_signals.h"
 #include "convert/chapters.h"
 #include "convert/clock_text.h"
 #include "convert/conversion.h"
 #include "convert/existing_output.h"
 #include "convert/ffmpeg_log.h"
+#include "convert/file_marks.h"
 #include "convert/media_framework.h"
 #include "convert/same_file.h"
 
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
         return Fail(args.output + " exists and is not a WAV file; give --force to replace it");
 
     request.format = args.format;
+    request.markers = args.markers;
     TerminalObserver observer(isatty(STDERR_FILENO) == 1);
 
     if (args.listChapters || args.chapters) {
@@ -113,39 +116,41 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < chapters.size(); ++i) {
             items.push_back({chapters[i].start, chapters[i].end,
                              (std::filesystem::path(args.output) / names[i]).string(),
-                             duration && chapters[i].end >= *duration});
+                             duration && chapters[i].end >= *duration, chapters[i].title});
         }
         return RunBatch(request, std::move(items), args.output, args.force, observer);
     }
-    const bool intoFolder = args.ranges.size() > 1 ||
-                            (!args.ranges.empty() && std::filesystem::is_directory(args.output));
-    if (!args.ranges.empty() && !intoFolder) {
+    const bool intoFolder =
+        !args.join && (args.segments || args.ranges.size() > 1 ||
+                       (!args.ranges.empty() && std::filesystem::is_directory(args.output)));
+    if (args.segments || args.join || intoFolder) {
+        PartList list;
+        if (args.segments) {
+            // A segment to the end of the file ends at its last sample, as a chapter does.
+            const std::optional<MediaTime> duration =
+                probe.duration ? probe.duration : ProbeMediaDuration(args.input, &g_stopRequested);
+            if (auto problem = SegmentParts(*args.segments, duration, list))
+                return Fail(*problem);
+        } else if (auto problem = RangeParts(args, request, list)) {
+            return Fail(*problem);
+        }
+        if (!args.join)
+            return RunBatch(request, PartFiles(list, args.output), args.output, args.force,
+                            observer);
+        JoinParts(request, list.parts, list.toTheEnd.back());
+    } else if (!args.ranges.empty()) {
         request.start = args.ranges[0].first;
         request.end = args.ranges[0].second;
         request.toTheEnd = !request.end;
-    } else if (intoFolder) {
-        std::vector<Chapter> ranges;
-        std::optional<MediaTime> duration;
-        for (const auto& [start, end] : args.ranges) {
-            if (!end && !duration) {
-                duration = ProbeMediaDuration(args.input, &g_stopRequested);
-                if (!duration) {
-                    return Fail(
-                        ConversionMessage({ConversionResult::DurationUnknown, {}}, request) +
-                        "; give the end of every --range");
-                }
-            }
-            ranges.push_back({start, end.value_or(duration.value_or(0)),
-                              "Range " + std::to_string(ranges.size() + 1)});
+    }
+    // The chapters within a single range are its parts.
+    if (args.markers && request.joined.empty() && request.marks.empty()) {
+        std::vector<Chapter> chapters;
+        if (ListChapters(args.input, chapters).result == ConversionResult::Done) {
+            request.marks =
+                ChapterMarks(chapters, request.start,
+                             request.end.value_or(std::numeric_limits<MediaTime>::max()));
         }
-        const std::vector<std::string> names = ChapterFileNames(ranges);
-        std::vector<BatchItem> items;
-        for (std::size_t i = 0; i < ranges.size(); ++i) {
-            items.push_back({ranges[i].start, ranges[i].end,
-                             (std::filesystem::path(args.output) / names[i]).string(),
-                             !args.ranges[i].second.has_value()});
-        }
-        return RunBatch(request, std::move(items), args.output, args.force, observer);
     }
 
     const ConversionOutcome outcome = RunConversion(request, g_stopRequested, observer);

@@ -41,7 +41,7 @@ struct BatchItem {
     MediaTime end = 0;
     std::string output;
     bool toTheEnd = false;  // as ConversionRequest::toTheEnd
-    // With the base's markers, the file is marked as one part of this name.
+    // With the base's markers, the file is marked as one part of this name, from its start.
     std::string name = {};
 };
 

@@ -58,4 +58,19 @@ std::vector<FileMark> ChapterMarks(const std::vector<Chapter>& chapters, MediaTi
     return marks;
 }
 
+void JoinParts(ConversionRequest& request, const std::vector<Chapter>& parts, bool lastToTheEnd) {
+    request.joined.clear();
+    request.marks.clear();
+    if (parts.empty())
+        return;
+    request.start = parts.front().start;
+    request.end = parts.front().end;
+    request.toTheEnd = lastToTheEnd;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            request.joined.push_back({parts[i].start, parts[i].end});
+        request.marks.push_back({i, parts[i].start, parts[i].end, parts[i].title});
+    }
+}
+
 }  // namespace tarvex

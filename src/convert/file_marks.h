@@ -30,4 +30,8 @@ WavMarks PlaceFileMarks(const ConversionRequest& request,
 std::vector<FileMark> ChapterMarks(const std::vector<Chapter>& chapters, MediaTime start,
                                    MediaTime end);
 
+// Makes `request` write `parts` one after the other into its one file, in their order, each marked
+// with its title. With `lastToTheEnd` the last part runs to the input's last sample.
+void JoinParts(ConversionRequest& request, const std::vector<Chapter>& parts, bool lastToTheEnd);
+
 }  // namespace tarvex
