@@ -85,7 +85,7 @@ std::optional<ConversionJob> PrepareConversion(QWidget* window, const MediaSessi
     }
     // So that a wrong Yes can be undone: the old file goes to the trash when the new one takes
     // its place, not before.
-    request.replaceHooks = std::make_shared<TrashReplacedFiles>();
+    request.replaceHooks = std::make_shared<TrashReplacedFiles>(ReadWrittenFiles(settings));
     CreateMusicFolderFor(output);
     return job;
 }
@@ -141,7 +141,7 @@ std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSes
     batch.request.input = LocalPath(session.Path());
     batch.request.audioStream = session.AudioStream();
     batch.request.format = ReadOutputFormat(settings);
-    batch.request.replaceHooks = std::make_shared<TrashReplacedFiles>();
+    batch.request.replaceHooks = std::make_shared<TrashReplacedFiles>(ReadWrittenFiles(settings));
     return batch;
 }
 

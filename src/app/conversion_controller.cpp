@@ -61,16 +61,30 @@ ConversionController::Report ConversionController::RunSingle(const ConversionJob
                                                               const WorkContext& context,
                                                               ConversionObserver& progress) {
     const ConversionOutcome outcome = RunConversion(job.request, context.StopFlag(), progress);
-    return Report{outcome.result, ConversionMessage(outcome, job.request),
+    Report report{outcome.result, ConversionMessage(outcome, job.request),
                   !IsFailure(outcome.result)};
+    if (!IsFailure(outcome.result) && outcome.result != ConversionResult::StoppedBeforeOutput)
+        report.written.push_back(job.request.output);
+    return report;
 }
 
 ConversionController::Report ConversionController::RunBatch(const ConversionJob& job,
                                                              const WorkContext& context,
                                                              ConversionObserver& progress) {
     const std::vector<BatchItem>& items = job.items;
-    const std::string folder = job.output.toStdString();
     const BatchOutcome batch = RunConversionBatch(job.request, items, context.StopFlag(), progress);
+    Report report = BatchReport(job, batch);
+    for (std::size_t i = 0; i < batch.finished && i < items.size(); ++i)
+        report.written.push_back(items[i].output);
+    if (batch.outcome.result == ConversionResult::Stopped && batch.current < items.size())
+        report.written.push_back(items[batch.current].output);
+    return report;
+}
+
+ConversionController::Report ConversionController::BatchReport(const ConversionJob& job,
+                                                                const BatchOutcome& batch) {
+    const std::vector<BatchItem>& items = job.items;
+    const std::string folder = job.output.toStdString();
     const std::string written = std::to_string(batch.finished) + " of " +
                                 std::to_string(items.size()) + " files written to " + folder;
     const ConversionResult result = batch.outcome.result;
@@ -137,6 +151,7 @@ void ConversionController::OnWorkerDone(const Report& report) {
     worker_.Cancel();
     ConversionController* self = this;
     g_working.compare_exchange_strong(self, nullptr);
+    job_.written = report.written;
     if (!report.message.empty())
         emit messageRaised(QString::fromStdString(report.message), report.warning);
     SetState(State::Idle);

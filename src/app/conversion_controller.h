@@ -68,11 +68,15 @@ class ConversionController : public QObject {
         // stopped): no message box for it.
         std::string batchLine = {};
         std::string batchFolder = {};
+        // The files the job wrote.
+        std::vector<std::string> written = {};
     };
     static Report RunSingle(const ConversionJob& job, const WorkContext& context,
                             ConversionObserver& progress);
     static Report RunBatch(const ConversionJob& job, const WorkContext& context,
                            ConversionObserver& progress);
+    // The line or the message of a batch that ended as `batch` says.
+    static Report BatchReport(const ConversionJob& job, const BatchOutcome& batch);
     void OnWorkerDone(const Report& report);
 
     State state_ = State::Idle;

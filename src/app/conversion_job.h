@@ -18,6 +18,8 @@ struct ConversionJob {
     std::vector<BatchItem> items;
     // The file written, or the batch's folder, as the user named it.
     QString output;
+    // Set by the controller once the job has ended: the files it wrote, whole or up to a stop.
+    std::vector<std::string> written = {};
 
     bool IsBatch() const { return !items.empty(); }
 };

@@ -502,6 +502,9 @@ void MainWindow::ShowConversionMessage(const QString& text, bool warning) {
 }
 
 void MainWindow::OnConversionFinished(ConversionResult result) {
+    // What the program wrote itself it may later replace without a copy in the trash.
+    for (const std::string& written : conversion_.Job().written)
+        RememberWrittenFile(settings_, QFile::decodeName(written.c_str()));
     progress_->setValue(0);
     ShowProgressInTitle(-1);
     SetConvertCaption(false);

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
+#include <optional>
+
+#include "settings/settings_store.h"
 
 namespace tarvex {
 
@@ -95,7 +99,68 @@ QString MoveReplacedFileToTrash(const QString& path) {
     return inTrash;
 }
 
+namespace {
+
+constexpr char kWrittenFilesKey[] = "written_outputs";
+constexpr std::size_t kWrittenFilesKept = 64;
+
+std::optional<WrittenFile> FileAsItIs(const std::string& path) {
+    struct stat file {};
+    if (lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return std::nullopt;
+    return WrittenFile{path, static_cast<std::int64_t>(file.st_size),
+                       static_cast<std::int64_t>(file.st_mtim.tv_sec) * 1000000000 +
+                           file.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+// One line a file: size, modification time and the path's bytes as hex (any byte can be in it).
+std::vector<WrittenFile> ReadWrittenFiles(const SettingsStore& settings) {
+    std::vector<WrittenFile> files;
+    const QStringList lines =
+        settings.ReadString("Option", kWrittenFilesKey, QString()).split('\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(' ');
+        bool sizeRead = false;
+        bool timeRead = false;
+        if (fields.size() != 3)
+            continue;
+        WrittenFile file{QByteArray::fromHex(fields[2].toLatin1()).toStdString(),
+                         fields[0].toLongLong(&sizeRead), fields[1].toLongLong(&timeRead)};
+        if (sizeRead && timeRead && !file.path.empty())
+            files.push_back(std::move(file));
+    }
+    return files;
+}
+
+void RememberWrittenFile(SettingsStore& settings, const QString& path) {
+    const std::optional<WrittenFile> written = FileAsItIs(QFile::encodeName(path).toStdString());
+    if (!written)
+        return;
+    std::vector<WrittenFile> files = ReadWrittenFiles(settings);
+    std::erase_if(files, [&](const WrittenFile& file) { return file.path == written->path; });
+    files.push_back(*written);
+    if (files.size() > kWrittenFilesKept)
+        files.erase(files.begin(), files.end() - kWrittenFilesKept);
+    QStringList lines;
+    for (const WrittenFile& file : files) {
+        lines << QStringLiteral("%1 %2 %3").arg(file.size).arg(file.modifiedNs).arg(
+                     QString::fromLatin1(QByteArray::fromStdString(file.path).toHex()));
+    }
+    settings.WriteString("Option", kWrittenFilesKey, lines.join('\n'));
+}
+
 void TrashReplacedFiles::BeforeReplacing(const std::string& path) {
+    // The program's own earlier output, unchanged: replaced, not kept.
+    if (const std::optional<WrittenFile> now = FileAsItIs(path)) {
+        for (const WrittenFile& own : ownFiles_) {
+            if (own.path == now->path && own.size == now->size &&
+                own.modifiedNs == now->modifiedNs) {
+                return;
+            }
+        }
+    }
     const QString inTrash = MoveReplacedFileToTrash(QFile::decodeName(path.c_str()));
     const std::lock_guard lock(mutex_);
     inTrash_[path] = inTrash;

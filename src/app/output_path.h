@@ -4,13 +4,17 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "convert/output_file.h"
 
 namespace tarvex {
+
+class SettingsStore;
 
 // A short name for the info line: the file name, a disc's folder for a DVD's .ifo file, or the
 // whole text of an address.
@@ -43,16 +47,36 @@ QString MoveReplacedFileToTrash(const QString& path);
 // nothing when `inTrash` is empty.
 void RestoreFromTrash(const QString& inTrash, const QString& path);
 
-// The window's rule for an output it replaces: the old file goes to the desktop's trash at the
-// moment the finished file takes its place (so that a wrong Yes can be undone), and comes back
-// where the new file could not take it. Until then the old file keeps its name, whatever ends
-// the program. Called on the conversion's thread.
+// A WAV file the window wrote, as it was when written: a file at that path of that size and
+// modification time is still the program's own output.
+struct WrittenFile {
+    std::string path;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+};
+
+// The outputs the window wrote last (at most 64), kept in the settings; RememberWrittenFile adds
+// `path` as it is now (reads the file system).
+std::vector<WrittenFile> ReadWrittenFiles(const SettingsStore& settings);
+void RememberWrittenFile(SettingsStore& settings, const QString& path);
+
+// The window's rule for an output it replaces. The trash is for what the program did not make:
+// a file of the user's (or one the program wrote and something changed since) goes to the
+// desktop's trash at the moment the finished file takes its place, so that a wrong Yes can be
+// undone, and comes back where the new file could not take it. A WAV file the program wrote
+// itself, unchanged since, is replaced without a copy in the trash: converting again is the
+// undo, and a day of tries must not fill the trash with gigabytes of earlier takes. Until the
+// finished file is there, the old file keeps its name, whatever ends the program. Called on the
+// conversion's thread.
 class TrashReplacedFiles final : public ReplaceHooks {
   public:
+    explicit TrashReplacedFiles(std::vector<WrittenFile> ownFiles = {})
+        : ownFiles_(std::move(ownFiles)) {}
     void BeforeReplacing(const std::string& path) override;
     void ReplacingFailed(const std::string& path) override;
 
   private:
+    const std::vector<WrittenFile> ownFiles_;
     std::mutex mutex_;
     std::map<std::string, QString> inTrash_;
 };

@@ -573,8 +573,8 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     progress.clear();
     // The deferred press went on once the file was finished: now it runs, asking first when the
     // stopped job got as far as making its file (a stop while the source opens makes none).
-    // That file keeps its name while the new job runs, and goes to the trash when the new one
-    // takes its place.
+    // That file keeps its name while the new job runs; it is the program's own, so the new one
+    // takes its place without a copy in the trash.
     const bool firstMade = std::filesystem::exists(dir_ / "twice.wav");
     const std::string trashed =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
@@ -588,7 +588,29 @@ TEST_F(MainWindowTest, PressesWhileStartingOrStoppingNeverRunTwoJobsOnOneFile) {
     ASSERT_TRUE(finished.count() == 2 || finished.wait(120000));
     EXPECT_EQ(finished.count(), 2);
     test::ExpectConsistentHeader(test::ReadWav(dir_ / "twice.wav"));
-    EXPECT_EQ(std::filesystem::exists(trashed), firstMade);
+    EXPECT_FALSE(std::filesystem::exists(trashed));
+}
+
+// The trash is for what the program did not make: its own earlier output, unchanged, is replaced
+// without a copy; the same file changed since (another program wrote it) goes to the trash.
+TEST_F(MainWindowTest, OnlyFilesTheProgramDidNotWriteGoToTheTrash) {
+    const std::string output = dir_ / "take.wav";
+    const std::string trashed =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
+        "/Trash/files/take.wav";
+    std::filesystem::remove(trashed);
+    Open(Media("short.flac"));
+    TypeOutput(output);
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_TRUE(WaitForConversion());
+    ConvertOverExisting(Media("short.flac"), output);
+    EXPECT_FALSE(std::filesystem::exists(trashed)) << "the program's own take";
+
+    // Edited elsewhere since: no longer the program's to throw away.
+    std::ofstream(output, std::ios::app) << "edited";
+    const auto edited = test::ReadFileBytes(output);
+    ConvertOverExisting(Media("short.flac"), output);
+    EXPECT_EQ(test::ReadFileBytes(trashed), edited);
 }
 
 // The line after a conversion gives the length written to the nearest second: a range a few
