@@ -28,11 +28,6 @@ QString MakeDisplayName(const QString& path) {
     return file.fileName();
 }
 
-QString PathTail(const QString& path) {
-    const int slash = path.lastIndexOf('/');
-    return slash < 0 ? QString() : path.mid(slash);
-}
-
 QString BrowseFolderFor(const QString& output) {
     const int slash = output.lastIndexOf('/');
     return slash < 0 ? QStringLiteral(".") : output.left(slash);

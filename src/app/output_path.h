@@ -20,9 +20,6 @@ class SettingsStore;
 // whole text of an address.
 QString MakeDisplayName(const QString& path);
 
-// From the last slash of `path` on; empty when it has none.
-QString PathTail(const QString& path);
-
 // The folder the Browse dialog offers for the output `output`: the part before its last slash,
 // or "." when it has none.
 QString BrowseFolderFor(const QString& output);

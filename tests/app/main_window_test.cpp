@@ -1497,8 +1497,6 @@ TEST(DisplayName, ShortFormsOfPaths) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(MakeDisplayName(c.path), c.name) << c.path.toStdString();
-    EXPECT_EQ(PathTail("/home/ana/output.wav"), "/output.wav");
-    EXPECT_EQ(PathTail("output.wav"), "");
 }
 
 }  // namespace
