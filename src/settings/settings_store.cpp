@@ -23,6 +23,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tarvex {
@@ -268,6 +269,34 @@ SettingsStore::~SettingsStore() = default;
 SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
 SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
+namespace {
+
+// The text after "key=" in the section of the INI file at `path`, exactly as written there
+// (spaces around it aside); none when the file has no such line. For a hand-edited text that
+// QSettings splits at its commas.
+std::optional<QString> WrittenText(const QString& path, const QString& section,
+                                   const QString& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool inSection = false;
+    for (const QByteArray& rawLine : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            inSection = line.mid(1, line.size() - 2).compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (inSection && equals > 0 &&
+            line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            return line.mid(equals + 1).trimmed();
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 QString SettingsStore::ReadString(const QString& section, const QString& key,
                                   const QString& defaultText) const {
     const std::unique_ptr<QSettings> settings = OpenSnapshot();
@@ -278,9 +307,11 @@ QString SettingsStore::ReadString(const QString& section, const QString& key,
     if (!value.isValid()) {
         return defaultText;
     }
-    // An unquoted text with commas in a hand-edited file reads back as a list.
+    // An unquoted text with commas in a hand-edited file reads back as a list: the text is the
+    // one written, commas and spaces as they stand.
     if (value.typeId() == QMetaType::QStringList) {
-        return value.toStringList().join(QLatin1String(", "));
+        return WrittenText(settings->fileName(), section, key)
+            .value_or(value.toStringList().join(QLatin1String(", ")));
     }
     return value.toString();
 }

@@ -171,9 +171,11 @@ TEST_F(SettingsStoreTest, UnreadableNumbersGiveTheDefault) {
     EXPECT_EQ(store_.ReadInt("English", "negative", -11), -7);
 }
 
-TEST_F(SettingsStoreTest, HandEditedTextWithCommasReadsAsOneText) {
-    WriteFile("[Option]\noutput_cut_file=/music/a, b.wav\n");
-    EXPECT_EQ(store_.ReadString("Option", "output_cut_file", ""), "/music/a, b.wav");
+TEST_F(SettingsStoreTest, HandEditedTextWithCommasReadsAsWritten) {
+    for (const char* text : {"/music/a, b.wav", "/music/a,b.wav", "/music/a ,  b,,c.wav"}) {
+        WriteFile(QByteArray("[Option]\nOutput_Cut_File = ") + text + "\n");
+        EXPECT_EQ(store_.ReadString("Option", "output_cut_file", ""), text);
+    }
 }
 
 TEST_F(SettingsStoreTest, NumbersReadAsText) {
