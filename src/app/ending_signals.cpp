@@ -11,7 +11,11 @@
 namespace tarvex {
 namespace {
 
-constexpr std::array kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
+// Every signal whose default ends the process and that can be caught, but for those of a fault
+// (SIGSEGV and the like, after which nothing can be trusted), SIGPIPE (raised by a write to a
+// pipe whose reader has gone; the window program writes to none) and SIGPROF (a profiler's).
+constexpr std::array kEndingSignals = {SIGTERM, SIGINT,  SIGHUP,    SIGQUIT, SIGUSR1,
+                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU};
 
 // Read end, write end.
 int g_pipe[2] = {-1, -1};

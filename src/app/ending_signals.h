@@ -1,6 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C in the terminal that started the program, that
-// terminal closing) end the window program as its close box does, never in the middle of writing
-// a file. A signal handler may do next to nothing, so it only writes the signal's number into a
+// terminal closing), SIGQUIT (Ctrl+\) and every other signal that would end the process and can
+// be caught (SIGUSR1, SIGALRM...) end the window program as its close box does, never in the
+// middle of writing a file. A signal handler may do next to nothing, so it only writes the signal's number into a
 // pipe, and the GUI thread reads it from there.
 #pragma once
 
@@ -13,7 +14,7 @@ namespace tarvex {
 class EndingSignals : public QObject {
     Q_OBJECT
   public:
-    // Catches the three signals from now on. One object at a time.
+    // Catches the signals from now on. One object at a time.
     explicit EndingSignals(QObject* parent = nullptr);
     // The signals end the process at once again.
     ~EndingSignals() override;

@@ -225,6 +225,58 @@ class WaysOutTest(test_program.ProgramTest):
                 self.setUp()
 
 
+    def test_every_ending_signal_in_every_state_keeps_the_old_output_or_the_finished_one(self):
+        """Signals x states, an earlier output (another program's WAV, private to the user) at
+        the output path: the program ends by the signal's status, no temporary file is left,
+        and the name holds the old file as it was or the finished one with the old one's mode
+        (the old one then in the trash)."""
+        signals = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+                   signal.SIGALRM)
+        states = ("no file", "replace question open", "converting")
+        first = True
+        for number in signals:
+            for state in states:
+                with self.subTest(signal=signal.Signals(number).name, state=state):
+                    if not first:
+                        self.tearDown()
+                        self.setUp()
+                    first = False
+                    output = os.path.join(self.home, "old.wav")
+                    trashed = os.path.join(self.home, ".local", "share", "Trash", "files",
+                                           "old.wav")
+                    ffmpeg("-f", "lavfi", "-i", "sine=d=1:r=8000", output)
+                    os.chmod(output, 0o600)
+                    with open(output, "rb") as f:
+                        old = f.read()
+                    if state != "no file":
+                        self.open_media(self.long)
+                        self.set_output(output)
+                        self.x.click(*self.at(CONVERT_BUTTON))
+                        warning = self.x.wait_for("^Warning$")
+                        if state == "converting":
+                            self.x.wait_for_focus(warning[0])
+                            self.x.keys("alt+y")
+                            end = time.time() + 60
+                            while not glob.glob(os.path.join(self.home, ".*.part")):
+                                self.assertLess(time.time(), end, "the conversion never began")
+                                time.sleep(0.05)
+                    self.program.send_signal(number)
+                    self.ends(128 + number)
+                    self.assertEqual(glob.glob(os.path.join(self.home, ".*.part")), [],
+                                     "no temporary file is left")
+                    self.assertEqual(os.stat(output).st_mode & 0o777, 0o600)
+                    with open(output, "rb") as f:
+                        now = f.read()
+                    if state == "converting":
+                        self.assertTrue(MessagesAboveTest.finished_wav(output),
+                                        "the stopped conversion's file")
+                        self.assertEqual(int.from_bytes(now[40:44], "little"), len(now) - 44)
+                        with open(trashed, "rb") as f:
+                            self.assertEqual(f.read(), old, "the old file in the trash")
+                    else:
+                        self.assertEqual(now, old, "the old file as it was")
+
+
 class MessagesAboveTest(test_program.ProgramTest):
     """What Convert has to say is seen, above both windows."""
 
