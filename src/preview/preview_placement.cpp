@@ -21,11 +21,30 @@ QSize ClientFitting(const QSize& videoSize, const QSize& room, const QMargins& f
     return FitIntoArea(videoSize, space);
 }
 
+// The narrowest picture a preview shrinks to for keeping off the main window; narrower, it would
+// be of no use, and it stays at its size above the main window instead.
+constexpr int kSmallestApartWidth = 240;
+
 int Clamped(int value, int low, int high) {
     return std::max(low, std::min(value, high));
 }
 
 enum class Side { Above, Below, Left, Right };
+
+// The free room on one side of the main window, inside the work area.
+QRect RoomBeside(const QRect& work, const QRect& main, Side side) {
+    switch (side) {
+        case Side::Above:
+            return {work.topLeft(), QPoint(work.right(), main.top() - 1)};
+        case Side::Below:
+            return {QPoint(work.left(), main.bottom() + 1), work.bottomRight()};
+        case Side::Left:
+            return {work.topLeft(), QPoint(main.left() - 1, work.bottom())};
+        case Side::Right:
+            return {QPoint(main.right() + 1, work.top()), work.bottomRight()};
+    }
+    return {};
+}
 
 struct Candidate {
     WindowPlacement placement;
@@ -36,21 +55,7 @@ struct Candidate {
 // along the shared edge as far as the room allows.
 std::optional<Candidate> BesideMainWindow(const QRect& work, const QSize& videoSize,
                                           const QRect& main, const QMargins& frame, Side side) {
-    QRect room;
-    switch (side) {
-        case Side::Above:
-            room = QRect(work.topLeft(), QPoint(work.right(), main.top() - 1));
-            break;
-        case Side::Below:
-            room = QRect(QPoint(work.left(), main.bottom() + 1), work.bottomRight());
-            break;
-        case Side::Left:
-            room = QRect(work.topLeft(), QPoint(main.left() - 1, work.bottom()));
-            break;
-        case Side::Right:
-            room = QRect(QPoint(main.right() + 1, work.top()), work.bottomRight());
-            break;
-    }
+    const QRect room = RoomBeside(work, main, side);
     if (room.width() <= 0 || room.height() <= 0) {
         return std::nullopt;
     }
@@ -76,11 +81,9 @@ qint64 Area(const QSize& size) {
     return static_cast<qint64>(size.width()) * size.height();
 }
 
-}  // namespace
-
-WindowPlacement PlaceFirstPreview(const QRect& workArea, const QSize& videoSize,
-                                  const QRect& mainWindow, const QMargins& previewFrame) {
-    const QRect main = MoveIntoArea(mainWindow, workArea);
+// The largest preview beside the main window, which may move to an edge of the work area for it.
+std::optional<Candidate> LargestBeside(const QRect& workArea, const QSize& videoSize,
+                                       const QRect& main, const QMargins& previewFrame) {
     // Where the main window is now comes first, so that it moves only for a larger preview.
     QList<QRect> mainPlaces{main};
     for (int edge = 0; edge < 4; ++edge) {
@@ -111,16 +114,69 @@ WindowPlacement PlaceFirstPreview(const QRect& workArea, const QSize& videoSize,
             }
         }
     }
-    const QSize largest = ClientFitting(videoSize, workArea.size(), previewFrame);
-    if (best && 2 * best->client.width() >= largest.width()) {
-        return best->placement;
-    }
-    // No room for both: the preview takes the work area's top-left corner at its largest, the
-    // main window the opposite corner, above the preview.
+    return best;
+}
+
+// No room for both: the preview takes the work area's top-left corner at its largest, the main
+// window the opposite corner, above the preview.
+WindowPlacement Overlapping(const QRect& workArea, const QSize& largest, const QRect& main,
+                            const QMargins& previewFrame) {
     QRect corner = main;
     corner.moveBottomRight(workArea.bottomRight());
     return {QRect(workArea.topLeft(), largest.expandedTo(QSize(1, 1)) + FrameExtent(previewFrame)),
             MoveIntoArea(corner, workArea), true};
+}
+
+}  // namespace
+
+WindowPlacement PlaceFirstPreview(const QRect& workArea, const QSize& videoSize,
+                                  const QRect& mainWindow, const QMargins& previewFrame) {
+    const QRect main = MoveIntoArea(mainWindow, workArea);
+    const std::optional<Candidate> best = LargestBeside(workArea, videoSize, main, previewFrame);
+    const QSize largest = ClientFitting(videoSize, workArea.size(), previewFrame);
+    if (best && 2 * best->client.width() >= largest.width()) {
+        return best->placement;
+    }
+    return Overlapping(workArea, largest, main, previewFrame);
+}
+
+WindowPlacement KeepApart(const QRect& workArea, const QRect& preview, const QRect& mainWindow,
+                          const QMargins& previewFrame) {
+    if (!preview.intersects(mainWindow)) {
+        return {preview, mainWindow, false};
+    }
+    // The nearest place, at the preview's size, in the room on one of the main window's sides.
+    std::optional<QRect> nearest;
+    qint64 nearestDistance = 0;
+    for (Side side : {Side::Above, Side::Below, Side::Left, Side::Right}) {
+        const QRect room = RoomBeside(workArea, mainWindow, side);
+        if (room.width() < preview.width() || room.height() < preview.height()) {
+            continue;
+        }
+        const QPoint corner(
+            Clamped(preview.left(), room.left(), room.right() + 1 - preview.width()),
+            Clamped(preview.top(), room.top(), room.bottom() + 1 - preview.height()));
+        const QPoint step = corner - preview.topLeft();
+        const qint64 distance =
+            static_cast<qint64>(step.x()) * step.x() + static_cast<qint64>(step.y()) * step.y();
+        if (!nearest || distance < nearestDistance) {
+            nearest = QRect(corner, preview.size());
+            nearestDistance = distance;
+        }
+    }
+    if (nearest) {
+        return {*nearest, mainWindow, false};
+    }
+    // Smaller beside the main window, as long as the picture stays of use; the client's size
+    // stands for the video's, so that the preview never grows.
+    const QSize client = (preview.size() - FrameExtent(previewFrame)).expandedTo(QSize(1, 1));
+    const QRect main = MoveIntoArea(mainWindow, workArea);
+    const std::optional<Candidate> best = LargestBeside(workArea, client, main, previewFrame);
+    if (best && best->client.width() >= std::min(client.width(), kSmallestApartWidth)) {
+        return best->placement;
+    }
+    return Overlapping(workArea, ClientFitting(client, workArea.size(), previewFrame), main,
+                       previewFrame);
 }
 
 QSize ScaleIntoBox(const QSize& videoSize, const QSize& box) {

@@ -27,6 +27,13 @@ struct WindowPlacement {
 WindowPlacement PlaceFirstPreview(const QRect& workArea, const QSize& videoSize,
                                   const QRect& mainWindow, const QMargins& previewFrame);
 
+// The preview's frame `preview` kept off the main window's frame `mainWindow` after either has
+// changed size or comes from a remembered place: unchanged while they are apart; else moved, at
+// its size, to the nearest place beside the main window where the work area has room for it; else
+// placed as PlaceFirstPreview places it, never larger than it is.
+WindowPlacement KeepApart(const QRect& workArea, const QRect& preview, const QRect& mainWindow,
+                          const QMargins& previewFrame);
+
 // `videoSize` scaled up or down to fill `box` with its aspect kept; `box` itself when its aspect
 // is already the video's to within a pixel, so a size kept from one run does not creep.
 QSize ScaleIntoBox(const QSize& videoSize, const QSize& box);

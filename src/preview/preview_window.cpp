@@ -9,13 +9,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QWindow>
 #include <algorithm>
 #include <utility>
 
 #include "preview/dropped_file.h"
 #include "preview/preview_placement.h"
 #include "preview/video_widget.h"
+#include "preview/window_stacking.h"
 
 namespace tarvex {
 
@@ -30,22 +30,6 @@ bool g_raisePreviewNext = true;
 QString FailedText(int code, const QString& call) {
     return QStringLiteral("The player could not be set up: %1 failed: %2.")
         .arg(call, QString::fromUtf8(mpv_error_string(code)));
-}
-
-// Showing, hiding and stacking the main window go through its native window: changing a shown
-// widget's window flags through QWidget re-creates the window, which hides it and loses its place.
-void SetWindowVisible(QWidget* widget, bool visible) {
-    if (QWindow* window = widget->windowHandle()) {
-        window->setVisible(visible);
-    } else {
-        widget->setVisible(visible);
-    }
-}
-
-void SetStaysOnTop(QWidget* widget, bool onTop) {
-    if (QWindow* window = widget->windowHandle()) {
-        window->setFlag(Qt::WindowStaysOnTopHint, onTop);
-    }
 }
 
 }  // namespace
@@ -78,6 +62,12 @@ PreviewWindow::PreviewWindow(QWidget* mainWindow, PreviewTimings timings)
     // either).
     frameTimer_.setInterval(std::chrono::milliseconds(100));
     connect(&frameTimer_, &QTimer::timeout, this, &PreviewWindow::PlaceAgainOnceFramed);
+    apartTimer_.setSingleShot(true);
+    apartTimer_.setInterval(0);
+    connect(&apartTimer_, &QTimer::timeout, this, &PreviewWindow::KeepApartFromMainWindow);
+    if (mainWindow_) {
+        mainWindow_->installEventFilter(this);
+    }
     cursorTimer_.setInterval(timings_.cursorCheckInterval);
     connect(&cursorTimer_, &QTimer::timeout, this, &PreviewWindow::CheckCursorIdle);
     connect(&engine_, &PreviewEngine::positionPolled, this, &PreviewWindow::positionPolled);
@@ -193,6 +183,7 @@ void PreviewWindow::Close() {
     }
     cursorTimer_.stop();
     frameTimer_.stop();
+    apartTimer_.stop();
     // The player goes first: it draws into the video's window until it ends.
     engine_.Close();
     if (video_) {
@@ -385,6 +376,16 @@ void PreviewWindow::PlaceForVideo() {
         const QSize client =
             FitIntoArea(ScaleIntoBox(videoSize, rememberedPlace_.size()), onArea->size() - extent);
         placed = MoveIntoArea(QRect(rememberedPlace_.topLeft(), client + extent), *onArea);
+        // The main window may have grown since (a larger font, a longer language).
+        if (mainWindow_) {
+            const QRect mainFrame = mainWindow_->frameGeometry();
+            const WindowPlacement apart = KeepApart(*onArea, placed, mainFrame, frame);
+            placed = apart.preview;
+            mainWindowAbove_ = apart.mainWindowAbove;
+            if (apart.mainWindow.topLeft() != mainFrame.topLeft()) {
+                mainWindow_->move(apart.mainWindow.topLeft());
+            }
+        }
     } else if (mainWindow_) {
         const QRect mainFrame = mainWindow_->frameGeometry();
         const WindowPlacement placement =
@@ -401,6 +402,34 @@ void PreviewWindow::PlaceForVideo() {
     move(placed.topLeft());
     resize(placed.size() - extent);
     FitVideoToClient();
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mainWindow_ && event->type() == QEvent::Resize) {
+        apartTimer_.start();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PreviewWindow::KeepApartFromMainWindow() {
+    if (!videoShown_ || fullScreen_ || !mainWindow_ || !isVisible()) {
+        return;
+    }
+    const QMargins frame = FrameMargins();
+    const QRect mainFrame = mainWindow_->frameGeometry();
+    const WindowPlacement apart = KeepApart(WorkArea(), frameGeometry(), mainFrame, frame);
+    mainWindowAbove_ = apart.mainWindowAbove;
+    if (apart.preview != frameGeometry()) {
+        move(apart.preview.topLeft());
+        resize(apart.preview.size() -
+               QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+    }
+    if (apart.mainWindow.topLeft() != mainFrame.topLeft()) {
+        mainWindow_->move(apart.mainWindow.topLeft());
+    }
+    if (mainWindowAbove_) {
+        mainWindow_->raise();
+    }
 }
 
 void PreviewWindow::PlaceAgainOnceFramed() {
@@ -505,7 +534,8 @@ bool PreviewWindow::LeaveFullScreen() {
     // The main window comes back in case a full-screen click had hidden it; the preview ends
     // above it.
     if (mainWindow_) {
-        SetWindowVisible(mainWindow_, true);
+        ShowWindowInPlace(mainWindow_);
+        SetMinimized(mainWindow_, false);
         mainWindow_->raise();
     }
     if (videoShown_) {
@@ -556,7 +586,8 @@ void PreviewWindow::ToggleFrontWindow() {
         // The first click after entering full screen hides the main window, the next one shows it
         // above the video.
         SetStaysOnTop(mainWindow_, !mainShown_);
-        SetWindowVisible(mainWindow_, !mainShown_);
+        ShowWindowInPlace(mainWindow_);
+        SetMinimized(mainWindow_, mainShown_);
         if (!mainShown_) {
             mainWindow_->raise();
             mainWindow_->activateWindow();
@@ -566,7 +597,7 @@ void PreviewWindow::ToggleFrontWindow() {
     }
     // Alternately bring the preview forward and keep the main window on top.
     SetStaysOnTop(mainWindow_, !g_raisePreviewNext);
-    SetWindowVisible(mainWindow_, true);
+    ShowWindowInPlace(mainWindow_);
     QWidget* front = g_raisePreviewNext ? static_cast<QWidget*>(this) : mainWindow_.data();
     front->show();
     front->raise();

@@ -137,6 +137,8 @@ class PreviewWindow : public QWidget {
     void messageRaised(const QString& text, const QString& caption);
 
   protected:
+    // Watches the main window's size: a window grown by a font or a language moves the preview.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -165,6 +167,8 @@ class PreviewWindow : public QWidget {
     // Sizes and places the window for its video: at the remembered place when that is on a
     // screen, else beside the main window.
     void PlaceForVideo();
+    // Moves the shown preview off the main window where the work area has room for both.
+    void KeepApartFromMainWindow();
     // Places the window again once the window manager has framed it, if the frame differs from
     // the one allowed for; gives up after kFrameChecks ticks (no window manager).
     void PlaceAgainOnceFramed();
@@ -196,6 +200,9 @@ class PreviewWindow : public QWidget {
     bool mainWindowAbove_ = false;
     QMargins placedWithFrame_;
     QTimer frameTimer_;
+    // Runs KeepApartFromMainWindow once the main window's change of size has ended, its move back
+    // into the work area included.
+    QTimer apartTimer_;
     int frameChecks_ = 0;
     std::uint32_t lastActivity_ = 0;
     // Runs from entering full screen until leaving it or Stop.

@@ -123,6 +123,75 @@ TEST(FirstPlaceTest, AMainWindowPastTheWorkAreaComesBackIn) {
     EXPECT_FALSE(placed.preview.intersects(placed.mainWindow));
 }
 
+struct ApartCase {
+    const char* name;
+    QRect work;
+    // Frames of the preview and of the main window, as they stand after a change of size or at
+    // a remembered place.
+    QRect preview;
+    QRect main;
+    // What is expected: the preview's frame (an empty one: any place apart from the main window,
+    // no larger than before), and whether no room was left, the main window staying above.
+    QRect expected;
+    bool mainAbove;
+};
+
+class KeepApartTest : public ::testing::TestWithParam<ApartCase> {};
+
+TEST_P(KeepApartTest, ThePreviewKeepsOffTheMainWindowWhereThereIsRoom) {
+    const ApartCase& c = GetParam();
+    const WindowPlacement placed = KeepApart(c.work, c.preview, c.main, kFrame);
+    EXPECT_EQ(placed.mainWindowAbove, c.mainAbove);
+    EXPECT_TRUE(c.work.contains(placed.preview)) << Text(placed.preview);
+    EXPECT_TRUE(c.work.contains(placed.mainWindow)) << Text(placed.mainWindow);
+    EXPECT_EQ(placed.mainWindow.size(), c.main.size());
+    if (!c.mainAbove) {
+        EXPECT_FALSE(placed.preview.intersects(placed.mainWindow))
+            << Text(placed.preview) << " " << Text(placed.mainWindow);
+    }
+    if (!c.expected.isEmpty()) {
+        EXPECT_EQ(placed.preview, c.expected) << Text(placed.preview);
+    }
+    EXPECT_LE(placed.preview.width(), c.preview.width());
+    EXPECT_LE(placed.preview.height(), c.preview.height());
+    // The picture keeps the aspect it had, to a pixel.
+    const QSize before = c.preview.marginsRemoved(kFrame).size();
+    const QSize after = placed.preview.marginsRemoved(kFrame).size();
+    EXPECT_NEAR(after.width() * before.height(), after.height() * before.width(), before.width());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepApartTest,
+    ::testing::Values(
+        // Apart already: nothing moves.
+        ApartCase{
+            "Apart", kSmallWork, {0, 0, 642, 386}, {700, 100, 478, 412}, {0, 0, 642, 386}, false},
+        // The main window grew to the left over the preview: the preview moves left, at its size.
+        ApartCase{"GrownMainWindowOn1920",
+                  kLargeWork,
+                  {100, 200, 858, 506},
+                  {900, 150, 900, 640},
+                  {42, 200, 858, 506},
+                  false},
+        // A remembered place over the main window, room below it.
+        ApartCase{"RememberedOverTheMainWindow",
+                  kLargeWork,
+                  {500, 300, 642, 386},
+                  {400, 100, 478, 412},
+                  {500, 512, 642, 386},
+                  false},
+        // 1366 x 768 and a main window grown for a 16-point German: no room at the preview's
+        // size, so it shrinks beside the main window.
+        ApartCase{"GrownMainWindowOn1366",
+                  kSmallWork,
+                  {0, 100, 888, 524},
+                  {300, 60, 760, 640},
+                  {},
+                  false},
+        // A main window of a 20-point font leaves no useful room: the main window stays above.
+        ApartCase{"NoRoomOn1366", kSmallWork, {0, 0, 888, 524}, {100, 50, 1200, 680}, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RememberedPlaceTest, TheRememberedSizeTakesTheVideosAspect) {
     // 720p fitted earlier into 839 pixels is 839 x 471: kept as it is.
     EXPECT_EQ(ScaleIntoBox({1280, 720}, {839, 471}), QSize(839, 471));

@@ -663,21 +663,28 @@ bool StaysOnTop(QWidget& widget) {
     return widget.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
+// Out of sight: minimized, never hidden, so that its native window and its place live on.
+bool InSight(const QWidget& widget) {
+    return widget.isVisible() && !widget.isMinimized();
+}
+
 TEST_F(PreviewWindowTest, FullScreenClicksHideAndShowTheMainWindow) {
     ASSERT_TRUE(Open(Media().video));
     ASSERT_TRUE(Player().SwitchFullScreen());
+    const WId nativeWindow = host_.windowHandle()->winId();
+    const QPoint place = host_.pos();
 
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_FALSE(host_.isVisible());
+    EXPECT_FALSE(InSight(host_));
     EXPECT_FALSE(Player().IsMainWindowShown());
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_TRUE(host_.isVisible());
+    EXPECT_TRUE(InSight(host_));
     EXPECT_TRUE(StaysOnTop(host_));
     EXPECT_TRUE(Player().IsMainWindowShown());
 
     // A right click's menu puts the toggle back to "hide next".
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_FALSE(host_.isVisible());
+    EXPECT_FALSE(InSight(host_));
     QTest::mouseClick(&Video(), Qt::RightButton, {}, QPoint(100, 100));
     QMenu* menu = nullptr;
     ASSERT_TRUE(WaitFor([&] {
@@ -687,11 +694,13 @@ TEST_F(PreviewWindowTest, FullScreenClicksHideAndShowTheMainWindow) {
     menu->close();
     EXPECT_TRUE(Player().IsMainWindowShown());
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_FALSE(host_.isVisible());
+    EXPECT_FALSE(InSight(host_));
 
-    // Closing from full screen brings the main window back.
+    // Closing from full screen brings the main window back, the same window at the same place.
     Player().Close();
-    EXPECT_TRUE(host_.isVisible());
+    EXPECT_TRUE(InSight(host_));
+    EXPECT_EQ(host_.windowHandle()->winId(), nativeWindow);
+    EXPECT_EQ(host_.pos(), place);
 }
 
 TEST_F(PreviewWindowTest, FullScreenClickHidesAModalMainWindowWithoutEndingItsRun) {
@@ -706,11 +715,11 @@ TEST_F(PreviewWindowTest, FullScreenClickHidesAModalMainWindowWithoutEndingItsRu
         player = std::make_unique<PreviewWindow>(&dialog, timings_);
         if (OpenAndWait(*player, Media().video) && player->SwitchFullScreen()) {
             QTest::mouseClick(player->Video(), Qt::LeftButton, {}, QPoint(100, 100));
-            hidden = !dialog.isVisible();
+            hidden = !InSight(dialog);
         }
         QTimer::singleShot(0, &dialog, [&] {
             QTest::mouseClick(player->Video(), Qt::LeftButton, {}, QPoint(100, 100));
-            shownAgain = dialog.isVisible();
+            shownAgain = InSight(dialog);
             dialog.done(7);
         });
     });
