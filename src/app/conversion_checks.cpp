@@ -10,6 +10,7 @@
 #include "ui/user_prompts.h"
 #include "convert/chapters.h"
 #include "convert/existing_output.h"
+#include "convert/file_marks.h"
 #include "convert/same_file.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
@@ -44,6 +45,7 @@ std::optional<ConversionJob> PrepareConversion(QWidget* window, const MediaSessi
     request.output = LocalPath(output);
     request.audioStream = session.AudioStream();
     request.format = ReadOutputFormat(settings);
+    request.marks = ChapterMarks(session.Chapters(), request.start, *request.end);
     if (const ConversionResult range = CheckRange(session.StartMark(), session.EndMark());
         range != ConversionResult::Done) {
         Prompts().ShowMessage(window,
@@ -124,7 +126,7 @@ std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSes
         if (foreign.isEmpty() && HoldsOtherThanWav(LocalPath(path)))
             foreign = path;
         batch.items.push_back({chapters[i].start, chapters[i].end, LocalPath(path),
-                               chapters[i].end >= session.Duration()});
+                               chapters[i].end >= session.Duration(), chapters[i].title});
     }
     if (!foreign.isEmpty())
         existing = foreign;

@@ -49,6 +49,7 @@ OutputFormat ReadOutputFormat(const SettingsStore& settings) {
     format.depth = ParseSampleDepth(Stored(settings, kOutputBitsKey)).value_or(SampleDepth::Source);
     format.sampleRate = ParseSampleRateChoice(Stored(settings, kOutputRateKey)).value_or(0);
     format.channels = ParseChannelChoice(Stored(settings, kOutputChannelsKey)).value_or(0);
+    format.markers = settings.ReadString(kOptionSection, kOutputMarkersKey, "off") == "on";
     return format;
 }
 
@@ -59,12 +60,18 @@ void StoreOutputFormat(SettingsStore& settings, const OutputFormat& format) {
                          QString::fromStdString(ChoiceWord(format.sampleRate)));
     settings.WriteString(kOptionSection, kOutputChannelsKey,
                          QString::fromStdString(ChoiceWord(format.channels)));
+    settings.WriteString(kOptionSection, kOutputMarkersKey,
+                         format.markers ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 void MarkOutputFormatItems(QMenu* menu, const OutputFormat& format) {
     MarkGroup(menu, kDepthItems, format.depth);
     MarkGroup(menu, kRateItems, format.sampleRate);
     MarkGroup(menu, kChannelItems, format.channels);
+    if (QAction* item = FindMenuItem(menu, IDM_OUTPUT_MARKERS)) {
+        item->setCheckable(true);
+        item->setChecked(format.markers);
+    }
 }
 
 std::optional<OutputFormat> ApplyOutputFormatCommand(int id, OutputFormat format) {
@@ -85,6 +92,10 @@ std::optional<OutputFormat> ApplyOutputFormatCommand(int id, OutputFormat format
             format.channels = channels;
             return format;
         }
+    }
+    if (id == IDM_OUTPUT_MARKERS) {
+        format.markers = !format.markers;
+        return format;
     }
     return std::nullopt;
 }

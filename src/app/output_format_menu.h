@@ -1,5 +1,6 @@
 // The Output format submenu of the main window's menu: its items stand for the choices of depth,
-// rate and channels, each group with one checked item, and the choice is kept per user.
+// rate and channels, each group with one checked item, and the switch of the marks inside the
+// file; the choice is kept per user.
 #pragma once
 
 #include <optional>
@@ -20,7 +21,8 @@ void StoreOutputFormat(SettingsStore& settings, const OutputFormat& format);
 // Checks the item of each group that `format` chooses.
 void MarkOutputFormatItems(QMenu* menu, const OutputFormat& format);
 
-// The choice after the command `id`; nothing when `id` is not an item of the submenu.
+// The choice after the command `id` (the marks' item switches them on or off); nothing when `id`
+// is not an item of the submenu.
 std::optional<OutputFormat> ApplyOutputFormatCommand(int id, OutputFormat format);
 
 // The item of `menu` or its submenus whose command is `id`; null when there is none.

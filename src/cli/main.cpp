@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         return Fail(args.output + " exists and is not a WAV file; give --force to replace it");
 
     request.format = args.format;
-    request.markers = args.markers;
+    request.format.markers = args.markers;
     TerminalObserver observer(isatty(STDERR_FILENO) == 1);
 
     if (args.listChapters || args.chapters) {

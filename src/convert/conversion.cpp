@@ -193,7 +193,7 @@ ConversionRequest BatchFileRequest(const ConversionRequest& base, const BatchIte
     request.outputDescriptor = -1;  // every file of a batch is a file of its folder
     request.joined.clear();
     request.marks.clear();
-    if (request.markers)
+    if (request.format.markers)
         request.marks.push_back({0, item.start, item.end, item.name});
     return request;
 }

@@ -109,9 +109,7 @@ struct ConversionRequest {
     // Ranges written into the same file after [start, end), in this order, each as a range of its
     // own, so that adjacent ones join without a gap or an overlap. `toTheEnd` is the last one's.
     std::vector<SourceRange> joined = {};
-    // Marks the file's places (WavMarks): a bext chunk with the start mark's sample and a cue point
-    // for each of `marks`. Off, the file has the 44-byte header and its audio only.
-    bool markers = false;
+    // The named parts of the file, written as cue points when the format asks for markers.
     std::vector<FileMark> marks = {};
 };
 

@@ -102,7 +102,7 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     WavWriter writer(output, request.outputDescriptor,
                      request.replaceLinks ? OutputLink::Replace : OutputLink::Follow,
                      request.replaceHooks);
-    if (request.markers)
+    if (request.format.markers)
         writer.SetMarks(PlaceFileMarks(request, PlannedFirstFrames(ranges, format.sampleRate),
                                        format.sampleRate));
     // A file of known length that will not fit the 32-bit sizes is laid out for RF64 from the
@@ -222,7 +222,7 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     const bool pastTheEnd = streamEnded && writer.count() == 0 && request.start > 0 &&
                             !writer.streams() && !stop.load();
     // The marks follow the ranges where they did begin, should one have ended early.
-    if (request.markers && !writer.streams() && frameBytes > 0) {
+    if (request.format.markers && !writer.streams() && frameBytes > 0) {
         std::vector<std::uint64_t> firstFrames;
         for (const std::uint64_t byte : firstBytes)
             firstFrames.push_back(byte / frameBytes);

@@ -30,6 +30,9 @@ struct OutputFormat {
     SampleDepth depth = SampleDepth::Source;
     int sampleRate = 0;  // 44100 or 48000 resample
     int channels = 0;    // 1 or 2 mix down (or up) with FFmpeg's standard matrix
+    // Names the file's parts inside it (WavMarks): a bext chunk with the start mark's sample and a
+    // cue point for each part. Off, the file has the 44-byte header and its audio only.
+    bool markers = false;
 
     bool operator==(const OutputFormat&) const = default;
 };

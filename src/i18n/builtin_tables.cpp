@@ -6,7 +6,7 @@
 
 namespace tarvex {
 
-const std::array<ResourceNameEntry, 50> kResourceNames = {{
+const std::array<ResourceNameEntry, 51> kResourceNames = {{
     {32777, "IDM_ABOUT"},
     {kLanguagePopupKey, "IDM_SELECT_LANGUAGE"},
     {32778, "IDM_POPUPMENU_FONT"},
@@ -58,6 +58,8 @@ const std::array<ResourceNameEntry, 50> kResourceNames = {{
     {32789, "IDM_CONVERT_CHAPTERS"},
     {IDS_MESSAGE_OPENING, "IDS_MESSAGE_OPENING"},
     {IDS_MESSAGE_OPENING_TITLE, "IDS_MESSAGE_OPENING_TITLE"},
+    // The Output format submenu's switch for the marks inside the file.
+    {32791, "IDM_OUTPUT_MARKERS"},
 }};
 
 const std::array<ResourceNameEntry, 12> kTimelineTextNames = {{

@@ -48,7 +48,7 @@ inline constexpr std::uint32_t IDS_TIMELINE_START_AFTER_END = 160;
 inline constexpr std::uint32_t IDS_TIMELINE_NO_WAVEFORM = 161;
 
 // The keys of a language file in the order they are read.
-extern const std::array<ResourceNameEntry, 50> kResourceNames;
+extern const std::array<ResourceNameEntry, 51> kResourceNames;
 // The timeline's keys, read after those.
 extern const std::array<ResourceNameEntry, 12> kTimelineTextNames;
 

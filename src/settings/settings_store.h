@@ -31,6 +31,8 @@ inline constexpr char kPreviewHeightKey[] = "preview_height";
 inline constexpr char kOutputBitsKey[] = "output_bits";
 inline constexpr char kOutputRateKey[] = "output_rate";
 inline constexpr char kOutputChannelsKey[] = "output_channels";
+// "on" writes the marks inside the WAV file; anything else leaves the plain 44-byte header.
+inline constexpr char kOutputMarkersKey[] = "output_markers";
 // The folder the chapters were last written to.
 inline constexpr char kChapterFolderKey[] = "chapter_folder";
 

@@ -61,6 +61,8 @@ constexpr MenuTemplate kOutputFormatItems[] = {
     {"Channels as the source", IDM_CHANNELS_SOURCE, {}},
     {"Stereo", IDM_CHANNELS_STEREO, {}},
     {"Mono", IDM_CHANNELS_MONO, {}},
+    kSeparator,
+    {"Marks in the file (cue points, bext)", IDM_OUTPUT_MARKERS, {}},
 };
 constexpr MenuTemplate kPopupItems[] = {
     {"Language", 0, kLanguagePlaceholder},

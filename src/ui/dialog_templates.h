@@ -56,6 +56,8 @@ inline constexpr int IDM_CHANNELS_MONO = 32788;
 inline constexpr int IDM_CONVERT_CHAPTERS = 32789;
 // Opens the help's page of every key.
 inline constexpr int IDM_KEYS = 32790;
+// The Output format submenu's switch for the marks inside the WAV file.
+inline constexpr int IDM_OUTPUT_MARKERS = 32791;
 inline constexpr int IDM_LANGUAGE_FIRST = 45400;
 inline constexpr int IDM_LANGUAGE_LAST = 46399;
 

@@ -790,7 +790,7 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "Japanese_utf-8, Russian_utf-8]",
                            "Output format [Depth as the source*, 16-bit, 24-bit, 32-bit float, , "
                            "Sample rate as the source*, 44100 Hz, 48000 Hz, , Channels as the "
-                           "source*, Stereo, Mono]",
+                           "source*, Stereo, Mono, , Marks in the file (cue points, bext)]",
                            "Convert each chapter...", "Font", "Keys", "About"}));
 
     // What a screen reader hears follows the language too.
@@ -825,7 +825,8 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "Japanese_utf-8, Russian_utf-8]",
                            "Ausgabeformat [Bittiefe wie die Quelle*, 16 Bit, 24 Bit, 32 Bit "
                            "Gleitkomma, , Abtastrate wie die Quelle*, 44100 Hz, 48000 Hz, , Kanäle "
-                           "wie die Quelle*, Stereo, Mono]",
+                           "wie die Quelle*, Stereo, Mono, , Marken in der Datei (Cue-Punkte, "
+                           "bext)]",
                            "Jedes Kapitel umwandeln...", "Schriftart", "Tasten", "Über Tarvex"}));
 }
 
@@ -856,7 +857,8 @@ TEST_F(MainWindowTest, OutputFormatMenuAndEachChapterConvertedInARow) {
     choose("");
     EXPECT_EQ(shown.value(1).toStdString(),
               "Output format [Depth as the source, 16-bit, 24-bit*, 32-bit float, , Sample rate as "
-              "the source*, 44100 Hz, 48000 Hz, , Channels as the source, Stereo, Mono*]");
+              "the source*, 44100 Hz, 48000 Hz, , Channels as the source, Stereo, Mono*, , Marks "
+              "in the file (cue points, bext)]");
     EXPECT_EQ(Stored("Option", "output_bits"), "24");
     EXPECT_EQ(Stored("Option", "output_rate"), "source");
     EXPECT_EQ(Stored("Option", "output_channels"), "1");
@@ -894,6 +896,26 @@ TEST_F(MainWindowTest, OutputFormatMenuAndEachChapterConvertedInARow) {
         EXPECT_GE(step.at(0).toInt(), last) << "one progress over the whole row";
         last = step.at(0).toInt();
     }
+
+    // The marks: off at first, switched on and kept; each chapter's file then names itself.
+    EXPECT_EQ(Stored("Option", "output_markers"), "off");
+    choose("Marks in the file (cue points, bext)");
+    EXPECT_EQ(Stored("Option", "output_markers"), "on");
+    choose("");
+    EXPECT_TRUE(shown.value(1).endsWith("Marks in the file (cue points, bext)*]"))
+        << shown.value(1).toStdString();
+    const std::string marked = dir_ / "marked";
+    std::filesystem::create_directory(marked);
+    prompts_.folderAnswers.push_back(QString::fromStdString(marked));
+    choose("Convert each chapter...");
+    ASSERT_TRUE(WaitForConversion());
+    const auto bytes = test::ReadFileBytes(marked + "/02 - Two.wav");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.substr(36, 4), "bext");
+    EXPECT_NE(text.find(std::string("labl\x08\0\0\0\x01\0\0\0Two\0", 16)), std::string::npos)
+        << "no label with the chapter's title";
+    choose("Marks in the file (cue points, bext)");
+    EXPECT_EQ(Stored("Option", "output_markers"), "off");
 }
 
 // A chapter batch into a folder whose names are taken: the one question names the file that is

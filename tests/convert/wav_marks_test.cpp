@@ -125,7 +125,7 @@ class WavMarksTest : public testing::Test {
         request.start = start;
         request.end = end;
         request.output = output;
-        request.markers = true;
+        request.format.markers = true;
         return request;
     }
 
@@ -170,7 +170,7 @@ TEST_F(WavMarksTest, ChaptersOfARangeBecomeCuePointsWithNamesAndLengths) {
     EXPECT_EQ(SoxSamples(output, dir_ / "sox.raw"), Slice(22'050, 22'050 + frames));
     // The audio is the one of the file without marks, byte for byte.
     ConversionRequest plain = request;
-    plain.markers = false;
+    plain.format.markers = false;
     plain.output = dir_ / "plain.wav";
     ASSERT_EQ(Run(plain), ConversionResult::Done);
     const test::WavFile wav = test::ReadWav(plain.output);
@@ -211,7 +211,8 @@ TEST_F(WavMarksTest, AStreamCountsTheChunksAfterItsOddDataInItsHeader) {
     ASSERT_GE(fd, 0);
     // 22051 frames of 24-bit mono: an odd data size, which a pad byte follows.
     ConversionRequest request = Request(10'000'000, ExactEndTime(66'151, kRate), output);
-    request.format = {SampleDepth::Int24, 0, 1};
+    request.format.depth = SampleDepth::Int24;
+    request.format.channels = 1;
     request.outputDescriptor = fd;
     request.marks = {{0, request.start, *request.end, "Odd"}};
     ASSERT_EQ(Run(request), ConversionResult::Done);

@@ -20,7 +20,7 @@ std::string Lower(std::string text) {
 }
 
 TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
-    ASSERT_EQ(kResourceNames.size(), 50u);
+    ASSERT_EQ(kResourceNames.size(), 51u);
     const std::map<int, std::pair<std::uint32_t, std::string>> rows = {
         {1, {32777, "IDM_ABOUT"}},
         {2, {8519680, "IDM_SELECT_LANGUAGE"}},
@@ -35,7 +35,8 @@ TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
         {36, {127, "IDS_MESSAGE_OPEN_FOLDER"}},
         {37, {8519681, "IDM_OUTPUT_FORMAT"}},
         {48, {32789, "IDM_CONVERT_CHAPTERS"}},
-        {50, {129, "IDS_MESSAGE_OPENING_TITLE"}}};
+        {50, {129, "IDS_MESSAGE_OPENING_TITLE"}},
+        {51, {32791, "IDM_OUTPUT_MARKERS"}}};
     for (const auto& [row, expected] : rows) {
         EXPECT_EQ(kResourceNames[row - 1].id, expected.first) << row;
         EXPECT_EQ(kResourceNames[row - 1].key, expected.second) << row;
@@ -50,7 +51,7 @@ TEST(ResourceNamesTest, NoIdentifierTwiceInOneSection) {
         EXPECT_TRUE(seen[section].insert(row.id).second) << row.id << " " << row.key;
         ++counts[section];
     }
-    EXPECT_EQ(counts[TextSection::Menu], 15);
+    EXPECT_EQ(counts[TextSection::Menu], 16);
     EXPECT_EQ(counts[TextSection::Dialog], 17);
     EXPECT_EQ(counts[TextSection::String], 18);
 }
