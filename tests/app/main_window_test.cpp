@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1129,6 +1131,23 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
         QUrl::fromLocalFile(g_languageManager.GetProgramFolder() + "/help/Introduction.htm");
     EXPECT_EQ(prompts_.urls, (std::vector<QUrl>{help, help, QUrl(kHomepageUrl)}));
     EXPECT_TRUE(prompts_.messages.empty());
+
+    // Keys in the right-click menu opens the page of every key, beside the first page; it names
+    // each key the windows take.
+    prompts_.onMenu = [](QMenu* popup) { return FindItem(popup, "Keys"); };
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                      QPoint(2, window_->height() - 2));
+    const QString keysPage = g_languageManager.GetProgramFolder() + "/help/Keys.htm";
+    ASSERT_EQ(prompts_.urls.size(), 4u);
+    EXPECT_EQ(prompts_.urls.back(), QUrl::fromLocalFile(keysPage));
+    QFile page(keysPage);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    for (const char* key : {"F1", "Tab", "Enter", "Esc", "Space", "Left", "Right", "Shift", "Ctrl",
+                            ",", ".", "Home", "I", "O", "F", "[", "]", "P", "+", "-", "0", "Z"}) {
+        EXPECT_TRUE(html.contains(QString("<kbd>%1</kbd>").arg(key))) << key;
+    }
+    prompts_.urls.pop_back();
 
     // Without a browser the user learns where to go by hand.
     prompts_.browserStarts = false;
