@@ -25,6 +25,8 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     auto* ok = static_cast<QPushButton*>(FindControl(this, IDOK));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ApplyLanguageToDialog(g_languageManager, this, IDD_ABOUTBOX);
+    // A picture alone says nothing to a screen reader: it is the program's icon.
+    icon->setAccessibleName(findChild<QLabel*>("IDD_PROGRAM_CAPTION")->text());
 }
 
 }  // namespace tarvex

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,22 +31,22 @@
 #include <unistd.h>
 
 #include "app/build_settings.h"
-#include "app/window_program.h"
 #include "app/main_window.h"
 #include "app/output_path.h"
-#include "widgets/timeline_panel.h"
+#include "app/window_program.h"
 #include "convert/clock_text.h"
 #include "convert/media_framework.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "main_window_test_access.h"
 #include "preview/preview_window.h"
-#include "widgets/seek_slider.h"
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
 #include "support/signal_wait.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_templates.h"
+#include "widgets/seek_slider.h"
+#include "widgets/timeline_panel.h"
 
 namespace tarvex {
 namespace {
@@ -100,9 +100,7 @@ class MainWindowTest : public testing::Test {
     }
 
     static std::string Media(const char* name) { return *media_ / name; }
-    QPushButton* Button(int id) {
-        return static_cast<QPushButton*>(FindControl(window_, id));
-    }
+    QPushButton* Button(int id) { return static_cast<QPushButton*>(FindControl(window_, id)); }
     SeekSlider* Slider() {
         return static_cast<SeekSlider*>(FindControl(window_, IDC_SLIDER_POSITION));
     }
@@ -1143,8 +1141,9 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
     QFile page(keysPage);
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(page.readAll());
-    for (const char* key : {"F1", "Tab", "Enter", "Esc", "Space", "Left", "Right", "Shift", "Ctrl",
-                            ",", ".", "Home", "I", "O", "F", "[", "]", "P", "+", "-", "0", "Z"}) {
+    for (const char* key :
+         {"F1",   "Tab", "Enter", "Esc", "Space", "Left", "Right", "Shift", "Ctrl", ",", ".",
+          "Home", "I",   "O",     "F",   "[",     "]",    "P",     "+",     "-",    "0", "Z"}) {
         EXPECT_TRUE(html.contains(QString("<kbd>%1</kbd>").arg(key))) << key;
     }
     prompts_.urls.pop_back();
@@ -1272,7 +1271,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
     Button(IDC_BUTTON_CONVERT)->click();
     shown << ShownTexts(window_);  // the Convert button while it runs
-    window_->close();                    // refused while converting
+    window_->close();              // refused while converting
     // A stop before the first samples are written leaves nothing to report.
     ASSERT_TRUE(WaitForProgress(progress, 1));
     window_->Conversion().RequestStop();

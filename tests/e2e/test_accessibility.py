@@ -4,9 +4,10 @@
 The test runs on a D-Bus session bus of its own (dbus-run-session; the accessibility bus is
 started on it when first asked for), starts `tarvex` with a generated clip on an X server of its
 own with Qt's accessibility bridge on, and then only reads and acts through AT-SPI and the X
-server: it walks the tree of both windows and finds no control without a name, reads the marks
-from the timeline strip, moves one with the strip's own keys sent through the X server and reads
-it again, and follows the state line through a conversion that finishes and one that fails.
+server: it walks the tree of both windows (and the About box) and finds no control without a
+name, reads the marks from the timeline strip, moves one with the strip's own keys sent through
+the X server and reads it again, and follows the state line through a conversion that finishes
+and one that fails.
 Every wait is for a condition or an event, with a deadline far beyond a busy machine's delay.
 
 Usage: test_accessibility.py TARVEX_EXECUTABLE [unittest arguments]
@@ -174,6 +175,20 @@ class ScreenReaderView(unittest.TestCase):
             self.assertIn(key, self.find(pyatspi.ROLE_PUSH_BUTTON, button).description, button)
         self.assertIn("F switches full screen", self.preview.description)
         self.assertTrue(self.strip.description)
+
+        # The About box too, opened and closed as a screen reader's user does.
+        self.find(pyatspi.ROLE_PUSH_BUTTON, "About").queryAction().doAction(0)
+        def about_box():
+            return next((w for w in self.app if w is not None and showing(w) and any(
+                node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "OK"
+                for node, _ in descendants(w))), None)
+        about = wait(about_box, "no About box")
+        self.assertEqual([path for node, path in descendants(about)
+                          if showing(node) and not node.name.strip()], [])
+        ok = next(node for node, _ in descendants(about)
+                  if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "OK")
+        ok.queryAction().doAction(0)
+        wait(lambda: about_box() is None, "the About box stayed")
 
     def test_2_the_strip_reads_the_marks_and_moves_one_by_key(self):
         start, end, selection, position, value = self.strip_reading()
