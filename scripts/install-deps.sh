@@ -14,6 +14,7 @@ apt-get install -y -qq --no-install-recommends \
     xvfb xauth xdotool openbox imagemagick python3-xlib \
     dbus-bin dbus-daemon at-spi2-core python3-pyatspi \
     fonts-dejavu-core fonts-noto-cjk \
-    desktop-file-utils appstream qt6-translations-l10n help2man man-db bash-completion \
+    desktop-file-utils appstream qt6-translations-l10n \
+    help2man man-db bash-completion debootstrap lintian \
     hyperfine time \
     sox python3-soundfile
