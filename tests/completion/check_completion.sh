@@ -10,7 +10,6 @@ build=$(cd "$1" && pwd)
 loader=/usr/share/bash-completion/bash_completion
 [[ -r $loader ]] || { echo "FAIL: bash-completion is not installed (scripts/install-deps.sh)"; exit 1; }
 export PATH=$build/bin:$PATH XDG_DATA_DIRS=$build/share BASH_COMPLETION_USER_DIR=/nonexistent
-export ASAN_OPTIONS=detect_leaks=0
 # shellcheck source=/dev/null
 source "$loader"
 work=$(mktemp -d)

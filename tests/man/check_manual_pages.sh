@@ -8,7 +8,7 @@ build=$1 programs=$2 includes=$3
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export LC_ALL=C MANWIDTH=250 ASAN_OPTIONS=detect_leaks=0
+export LC_ALL=C MANWIDTH=250
 failures=0
 fail() { echo "FAIL $program: $*"; failures=$((failures + 1)); }
 
