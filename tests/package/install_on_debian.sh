@@ -7,7 +7,8 @@
 # ~/.cache/tarvex-package/bookworm (remade after 30 days); each run works on a copy of it, in a
 # chroot inside a mount namespace of its own, so that nothing it mounts outlives it. The packages
 # apt fetches are kept in ~/.cache/tarvex-package/archives for the next run. Exit status 77 (the
-# test is then skipped) only when Debian's mirror cannot be reached.
+# test is then skipped, saying why) when the machine cannot do it: Debian's mirror cannot be
+# reached, there is no root (nor sudo without a password), or mounts are refused (a container).
 # Usage: install_on_debian.sh DEB_FILE
 set -euo pipefail
 deb=$(realpath "$1")
@@ -17,18 +18,23 @@ pristine=$cache/bookworm
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ -s $deb ]] || fail "no package $deb"
+skip() {
+    echo "package: $*; skipped"
+    exit 77
+}
 if [[ $(id -u) -ne 0 ]]; then
     # A chroot and its mounts need root.
-    sudo -n true 2>/dev/null || fail "the chroot needs root: run as root or with sudo without a password"
+    sudo -n true 2>/dev/null || skip "a chroot needs root: run the tests as root or with sudo without a password"
     exec sudo -n --preserve-env=HOME,XDG_CACHE_HOME "$0" "$@"
 fi
 for tool in debootstrap unshare chroot flock wget ffmpeg; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
-if ! wget -q -T 20 -t 2 --spider "$mirror/dists/bookworm/InRelease"; then
-    echo "package: Debian's mirror $mirror cannot be reached; skipped"
-    exit 77
-fi
+# A container without the right to mount (CAP_SYS_ADMIN) cannot hold a chroot with /proc and /dev.
+unshare --mount --propagation private true 2>/dev/null ||
+    skip "this machine gives no mount namespace (a container without CAP_SYS_ADMIN)"
+wget -q -T 20 -t 2 --spider "$mirror/dists/bookworm/InRelease" ||
+    skip "Debian's mirror $mirror cannot be reached"
 
 # The pristine system, made under a lock so that parallel runs make it once.
 mkdir -p "$cache/archives"
@@ -40,8 +46,11 @@ fi
 if [[ ! -e $pristine/.complete ]]; then
     echo "package: making a pristine Debian 12 in $pristine (once)"
     rm -rf --one-file-system "$pristine" "$pristine.partial"
-    debootstrap --variant=minbase bookworm "$pristine.partial" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
-        fail "debootstrap failed; see $cache/debootstrap.log"
+    # In a mount namespace of its own too: the /proc and /sys debootstrap mounts in the new
+    # system end with it, also when it is killed.
+    unshare --mount --propagation private \
+        debootstrap --variant=minbase bookworm "$pristine.partial" "$mirror" \
+        >"$cache/debootstrap.log" 2>&1 || fail "debootstrap failed; see $cache/debootstrap.log"
     # As a fresh installation has it: the point releases' updates and the security archive.
     cat >"$pristine.partial/etc/apt/sources.list" <<SOURCES
 deb $mirror bookworm main
