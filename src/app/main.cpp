@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The preview's player draws into an X window: on a Wayland desktop the program runs through
-    // its X server, unless the user asked for a platform. Without one Qt would abort.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    // its X server, unless the user asked for another platform. Without one Qt would abort.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "xcb") {
         if (const auto missing = tarvex::MissingXServer()) {
             std::fprintf(stderr, "tarvex: %s\n", missing->c_str());
             return 1;

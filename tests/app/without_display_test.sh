@@ -35,6 +35,7 @@ check() {
 needs="Tarvex needs an X server (on a Wayland desktop, XWayland)"
 check "no display at all" "" "" 1 "DISPLAY is not set; $needs"
 check "a Wayland desktop without XWayland" "WAYLAND_DISPLAY=wayland-0" "" 1 "$needs"
+check "the X platform asked for, no display" "QT_QPA_PLATFORM=xcb" "" 1 "DISPLAY is not set; $needs"
 check "a file given, no display" "" "/nonexistent/film.mp4" 1 "$needs"
 check "an X display no server answers" "DISPLAY=:$free" "" 1 \
     "cannot reach the X server of DISPLAY=:$free; $needs"
