@@ -3,18 +3,18 @@
 #include <QFile>
 
 #include "app/conversion_controller.h"
-#include "media/media_session.h"
 #include "app/output_format_menu.h"
 #include "app/output_path.h"
-#include "settings/settings_store.h"
-#include "ui/user_prompts.h"
 #include "convert/chapters.h"
 #include "convert/existing_output.h"
 #include "convert/file_marks.h"
 #include "convert/same_file.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
+#include "media/media_session.h"
+#include "settings/settings_store.h"
 #include "ui/dialog_templates.h"
+#include "ui/user_prompts.h"
 
 namespace tarvex {
 
@@ -71,13 +71,20 @@ std::optional<ConversionJob> PrepareConversion(QWidget* window, const MediaSessi
     }
     // The old file is replaced only by a finished new one: a source that cannot be read must not
     // cost the user the file.
+    const std::vector<WrittenFile> ownFiles = ReadWrittenFiles(settings);
     if (FileExists(output)) {
         // A film typed as the output by mistake: Enter must not destroy it.
         const bool foreign = HoldsOtherThanWav(request.output);
-        const QString question = g_languageManager.GetString(foreign ? IDS_MESSAGE_NOT_WAV_FILE
-                                                                     : IDS_MESSAGE_FILE_EXIST);
-        if (!Prompts().AskYesNo(window, output + " " + question,
-                                g_languageManager.GetString(IDS_MESSAGE_WARNING), foreign)) {
+        QString question = output + " " +
+                           g_languageManager.GetString(foreign ? IDS_MESSAGE_NOT_WAV_FILE
+                                                               : IDS_MESSAGE_FILE_EXIST);
+        // Where no trash can keep the old file a Yes cannot be undone: said, and No is Enter.
+        const bool noWayBack =
+            !IsUnchangedOwnFile(ownFiles, request.output) && !TrashCanTake(output);
+        if (noWayBack)
+            question += "\n" + g_languageManager.GetString(IDS_MESSAGE_NO_TRASH);
+        if (!Prompts().AskYesNo(window, question, g_languageManager.GetString(IDS_MESSAGE_WARNING),
+                                foreign || noWayBack)) {
             return std::nullopt;
         }
         // The preview stays usable while the question is up: the media may have been closed or
@@ -87,7 +94,7 @@ std::optional<ConversionJob> PrepareConversion(QWidget* window, const MediaSessi
     }
     // So that a wrong Yes can be undone: the old file goes to the trash when the new one takes
     // its place, not before.
-    request.replaceHooks = std::make_shared<TrashReplacedFiles>(ReadWrittenFiles(settings));
+    request.replaceHooks = std::make_shared<TrashReplacedFiles>(ownFiles);
     CreateMusicFolderFor(output);
     return job;
 }
@@ -109,8 +116,8 @@ std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSes
         title = QStringLiteral("Convert each chapter");
     title.remove(QStringLiteral("..."));
     ConversionJob batch;
-    batch.output = Prompts().GetExistingDirectory(
-        window, title, settings.ChapterFolder(BrowseFolderFor(output)));
+    batch.output = Prompts().GetExistingDirectory(window, title,
+                                                  settings.ChapterFolder(BrowseFolderFor(output)));
     if (batch.output.isEmpty())
         return std::nullopt;
     settings.SetChapterFolder(batch.output);
@@ -130,13 +137,19 @@ std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSes
     }
     if (!foreign.isEmpty())
         existing = foreign;
-    // One question for the batch; its default answer is No where a file is not a WAV file.
-    if (!existing.isEmpty() &&
-        !Prompts().AskYesNo(window,
-                            existing + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST),
-                            g_languageManager.GetString(IDS_MESSAGE_WARNING),
-                            HoldsOtherThanWav(LocalPath(existing)))) {
-        return std::nullopt;
+    // One question for the batch; its default answer is No where a file is not a WAV file, or
+    // where no trash can keep the old files (all of them lie in the one folder).
+    if (!existing.isEmpty()) {
+        QString question = existing + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST);
+        const bool noWayBack =
+            !IsUnchangedOwnFile(ReadWrittenFiles(settings), LocalPath(existing)) &&
+            !TrashCanTake(existing);
+        if (noWayBack)
+            question += "\n" + g_languageManager.GetString(IDS_MESSAGE_NO_TRASH);
+        if (!Prompts().AskYesNo(window, question, g_languageManager.GetString(IDS_MESSAGE_WARNING),
+                                HoldsOtherThanWav(LocalPath(existing)) || noWayBack)) {
+            return std::nullopt;
+        }
     }
     if (conversion.IsBusy() || session.Path().isEmpty())
         return std::nullopt;  // the preview stayed usable while the question was up

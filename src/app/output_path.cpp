@@ -1,12 +1,14 @@
 #include "app/output_path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 #include "settings/settings_store.h"
@@ -103,9 +105,9 @@ std::optional<WrittenFile> FileAsItIs(const std::string& path) {
     struct stat file {};
     if (lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
         return std::nullopt;
-    return WrittenFile{path, static_cast<std::int64_t>(file.st_size),
-                       static_cast<std::int64_t>(file.st_mtim.tv_sec) * 1000000000 +
-                           file.st_mtim.tv_nsec};
+    return WrittenFile{
+        path, static_cast<std::int64_t>(file.st_size),
+        static_cast<std::int64_t>(file.st_mtim.tv_sec) * 1000000000 + file.st_mtim.tv_nsec};
 }
 
 }  // namespace
@@ -140,22 +142,87 @@ void RememberWrittenFile(SettingsStore& settings, const QString& path) {
         files.erase(files.begin(), files.end() - kWrittenFilesKept);
     QStringList lines;
     for (const WrittenFile& file : files) {
-        lines << QStringLiteral("%1 %2 %3").arg(file.size).arg(file.modifiedNs).arg(
-                     QString::fromLatin1(QByteArray::fromStdString(file.path).toHex()));
+        lines << QStringLiteral("%1 %2 %3")
+                     .arg(file.size)
+                     .arg(file.modifiedNs)
+                     .arg(QString::fromLatin1(QByteArray::fromStdString(file.path).toHex()));
     }
     settings.WriteString("Option", kWrittenFilesKey, lines.join('\n'));
 }
 
+bool IsUnchangedOwnFile(const std::vector<WrittenFile>& ownFiles, const std::string& path) {
+    const std::optional<WrittenFile> now = FileAsItIs(path);
+    return now && std::any_of(ownFiles.begin(), ownFiles.end(), [&](const WrittenFile& own) {
+               return own.path == now->path && own.size == now->size &&
+                      own.modifiedNs == now->modifiedNs;
+           });
+}
+
+namespace {
+
+bool IsWritableFolder(const QByteArray& path) {
+    struct stat folder {};
+    return lstat(path.constData(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+           access(path.constData(), W_OK | X_OK) == 0;
+}
+
+// The folder at `path`, or where it can be made.
+bool FolderUsable(const QByteArray& path, const QByteArray& parent) {
+    struct stat folder {};
+    if (lstat(path.constData(), &folder) == 0)
+        return IsWritableFolder(path);
+    return access(parent.constData(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+bool TrashCanTake(const QString& path) {
+    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat target {};
+    if (stat(file.constData(), &target) != 0)
+        return false;
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/Trash");
+    // The home trash's file system: that of its nearest folder that exists (a new account may
+    // have no data folder yet).
+    QString existing = QFileInfo(home).absolutePath();
+    struct stat data {};
+    while (stat(QFile::encodeName(existing).constData(), &data) != 0 &&
+           QFileInfo(existing).absolutePath() != existing) {
+        existing = QFileInfo(existing).absolutePath();
+    }
+    if (data.st_dev == target.st_dev) {
+        QDir().mkpath(home + QStringLiteral("/files"));
+        QDir().mkpath(home + QStringLiteral("/info"));
+        return IsWritableFolder(QFile::encodeName(home + QStringLiteral("/files"))) &&
+               IsWritableFolder(QFile::encodeName(home + QStringLiteral("/info")));
+    }
+    // The top of the file's own file system: the last folder up from it on the same device.
+    QString top = QFileInfo(path).absolutePath();
+    for (;;) {
+        const QString parent = QFileInfo(top).absolutePath();
+        struct stat above {};
+        if (parent == top || stat(QFile::encodeName(parent).constData(), &above) != 0 ||
+            above.st_dev != target.st_dev) {
+            break;
+        }
+        top = parent;
+    }
+    const QByteArray uid = QByteArray::number(static_cast<qulonglong>(getuid()));
+    const QByteArray shared = QFile::encodeName(top) + "/.Trash";
+    struct stat sharedTrash {};
+    // A shared trash counts only as a real, sticky folder: not a link someone put there.
+    if (lstat(shared.constData(), &sharedTrash) == 0 && S_ISDIR(sharedTrash.st_mode) &&
+        (sharedTrash.st_mode & S_ISVTX) != 0 && FolderUsable(shared + "/" + uid, shared)) {
+        return true;
+    }
+    return FolderUsable(shared + "-" + uid, QFile::encodeName(top));
+}
+
 void TrashReplacedFiles::BeforeReplacing(const std::string& path) {
     // The program's own earlier output, unchanged: replaced, not kept.
-    if (const std::optional<WrittenFile> now = FileAsItIs(path)) {
-        for (const WrittenFile& own : ownFiles_) {
-            if (own.path == now->path && own.size == now->size &&
-                own.modifiedNs == now->modifiedNs) {
-                return;
-            }
-        }
-    }
+    if (IsUnchangedOwnFile(ownFiles_, path))
+        return;
     const QString inTrash = MoveReplacedFileToTrash(QFile::decodeName(path.c_str()));
     const std::lock_guard lock(mutex_);
     inTrash_[path] = inTrash;

@@ -56,6 +56,14 @@ struct WrittenFile {
 // `path` as it is now (reads the file system).
 std::vector<WrittenFile> ReadWrittenFiles(const SettingsStore& settings);
 void RememberWrittenFile(SettingsStore& settings, const QString& path);
+// The file at `path` is one of `ownFiles`, unchanged since (reads the file system).
+bool IsUnchangedOwnFile(const std::vector<WrittenFile>& ownFiles, const std::string& path);
+
+// A trash can take the regular file at `path`: by the desktop's trash rules, the home trash for
+// a file on the home's file system, otherwise `.Trash/UID` or `.Trash-UID` at the top of the
+// file's own file system, existing or to be made (reads the file system; makes the home trash's
+// folders when missing).
+bool TrashCanTake(const QString& path);
 
 // The window's rule for an output it replaces. The trash is for what the program did not make:
 // a file of the user's (or one the program wrote and something changed since) goes to the

@@ -6,7 +6,7 @@
 
 namespace tarvex {
 
-const std::array<ResourceNameEntry, 51> kResourceNames = {{
+const std::array<ResourceNameEntry, 52> kResourceNames = {{
     {32777, "IDM_ABOUT"},
     {kLanguagePopupKey, "IDM_SELECT_LANGUAGE"},
     {32778, "IDM_POPUPMENU_FONT"},
@@ -60,6 +60,7 @@ const std::array<ResourceNameEntry, 51> kResourceNames = {{
     {IDS_MESSAGE_OPENING_TITLE, "IDS_MESSAGE_OPENING_TITLE"},
     // The Output format submenu's switch for the marks inside the file.
     {32791, "IDM_OUTPUT_MARKERS"},
+    {IDS_MESSAGE_NO_TRASH, "IDS_MESSAGE_NO_TRASH"},
 }};
 
 const std::array<ResourceNameEntry, 12> kTimelineTextNames = {{
@@ -467,6 +468,8 @@ const char* BuiltInString(std::uint32_t id) {
             return "Opening %1 ...";
         case IDS_MESSAGE_OPENING_TITLE:
             return "(opening)";
+        case IDS_MESSAGE_NO_TRASH:
+            return "No trash can take the old file on this disk: replacing it cannot be undone.";
         default:
             return BuiltInAccessString(id);
     }

@@ -672,7 +672,21 @@ TEST_F(MainWindowTest, NoTrashIsMadeInTheCurrentFolderWhereTheHomeTrashCannotBe)
     ConvertOverExisting(Media("short.flac"), output);
     EXPECT_FALSE(std::filesystem::exists(here / "files"));
     EXPECT_FALSE(std::filesystem::exists(here / "info"));
+    // The question said that there is no way back, and Enter would have answered No.
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_TRUE(prompts_.questions[0].text.endsWith(
+        "\nNo trash can take the old file on this disk: replacing it cannot be undone."))
+        << prompts_.questions[0].text.toStdString();
+    EXPECT_TRUE(prompts_.questions[0].noIsDefault);
     std::filesystem::remove((data + "/Trash").toStdString());
+
+    // With a trash again, another program's file is asked about as before.
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", output});
+    ConvertOverExisting(Media("short.flac"), output);
+    ASSERT_EQ(prompts_.questions.size(), 2u);
+    EXPECT_EQ(prompts_.questions[1].text.toStdString(),
+              output + " exists. Do you want to replace it?");
+    EXPECT_FALSE(prompts_.questions[1].noIsDefault);
 }
 
 // An old output keeps its name, its bytes and its mode until the finished file takes its place;
@@ -1263,6 +1277,17 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     shown << ShownTexts(window_);  // the line saying what was written
     prompts_.yesNoAnswers = {false};
     Button(IDC_BUTTON_CONVERT)->click();  // asks before replacing a WAV file
+    // ... and says so where no trash can keep the old one: a file where the home trash would be.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString trash = data + "/Trash";
+    QDir().mkpath(data);
+    std::filesystem::remove_all(trash.toStdString());
+    std::ofstream(trash.toStdString()) << "not a folder";
+    std::ofstream(dir_ / "another.wav") << "RIFF";
+    TypeOutput(dir_ / "another.wav");
+    prompts_.yesNoAnswers = {false};
+    Button(IDC_BUTTON_CONVERT)->click();
+    std::filesystem::remove(trash.toStdString());
     Open(Media("long.flac"));
     const std::string output = dir_ / "exists.wav";
     std::ofstream(output) << "old";
@@ -1322,7 +1347,15 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
         for (const auto& match : kMarker.globalMatch(text))
             seen.insert(match.captured(1).toStdString());
     }
-    EXPECT_EQ(KeysListedInTheHelp(helpPage), seen);
+    const std::set<std::string> listed = KeysListedInTheHelp(helpPage);
+    std::vector<std::string> listedOnly;
+    std::vector<std::string> seenOnly;
+    std::set_difference(listed.begin(), listed.end(), seen.begin(), seen.end(),
+                        std::back_inserter(listedOnly));
+    std::set_difference(seen.begin(), seen.end(), listed.begin(), listed.end(),
+                        std::back_inserter(seenOnly));
+    EXPECT_EQ(listedOnly, std::vector<std::string>{}) << "listed in the help, never shown";
+    EXPECT_EQ(seenOnly, std::vector<std::string>{}) << "shown, not listed in the help";
 }
 
 // Waits until `done` holds, letting the window and the player run meanwhile.

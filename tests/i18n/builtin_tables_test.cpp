@@ -20,7 +20,7 @@ std::string Lower(std::string text) {
 }
 
 TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
-    ASSERT_EQ(kResourceNames.size(), 51u);
+    ASSERT_EQ(kResourceNames.size(), 52u);
     const std::map<int, std::pair<std::uint32_t, std::string>> rows = {
         {1, {32777, "IDM_ABOUT"}},
         {2, {8519680, "IDM_SELECT_LANGUAGE"}},
@@ -36,7 +36,8 @@ TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
         {37, {8519681, "IDM_OUTPUT_FORMAT"}},
         {48, {32789, "IDM_CONVERT_CHAPTERS"}},
         {50, {129, "IDS_MESSAGE_OPENING_TITLE"}},
-        {51, {32791, "IDM_OUTPUT_MARKERS"}}};
+        {51, {32791, "IDM_OUTPUT_MARKERS"}},
+        {52, {130, "IDS_MESSAGE_NO_TRASH"}}};
     for (const auto& [row, expected] : rows) {
         EXPECT_EQ(kResourceNames[row - 1].id, expected.first) << row;
         EXPECT_EQ(kResourceNames[row - 1].key, expected.second) << row;
@@ -53,7 +54,7 @@ TEST(ResourceNamesTest, NoIdentifierTwiceInOneSection) {
     }
     EXPECT_EQ(counts[TextSection::Menu], 16);
     EXPECT_EQ(counts[TextSection::Dialog], 17);
-    EXPECT_EQ(counts[TextSection::String], 18);
+    EXPECT_EQ(counts[TextSection::String], 19);
 }
 
 TEST(ResourceNamesTest, SectionComesFromTheKeyPrefix) {
