@@ -22,7 +22,7 @@ QSize ClientFitting(const QSize& videoSize, const QSize& room, const QMargins& f
 }
 
 // The narrowest picture a preview shrinks to for keeping off the main window; narrower, it would
-// be of no use, and it stays at its size above the main window instead.
+// be of no use, and it takes the work area under the main window instead.
 constexpr int kSmallestApartWidth = 240;
 
 int Clamped(int value, int low, int high) {
@@ -134,7 +134,9 @@ WindowPlacement PlaceFirstPreview(const QRect& workArea, const QSize& videoSize,
     const QRect main = MoveIntoArea(mainWindow, workArea);
     const std::optional<Candidate> best = LargestBeside(workArea, videoSize, main, previewFrame);
     const QSize largest = ClientFitting(videoSize, workArea.size(), previewFrame);
-    if (best && 2 * best->client.width() >= largest.width()) {
+    // Apart where the room beside is half of what the work area alone allows, or still of use.
+    if (best && (2 * best->client.width() >= largest.width() ||
+                 best->client.width() >= std::min(videoSize.width(), kSmallestApartWidth))) {
         return best->placement;
     }
     return Overlapping(workArea, largest, main, previewFrame);

@@ -21,9 +21,10 @@ struct WindowPlacement {
 // frame and the frame the window manager puts around the preview's client area. Both windows end
 // inside the work area. The preview takes the largest size of the video's aspect, never above its
 // own size, that fits beside, above or below the main window (the main window may move to an
-// edge for it). Where no such size is at least half of what the work area alone allows, the
-// preview takes that size and covers part of the main window, which moves to the bottom-right
-// corner and stays above it, so its controls remain in reach.
+// edge for it). Where no such size is at least half of what the work area alone allows, nor 240
+// pixels wide (a picture still of use), the preview takes that size and covers part of the main
+// window, which moves to the bottom-right corner and stays above it, so its controls remain in
+// reach.
 WindowPlacement PlaceFirstPreview(const QRect& workArea, const QSize& videoSize,
                                   const QRect& mainWindow, const QMargins& previewFrame);
 

@@ -98,12 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A small video already fits where the main window stands: it does not move.
         FirstPlaceCase{
             "SmallVideoOn1366", kSmallWork, {320, 240}, {444, 163, 478, 412}, {320, 240}, false},
+        // A main window of a 16-point German: a smaller picture beside it, still of use.
+        FirstPlaceCase{
+            "GermanAt16PointsOn1366", kSmallWork, {1280, 720}, {392, 0, 974, 738}, {390, 219},
+            false},
         // A main window of a 20-point font leaves too little room: the preview takes the work
         // area and the main window stays above it.
         FirstPlaceCase{"LargeMainWindowOn1366",
                        kSmallWork,
                        {1280, 720},
-                       {100, 50, 1100, 600},
+                       {100, 50, 1200, 680},
                        {1265, 712},
                        true}),
     [](const auto& info) { return std::string(info.param.name); });
