@@ -674,6 +674,12 @@ void PreviewWindow::PrepareContextMenu() {
 
 void PreviewWindow::ShowContextMenu(const QPoint& globalPos) {
     PrepareContextMenu();
+    // The main window's font is the interface font the user chose; menus are windows of their
+    // own and take no font from their parent.
+    if (mainWindow_) {
+        contextMenu_->setFont(mainWindow_->font());
+        audioTrackMenu_->setFont(mainWindow_->font());
+    }
     contextMenu_->popup(globalPos);
 }
 

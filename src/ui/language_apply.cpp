@@ -33,17 +33,50 @@ void SetControlText(QWidget* widget, const QString& text) {
     }
 }
 
+constexpr char kOwnFontProperty[] = "tarvexOwnFont";
+
+// The font a control showed before any language reached it: the template's, or its own.
+QFont OwnFont(QWidget* widget) {
+    const QVariant kept = widget->property(kOwnFontProperty);
+    if (kept.isValid())
+        return kept.value<QFont>();
+    QFont own = widget->font();
+    own.setResolveMask(QFont::AllPropertiesResolved);
+    widget->setProperty(kOwnFontProperty, own);
+    return own;
+}
+
+// `own` at the size of `font`; `own` itself where both sizes come out as the same pixels, so that
+// the default size leaves the template's layout as it was.
+QFont AtSizeOf(const QFont& own, const QFont& font) {
+    QFont sized = own;
+    if (font.pixelSize() > 0)
+        sized.setPixelSize(font.pixelSize());
+    else
+        sized.setPointSizeF(font.pointSizeF());
+    return QFontInfo(sized).pixelSize() == QFontInfo(own).pixelSize() ? own : sized;
+}
+
 // Qt hands a window's font on to each child for every property the child's own font leaves
-// open (bold, italic, underline among them). The interface font is for the controls that take a
-// text only, so each child keeps the font it shows now, whole, before the window's font changes.
-void KeepChildFonts(QWidget* dialog) {
+// open (bold, italic, underline among them). The controls that take a text get the interface
+// font later; every other one keeps its own face and style, whole, at the interface font's size,
+// so that a user who needs large text gets it in the data fields, the timeline and the status
+// line too.
+void SizeChildFonts(QWidget* dialog, const QFont& font) {
     for (QObject* child : dialog->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget == nullptr || widget->isWindow())
             continue;
-        QFont own = widget->font();
-        own.setResolveMask(QFont::AllPropertiesResolved);
-        widget->setFont(own);
+        widget->setFont(AtSizeOf(OwnFont(widget), font));
+    }
+}
+
+// A menu and its submenus, which are windows of their own and take no font from their parent.
+void SetMenuFont(QMenu* menu, const QFont& font) {
+    menu->setFont(font);
+    for (QAction* item : menu->actions()) {
+        if (QMenu* submenu = item->menu())
+            SetMenuFont(submenu, font);
     }
 }
 
@@ -86,8 +119,8 @@ bool ApplyLanguageToDialog(const LanguageManager& language, QWidget* dialog,
     // Without a font the controls take the platform's default one.
     const QFont font = language.GetFont().value_or(QApplication::font());
     const QString caption = language.GetDialogText(dialogId);
+    SizeChildFonts(dialog, font);
     if (!caption.isEmpty()) {
-        KeepChildFonts(dialog);
         dialog->setFont(font);
         dialog->setWindowTitle(caption);
     }
@@ -123,6 +156,7 @@ bool ApplyLanguageToMenu(const LanguageManager& language, QMenu* menu, std::uint
         return false;
     std::uint32_t popupKey = (menuId & 0xFFFF) * 0x10000;
     ApplyToMenuItems(language, menu, topLevel, popupKey);
+    SetMenuFont(menu, language.GetFont().value_or(QApplication::font()));
     return true;
 }
 

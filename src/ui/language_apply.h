@@ -11,12 +11,14 @@ namespace tarvex {
 class LanguageManager;
 
 // Puts the current language's texts on a dialog built from a template: its title and the
-// controls with a text, which also take the interface font. False when the catalogue is empty.
+// controls with a text, which also take the interface font; every other control (and what the
+// window holds beside its template) keeps its own face at the interface font's size. False when
+// the catalogue is empty.
 bool ApplyLanguageToDialog(const LanguageManager& language, QWidget* dialog,
                            std::uint32_t dialogId);
 
-// Puts the current language's texts on the items and submenus of a menu. False when the
-// catalogue is empty.
+// Puts the current language's texts and the interface font on the items and submenus of a menu.
+// False when the catalogue is empty.
 bool ApplyLanguageToMenu(const LanguageManager& language, QMenu* menu, std::uint32_t menuId,
                          bool topLevel);
 

@@ -74,14 +74,17 @@ TimelinePanel::TimelinePanel(QWidget* parent, MediaSession& media)
     for (QLineEdit* field : {startField_, endField_}) {
         field->setObjectName(field == startField_ ? "startMarkField" : "endMarkField");
         field->setMaxLength(32);
-        field->setMinimumWidth(field->fontMetrics().horizontalAdvance("000:00:00.0000"));
     }
     playSelection_ = new QPushButton(this);
     playSelection_->setObjectName("playSelection");
     playAroundStart_ = new QPushButton(this);
     playAroundEnd_ = new QPushButton(this);
     message_ = new QLabel(this);
-    message_->setStyleSheet("color: #b00000");
+    // In red through the palette: a style sheet would keep the label at the font it had when
+    // the sheet was set, whatever font the window takes later.
+    QPalette red = message_->palette();
+    red.setColor(QPalette::WindowText, QColor(0xb0, 0, 0));
+    message_->setPalette(red);
     // Hidden while it says nothing, keeping its room: an empty line is nothing to read out.
     QSizePolicy keepRoom = message_->sizePolicy();
     keepRoom.setRetainSizeWhenHidden(true);
@@ -106,18 +109,17 @@ TimelinePanel::TimelinePanel(QWidget* parent, MediaSession& media)
     column->addLayout(row);
     column->addLayout(secondRow);
     ApplyTexts();
-    message_->setMinimumHeight(message_->fontMetrics().height());
+    SizeToFont();
 
     WaveformLoader& waveform = media_.Waveform();
     connect(&waveform, &WaveformLoader::peaksGrew, strip_, &TimelineStrip::ShowNewPeaks);
     connect(&waveform, &WaveformLoader::framesArrived, strip_, &TimelineStrip::ShowNewFrames);
     connect(strip_, &TimelineStrip::framesWanted, &waveform, &WaveformLoader::RequestFrames);
-    connect(&waveform, &WaveformLoader::finished, this,
-            [this](bool complete, const QString& message) {
-                if (!complete)
-                    ShowRefusal(g_languageManager.GetString(IDS_TIMELINE_NO_WAVEFORM) + " " +
-                                message);
-            });
+    connect(
+        &waveform, &WaveformLoader::finished, this, [this](bool complete, const QString& message) {
+            if (!complete)
+                ShowRefusal(g_languageManager.GetString(IDS_TIMELINE_NO_WAVEFORM) + " " + message);
+        });
     connect(strip_, &TimelineStrip::seekRequested, &media_, &MediaSession::SeekTo);
     connect(strip_, &TimelineStrip::marksEdited, &media_, &MediaSession::SetMarks);
     connect(&media_, &MediaSession::marksChanged, this, &TimelinePanel::ShowMarks);
@@ -159,13 +161,22 @@ void TimelinePanel::ApplyTexts() {
     setAccessibleName(text(IDS_ACCESS_TIMELINE));
     strip_->setAccessibleName(text(IDS_ACCESS_WAVEFORM));
     strip_->setAccessibleDescription(text(IDS_ACCESS_TIMELINE_KEYS));
-    playSelection_->setToolTip(g_languageManager.GetString(IDS_KEY_ON_TIMELINE)
-                                   .arg(QKeySequence(Qt::Key_P).toString(QKeySequence::NativeText)));
+    playSelection_->setToolTip(
+        g_languageManager.GetString(IDS_KEY_ON_TIMELINE)
+            .arg(QKeySequence(Qt::Key_P).toString(QKeySequence::NativeText)));
+}
+
+void TimelinePanel::SizeToFont() {
+    for (QLineEdit* field : {startField_, endField_})
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance("000:00:00.0000"));
+    message_->setMinimumHeight(message_->fontMetrics().height());
 }
 
 void TimelinePanel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange)
         ApplyTexts();
+    if (event->type() == QEvent::FontChange)
+        SizeToFont();
     QWidget::changeEvent(event);
 }
 

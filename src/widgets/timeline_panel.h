@@ -54,6 +54,8 @@ class TimelinePanel : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The mark fields' and the message's room for the font they show now.
+    void SizeToFont();
     // A file was opened, or it was closed: the controls for a file follow.
     void ShowOpened();
     void ShowClosed();

@@ -8,43 +8,25 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
-#include <array>
 #include <cmath>
 
-#include "ui/user_prompts.h"
-#include "widgets/timeline_accessible.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
+#include "ui/user_prompts.h"
+#include "widgets/timeline_accessible.h"
+#include "widgets/timeline_ruler.h"
 
 namespace tarvex {
 namespace {
 
-constexpr int kRulerHeight = 16;
-constexpr int kHandleGrip = 5;           // pixels on each side of a handle that grab it
-constexpr int kMinimumTickSpacing = 90;  // pixels between ruler labels
+constexpr int kHandleGrip = 5;  // pixels on each side of a handle that grab it
 constexpr double kZoomStep = 1.25;
 constexpr MediaTime kMillisecond = kUnitsPerSecond / 1000;
 
 QString Clock(MediaTime time) {
     return QString::fromStdString(FormatPreciseClockText(time));
-}
-
-// The ruler's tick step: the first of these that leaves room for a label.
-MediaTime TickStep(MediaTime viewLength, int width) {
-    static constexpr std::array<MediaTime, 22> kSteps = {
-        1,      2,      5,       10,     20,    50,    100,   200,    500,  // milliseconds
-        1000,   2000,   5000,    10000,  15000, 30000, 60000, 120000, 300000,
-        600000, 900000, 1800000, 3600000};
-    for (const MediaTime step : kSteps) {
-        const MediaTime units = step * kMillisecond;
-        if (static_cast<double>(units) / static_cast<double>(viewLength) * width >=
-            kMinimumTickSpacing) {
-            return units;
-        }
-    }
-    return kSteps.back() * kMillisecond;
 }
 
 }  // namespace
@@ -96,7 +78,7 @@ void TimelineStrip::ShowNewPeaks(std::int64_t firstFrame, std::int64_t endFrame)
     const int x = static_cast<int>(std::clamp(left, 0.0, static_cast<double>(width())));
     const int end = static_cast<int>(std::clamp(right, 0.0, static_cast<double>(width())));
     if (end > x)
-        update(x, kRulerHeight, end - x, height() - kRulerHeight);
+        update(x, RulerHeight(font()), end - x, height() - RulerHeight(font()));
 }
 
 void TimelineStrip::ShowNewFrames() {
@@ -167,7 +149,8 @@ double TimelineStrip::FramesPerColumn() const {
 }
 
 bool TimelineStrip::FinerThanPeaks() const {
-    return Peaks() != nullptr && Frames() != nullptr && Peaks()->SampleRate() > 0 && viewLength_ > 0 &&
+    return Peaks() != nullptr && Frames() != nullptr && Peaks()->SampleRate() > 0 &&
+           viewLength_ > 0 &&
            FramesPerColumn() < static_cast<double>(WaveformPeaks::kFramesPerBlock);
 }
 
@@ -231,7 +214,8 @@ double TimelineStrip::XAtTime(MediaTime time) const {
 }
 
 double TimelineStrip::YAtSample(std::int16_t sample) const {
-    const QRect wave(0, kRulerHeight, width(), height() - kRulerHeight);
+    const int ruler = RulerHeight(font());
+    const QRect wave(0, ruler, width(), height() - ruler);
     return wave.center().y() - sample / 32768.0 * ((wave.height() - 2) / 2.0);
 }
 
@@ -306,8 +290,9 @@ void TimelineStrip::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QPalette& colors = palette();
     painter.fillRect(rect(), colors.color(QPalette::Base));
-    const QRect ruler(0, 0, width(), kRulerHeight);
-    const QRect wave(0, kRulerHeight, width(), height() - kRulerHeight);
+    const int rulerHeight = RulerHeight(font());
+    const QRect ruler(0, 0, width(), rulerHeight);
+    const QRect wave(0, rulerHeight, width(), height() - rulerHeight);
     painter.fillRect(ruler, colors.color(QPalette::Window));
     if (Duration() <= 0 || viewLength_ <= 0) {
         painter.setPen(colors.color(QPalette::Mid));
@@ -344,31 +329,11 @@ void TimelineStrip::paintEvent(QPaintEvent* event) {
     painter.drawLine(QPointF(playX, 0), QPointF(playX, height()));
     if (hoverX_) {
         painter.setPen(QPen(colors.color(QPalette::Text), 1, Qt::DotLine));
-        painter.drawLine(*hoverX_, kRulerHeight, *hoverX_, height());
+        painter.drawLine(*hoverX_, rulerHeight, *hoverX_, height());
     }
     painter.setPen(colors.color(QPalette::Mid));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void TimelineStrip::PaintRuler(QPainter& painter, const QRect& area) const {
-    const MediaTime step = TickStep(viewLength_, width());
-    painter.setPen(palette().color(QPalette::WindowText));
-    QFont small = font();
-    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
-    painter.setFont(small);
-    const bool fine = step < kUnitsPerSecond;
-    for (MediaTime tick = viewStart_ / step * step; tick <= viewStart_ + viewLength_;
-         tick += step) {
-        const double x = XAtTime(tick);
-        if (x < 0)
-            continue;
-        painter.drawLine(QPointF(x, area.bottom() - 4), QPointF(x, area.bottom()));
-        QString label = Clock(tick);
-        if (!fine)
-            label.chop(4);  // whole seconds need no ".000"
-        painter.drawText(QPointF(x + 2, area.bottom() - 4), label);
-    }
 }
 
 // ---- Mouse and keys ----------------------------------------------------------------------------
@@ -396,7 +361,8 @@ void TimelineStrip::mouseMoveEvent(QMouseEvent* event) {
         return;
     if (pressed_ && dragging_) {
         PlaceMark(*dragging_, TimeAtX(x), (event->modifiers() & Qt::ShiftModifier) != 0);
-        ShowTimeTip(event->position().toPoint(), *dragging_ == Mark::Start ? StartMark() : EndMark());
+        ShowTimeTip(event->position().toPoint(),
+                    *dragging_ == Mark::Start ? StartMark() : EndMark());
         return;
     }
     hoverX_ = static_cast<int>(x);

@@ -3,10 +3,13 @@
 // bar: every control inside the window, none over another, no text cut.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <ostream>
@@ -15,14 +18,14 @@
 
 #include "app/main_window.h"
 #include "app/window_program.h"
-#include "widgets/timeline_panel.h"
-#include "media/window_places.h"
 #include "i18n/language_manager.h"
+#include "media/window_places.h"
 #include "settings/settings_store.h"
 #include "support/dialog_checks.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_templates.h"
 #include "ui/language_apply.h"
+#include "widgets/timeline_panel.h"
 
 namespace tarvex {
 namespace {
@@ -70,6 +73,18 @@ TEST_P(WindowFitTest, EveryShippedLanguageFitsTheWorkArea) {
         EXPECT_LE(window.width(), room.width());
         EXPECT_LE(window.height(), room.height());
         test::ExpectNoTextCut(window);
+        // The chosen size reaches every control that shows a text or data, the template's and
+        // the timeline's alike.
+        const int chosenPixels = QFontInfo(font).pixelSize();
+        for (const QWidget* control : window.findChildren<QWidget*>()) {
+            if (!control->isWindow() && (qobject_cast<const QLabel*>(control) != nullptr ||
+                                         qobject_cast<const QAbstractButton*>(control) != nullptr ||
+                                         qobject_cast<const QLineEdit*>(control) != nullptr)) {
+                EXPECT_EQ(QFontInfo(control->font()).pixelSize(), chosenPixels)
+                    << control->metaObject()->className() << " "
+                    << control->objectName().toStdString();
+            }
+        }
         QList<const QWidget*> shown;
         for (const QObject* child : window.children()) {
             const auto* control = qobject_cast<const QWidget*>(child);

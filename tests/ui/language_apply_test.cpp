@@ -5,12 +5,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <string>
 
+#include "i18n/interface_font.h"
 #include "support/dialog_checks.h"
 #include "support/language_fixture.h"
 #include "ui/dialog_builder.h"
@@ -78,7 +80,9 @@ TEST_F(LanguageApplyTest, DialogTakesTextsAndFontOnlyWhereTheLanguageHasThem) {
     EXPECT_EQ(about.font().family(), "DejaVu Sans Mono");
 }
 
-TEST_F(LanguageApplyTest, BoldItalicAndUnderlineReachOnlyControlsWithAText) {
+// Bold, italic, underline and the face go only to controls with a text; the size goes to every
+// control, so that a user who needs large text gets it in the data fields too.
+TEST_F(LanguageApplyTest, TheFontsStyleReachesOnlyControlsWithATextItsSizeEveryControl) {
     WriteLanguageFile("German.ini",
                       "[DIALOG]\nIDD_PROGRAM_CAPTION=Tarvex\nIDC_STATIC_INPUT_FILE=Offen\n"
                       "IDC_STATIC_OUTPUT_FILE=Ausgabe:\n");
@@ -99,12 +103,13 @@ TEST_F(LanguageApplyTest, BoldItalicAndUnderlineReachOnlyControlsWithAText) {
         EXPECT_FALSE(font.italic()) << what;
         EXPECT_FALSE(font.underline()) << what;
         EXPECT_EQ(font.family(), templateFont.family()) << what;
-        EXPECT_EQ(font.pointSize(), templateFont.pointSize()) << what;
+        EXPECT_EQ(QFontInfo(font).pixelSize(), 17) << what;
     };
     const auto expectInterfaceFont = [&](const QWidget* control, const char* what) {
         const QFont font = control->font();
         EXPECT_TRUE(font.bold() && font.italic() && font.underline()) << what;
         EXPECT_EQ(font.family(), "DejaVu Serif") << what;
+        EXPECT_EQ(QFontInfo(font).pixelSize(), 17) << what;
     };
 
     // Applied twice, as after a font choice or a language switch.
@@ -127,6 +132,57 @@ TEST_F(LanguageApplyTest, BoldItalicAndUnderlineReachOnlyControlsWithAText) {
     expectInterfaceFont(FindControl(&about, IDD_PROGRAM_CAPTION), "program line");
     expectTemplateFont(FindControl(&about, IDOK), "OK button");
     expectTemplateFont(about.findChild<QLabel*>("IDC_STATIC_NOTICE"), "notice");
+}
+
+// From a large font back to the default size, every control shows the template's font again, as
+// at a start in that size: nothing creeps from one change to the next.
+TEST_F(LanguageApplyTest, BackAtTheDefaultSizeEveryControlHasItsOwnFontAgain) {
+    WriteLanguageFile("German.ini", "[DIALOG]\nIDD_PROGRAM_CAPTION=Tarvex\n");
+    Start("German");
+    QFont large("DejaVu Sans");
+    large.setPixelSize(27);
+    manager_.SaveFont(large);
+    QString german = "German";
+    manager_.SelectLanguage(german);
+
+    QDialog window;
+    BuildDialog(&window, ConverterDialogTemplate());
+    auto* extra = new QLabel("status", &window);  // beside the template, as the status line
+    const QFont extraOwn = extra->font();
+    ASSERT_TRUE(ApplyLanguageToDialog(manager_, &window, IDD_CONVERTER_DIALOG));
+    QWidget* edit = FindControl(&window, IDC_EDIT_OUTPUT_FILE);
+    EXPECT_EQ(QFontInfo(edit->font()).pixelSize(), 27);
+    EXPECT_EQ(QFontInfo(extra->font()).pixelSize(), 27);
+    const int largeWidth = window.width();
+
+    manager_.SaveFont(FontFromStoredFont(DefaultStoredFont()));
+    manager_.SelectLanguage(german);
+    ASSERT_TRUE(ApplyLanguageToDialog(manager_, &window, IDD_CONVERTER_DIALOG));
+    const QFont templateFont = TemplateFont(ConverterDialogTemplate());
+    EXPECT_EQ(edit->font().pointSize(), templateFont.pointSize());
+    EXPECT_EQ(edit->font().family(), templateFont.family());
+    EXPECT_EQ(QFontInfo(extra->font()).pixelSize(), QFontInfo(extraOwn).pixelSize());
+    EXPECT_LT(window.width(), largeWidth);
+}
+
+TEST_F(LanguageApplyTest, MenusAndTheirSubmenusTakeTheInterfaceFont) {
+    WriteLanguageFile("German.ini", "[MENU]\nIDM_SELECT_LANGUAGE=Sprache\n");
+    Start("German");
+    QFont chosen("DejaVu Serif");
+    chosen.setPixelSize(21);
+    manager_.SaveFont(chosen);
+    QString german = "German";
+    manager_.SelectLanguage(german);
+    const auto menu = BuildMenu(LanguagePopupMenuTemplate());
+    ASSERT_TRUE(ApplyLanguageToMenu(manager_, menu.get(), IDR_MENU_LANGUAGE_POPUP, true));
+    QMenu* popup = menu->actions().value(0)->menu();
+    ASSERT_NE(popup, nullptr);
+    QMenu* languages = popup->actions().value(0)->menu();
+    ASSERT_NE(languages, nullptr);
+    for (const QMenu* shown : {popup, languages}) {
+        EXPECT_EQ(shown->font().family(), "DejaVu Serif");
+        EXPECT_EQ(QFontInfo(shown->font()).pixelSize(), 21);
+    }
 }
 
 TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
