@@ -2,7 +2,7 @@
 // its own, for a container that states its duration and for one that does not.
 #include <cstdio>
 
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -16,7 +16,7 @@
 #include "media/media_session.h"
 #include "media/waveform_loader.h"
 #include "settings/settings_store.h"
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "media/window_places.h"
 #include "convert/clock_text.h"
 #include "convert/existing_output.h"
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "preview/dropped_file.h"

@@ -20,7 +20,7 @@
 #include "convert/existing_output.h"
 #include "convert/ffmpeg_log.h"
 #include "convert/file_marks.h"
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 #include "convert/same_file.h"
 
 using namespace tarvex;

@@ -4,7 +4,7 @@
 
 #include "cli/stop_signals.h"
 #include "convert/label_file.h"
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 
 namespace tarvex::cli {
 

@@ -8,7 +8,7 @@
 #include "convert/clock_text.h"
 
 #include "convert/extract_audio.h"
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 #include "convert/wav_writer.h"
 
 namespace tarvex {

@@ -6,7 +6,7 @@
 #include <QWindow>
 
 #include "convert/ffmpeg_log.h"
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 #include "media/window_places.h"
 #include "preview/preview_window.h"
 #include "settings/settings_store.h"

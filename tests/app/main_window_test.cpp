@@ -35,7 +35,7 @@
 #include "app/output_path.h"
 #include "app/window_program.h"
 #include "convert/clock_text.h"
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "main_window_test_access.h"

@@ -21,7 +21,7 @@
 #include "convert/audio_stream.h"
 #include "convert/extract_audio.h"
 #include "convert/ffmpeg_log.h"
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "convert/conversion.h"
 #include "convert/extract_audio.h"
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 #include "support/media_fixture.h"
 
 namespace tarvex {

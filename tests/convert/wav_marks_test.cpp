@@ -15,7 +15,7 @@
 #include "convert/conversion.h"
 #include "convert/extract_audio.h"
 #include "convert/file_marks.h"
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 #include "convert/sample_time.h"
 #include "support/media_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "convert/media_framework.h"
+#include "convert/media_probe.h"
 
 #include <algorithm>
 
