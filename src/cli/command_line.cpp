@@ -79,6 +79,15 @@ Problem ChannelsFrom(const std::string& value, Arguments& args) {
     return std::nullopt;
 }
 
+Problem ThreadsFrom(const std::string& number, Arguments& args) {
+    const bool digits = !number.empty() && number.size() <= 4 &&
+                        number.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(number) < 1)
+        return "not a number of threads: '" + PrintableName(number) + "' (1 or more)";
+    args.threads = std::stoi(number);
+    return std::nullopt;
+}
+
 // One option: its long name, its short letter (0 for none), and either the switch it sets or
 // what its value is called when it is missing ("--end needs a time") and what it does with it.
 struct OptionRow {
@@ -117,6 +126,10 @@ const OptionRow kOptions[] = {
      [](Arguments& a, const std::string& v) { return RateFrom(v, a); }},
     {"channels", 0, nullptr, "a value",
      [](Arguments& a, const std::string& v) { return ChannelsFrom(v, a); }},
+    {"threads", 0, nullptr, "a number",
+     [](Arguments& a, const std::string& v) { return ThreadsFrom(v, a); }},
+    {"shortest-slice", 0, nullptr, "a time",
+     [](Arguments& a, const std::string& v) { return TimeFrom(v, a.shortestSlice); }},
     {"verbose", 0, &Arguments::verbose, nullptr, nullptr},
     {"force", 0, &Arguments::force, nullptr, nullptr},
 };
@@ -230,6 +243,9 @@ const char* const kUsage =
     "  --channels C   source, 1 or 2 (mixed with FFmpeg's standard matrix)\n"
     "\n"
     "A range longer than a WAV file can hold (4 GB) is written as RF64.\n"
+    "  --threads N    decode a long range in at most N slices at once (default: one per core\n"
+    "                 the program may run on; 1: in one piece); the file is the same\n"
+    "  --shortest-slice T  no slice shorter than T (default 20 s)\n"
     "OUTDIR is made when it does not exist; WAV files in it with the same names are replaced\n"
     "(a symbolic link by the new file, never what it points to).\n"
     "  --verbose      show FFmpeg's own messages\n"

@@ -29,6 +29,8 @@ struct Arguments {
     // Names the file's parts inside it (cue points with their labels, bext).
     bool markers = false;
     OutputFormat format;
+    std::optional<int> threads;  // slices decoded at once; none: as many as the cores
+    std::optional<MediaTime> shortestSlice;
     std::string input;
     std::string output;
     bool verbose = false;

@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
 
     request.format = args.format;
     request.format.markers = args.markers;
+    if (args.threads)
+        request.slices = *args.threads;
+    if (args.shortestSlice)
+        request.shortestSlice = *args.shortestSlice;
     TerminalObserver observer(isatty(STDERR_FILENO) == 1);
 
     if (args.listChapters || args.chapters) {

@@ -45,6 +45,20 @@ class AudioSource {
     // trusted (not one estimated from a bit rate); none otherwise.
     virtual std::optional<StatedEnd> StatedAudioEnd() const { return std::nullopt; }
 
+    // Whether a range of this source may be decoded in slices, each by a source opened the same
+    // way and started by its own Seek, and joined at their sample boundaries into the very bytes
+    // this source gives for the whole range.
+    virtual bool SlicesExactly() const { return false; }
+
+    // Where every Read gives the very bytes of the file (PCM in a WAV file, kept as it is): the
+    // file and the place of its samples, so that a range is copied rather than decoded.
+    struct BytesInFile {
+        std::string path;
+        std::uint64_t offset = 0;  // of the first sample frame
+        std::uint64_t size = 0;    // whole sample frames up to the end of the samples
+    };
+    virtual std::optional<BytesInFile> SamplesInFile() const { return std::nullopt; }
+
     // After a failed Read: what went wrong, in words for the user; empty when nothing is known.
     virtual std::string FailureCause() const { return {}; }
 };

@@ -122,6 +122,18 @@ ConversionOutcome OpenWavableStream(const ConversionRequest& request, const std:
     return {};
 }
 
+// Opens the request's audio stream again for a slice of the range.
+SourceOpener SliceSources(const ConversionRequest& request) {
+    return [&request](const std::atomic<bool>* halt, std::string& cause) {
+        std::unique_ptr<AudioSource> stream;
+        const ConversionOutcome opened =
+            OpenAudioStream(request.input, stream, request.audioStream, halt, request.format);
+        if (opened.result != ConversionResult::Done)
+            cause = opened.cause;
+        return stream;
+    };
+}
+
 }  // namespace
 
 ConversionOutcome RunConversion(const ConversionRequest& request, const std::atomic<bool>& stop,
@@ -152,7 +164,7 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const std::ato
             return {range, {}};
         }
     }
-    return ExtractAudio(*stream, resolved, stop, observer);
+    return ExtractAudio(*stream, resolved, stop, observer, {}, SliceSources(resolved));
 }
 
 namespace {
@@ -225,7 +237,8 @@ BatchOutcome RunConversionBatch(const ConversionRequest& base, const std::vector
     for (const BatchItem& item : items) {
         const double length = static_cast<double>(item.end - item.start);
         progress.Begin(done, length);
-        batch.outcome = ExtractAudio(*stream, BatchFileRequest(base, item), stop, progress);
+        const ConversionRequest request = BatchFileRequest(base, item);
+        batch.outcome = ExtractAudio(*stream, request, stop, progress, {}, SliceSources(request));
         // A file cut at the size limit or by a source that ended early is finished, but the
         // ranges after it cannot be: the batch ends there with that outcome.
         const ConversionResult result = batch.outcome.result;

@@ -83,6 +83,9 @@ struct FileMark {
     std::string name;
 };
 
+// A slice must be long enough for its seek, with its pre-roll and proof, to cost little beside it.
+inline constexpr MediaTime kShortestSlice = 20 * kUnitsPerSecond;
+
 // The inputs of one conversion, copied from the front end when it starts.
 struct ConversionRequest {
     std::string input;  // local paths
@@ -101,6 +104,11 @@ struct ConversionRequest {
     // progress and the file's layout. A stated duration is rounded (to microseconds, or to the
     // bit rate's estimate) and would cut the last samples off.
     bool toTheEnd = false;
+    // Slices of the range decoded at once, where the source can be sliced exactly and the output
+    // is a file: 0 for as many as the cores the program may run on, 1 for one.
+    int slices = 0;
+    // No slice is made shorter than this.
+    MediaTime shortestSlice = kShortestSlice;
     // A file of a batch: a symbolic link under its name is replaced, never followed out of the
     // batch's folder.
     bool replaceLinks = false;

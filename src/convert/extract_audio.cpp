@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "convert/file_marks.h"
+#include "convert/pcm_copy.h"
 #include "convert/same_file.h"
 #include "convert/wav_writer.h"
 
@@ -66,7 +67,7 @@ MediaTime TimeAfter(MediaTime start, std::uint64_t bytes, std::uint32_t byteRate
 
 ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& request,
                                const std::atomic<bool>& stop, ConversionObserver& observer,
-                               const ExtractionLimits& limits) {
+                               const ExtractionLimits& limits, const SourceOpener& more) {
     const PcmFormat format = stream.GetFormat();
     const std::string& output = request.output;
 
@@ -137,7 +138,6 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     // stream of unknown length says so in its header and has no limit.
     const bool sizeLimited = !roomForRf64 && !writer.streams();
 
-    stream.Seek(request.start);  // a failed seek decodes from where the stream is instead
 
     bool limitReached = false;
     bool readFailed = false;
@@ -159,51 +159,83 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
         return stated && reached + stated->tolerance <
                              (toItsEnd ? stated->end : std::min(rangeEnd, stated->end));
     };
-    for (;;) {
-        // A stream's header states the budget, which its data must not pass.
-        const bool lastRange = current + 1 == ranges.size();
-        const bool toTheEnd = request.toTheEnd && lastRange && !writer.streams();
-        // Never more than the budget is read, so the data ends at the end mark and the samples
-        // after it stay in the stream for a range that goes on from there.
-        const std::uint64_t inRange = writer.count() - firstBytes.back();
-        const std::uint64_t left =
-            toTheEnd ? std::numeric_limits<std::uint64_t>::max()
-                     : rangeBudgets[current] - std::min(rangeBudgets[current], inRange);
-        if (left == 0 && lastRange)
-            break;
-        std::size_t filled = 0;
-        const ReadResult read =
-            left == 0
-                ? ReadResult::Data
-                : stream.Read(buffer.data(),
-                              static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left)),
-                              &filled);
-        // The next range of a joined file follows this one's last sample, or the end of the
-        // audio where this one reached it.
-        if (left == 0 || (read == ReadResult::End && !lastRange && !endedEarly(reachedIn()))) {
-            ++current;
-            firstBytes.push_back(writer.count());
-            stream.Seek(ranges[current].start);
-            continue;
-        }
-        if (read != ReadResult::Data) {
-            readFailed = read == ReadResult::Failed;
-            streamEnded = read == ReadResult::End;
-            break;
-        }
-        const bool budgetReached =
-            !toTheEnd && lastRange && inRange + filled >= rangeBudgets[current];
-        if (sizeLimited && writer.count() + filled > maxPlainBytes) {
-            filled = (maxPlainBytes - writer.count()) / frameBytes * frameBytes;
-            limitReached = true;
-        }
-        if (!writer.Append(buffer.data(), filled))
+    std::string failureCause;
+    // One range into a file that can be gone back in, with nothing after its data: its samples
+    // can be written at their places, copied from the input or decoded in slices at once.
+    const bool placed =
+        ranges.size() == 1 && request.end && !writer.streams() && !request.format.markers;
+    const std::optional<AudioSource::BytesInFile> samples =
+        placed ? stream.SamplesInFile() : std::nullopt;
+    const std::vector<Slice> slices =
+        placed && !samples && more && stream.SlicesExactly()
+            ? PlanSlices(request.start, *request.end, request.toTheEnd, format, request.slices,
+                         request.shortestSlice)
+            : std::vector<Slice>{};
+    if (samples || slices.size() > 1) {
+        if (!writer.BeginPlacedData())
             return cannotWrite();
-        if (limitReached || budgetReached)
-            break;
-        if (stop.load())
-            break;
-        observer.SetProgress(request.end ? ComputePermille(writer.count(), budget) : 0);
+        const std::optional<std::uint64_t> limit =
+            sizeLimited ? std::optional<std::uint64_t>(maxPlainBytes) : std::nullopt;
+        const PlacedRun run =
+            samples ? CopyPcmRange(*samples, request.start, request.toTheEnd, budget, format,
+                                   writer, limit, stop, observer)
+                    : ExtractSlices(stream, more, slices, writer, limit, stop, observer, budget);
+        if (!writer.EndPlacedData(run.bytes, run.writeError))
+            return cannotWrite();
+        limitReached = run.limitReached;
+        readFailed = run.readFailed;
+        streamEnded = run.streamEnded;
+        failureCause = run.failureCause;
+    } else {
+        stream.Seek(request.start);  // a failed seek decodes from where the stream is instead
+        for (;;) {
+            // A stream's header states the budget, which its data must not pass.
+            const bool lastRange = current + 1 == ranges.size();
+            const bool toTheEnd = request.toTheEnd && lastRange && !writer.streams();
+            // Never more than the budget is read, so the data ends at the end mark and the samples
+            // after it stay in the stream for a range that goes on from there.
+            const std::uint64_t inRange = writer.count() - firstBytes.back();
+            const std::uint64_t left =
+                toTheEnd ? std::numeric_limits<std::uint64_t>::max()
+                         : rangeBudgets[current] - std::min(rangeBudgets[current], inRange);
+            if (left == 0 && lastRange)
+                break;
+            std::size_t filled = 0;
+            const ReadResult read =
+                left == 0
+                    ? ReadResult::Data
+                    : stream.Read(buffer.data(),
+                                  static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left)),
+                                  &filled);
+            // The next range of a joined file follows this one's last sample, or the end of the
+            // audio where this one reached it.
+            if (left == 0 || (read == ReadResult::End && !lastRange && !endedEarly(reachedIn()))) {
+                ++current;
+                firstBytes.push_back(writer.count());
+                stream.Seek(ranges[current].start);
+                continue;
+            }
+            if (read != ReadResult::Data) {
+                readFailed = read == ReadResult::Failed;
+                streamEnded = read == ReadResult::End;
+                if (readFailed)
+                    failureCause = stream.FailureCause();
+                break;
+            }
+            const bool budgetReached =
+                !toTheEnd && lastRange && inRange + filled >= rangeBudgets[current];
+            if (sizeLimited && writer.count() + filled > maxPlainBytes) {
+                filled = (maxPlainBytes - writer.count()) / frameBytes * frameBytes;
+                limitReached = true;
+            }
+            if (!writer.Append(buffer.data(), filled))
+                return cannotWrite();
+            if (limitReached || budgetReached)
+                break;
+            if (stop.load())
+                break;
+            observer.SetProgress(request.end ? ComputePermille(writer.count(), budget) : 0);
+        }
     }
 
     const MediaTime reached = reachedIn();
@@ -238,7 +270,7 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     if (limitReached)
         return {ConversionResult::SizeLimitReached, {}, reached};
     if (readFailed)
-        return {ConversionResult::DecodeFailed, stream.FailureCause()};
+        return {ConversionResult::DecodeFailed, failureCause};
     if (stop.load())
         return {ConversionResult::Stopped, {}};
     if (streamEnded && (current + 1 < ranges.size() || endedEarly(reached)))

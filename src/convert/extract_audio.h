@@ -9,6 +9,7 @@
 
 #include "convert/audio_source.h"
 #include "convert/conversion_types.h"
+#include "convert/sliced_extraction.h"
 #include "convert/wav_writer.h"
 
 namespace tarvex {
@@ -46,8 +47,13 @@ std::size_t BufferCapacity(std::uint16_t blockAlign);
 // early. An output that cannot be gone back in (a pipe) gets its
 // header once, with the range's size, and silence after audio that ends before the end mark, so
 // that the header holds.
+//
+// With `more`, which opens further sources of the same audio, a range of a source that slices
+// exactly (AudioSource::SlicesExactly) into a file that does not stream is decoded in slices at
+// once, as the request's `slices` and `shortestSlice` say (sliced_extraction.h); the file is the
+// same. A stop then keeps the slices done up to the first one that was not.
 ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& request,
                                const std::atomic<bool>& stop, ConversionObserver& observer,
-                               const ExtractionLimits& limits = {});
+                               const ExtractionLimits& limits = {}, const SourceOpener& more = {});
 
 }  // namespace tarvex

@@ -34,9 +34,9 @@ bool FfmpegAudioStream::SeekTo(MediaTime position) {
     const std::int64_t mark =
         av_rescale_rnd(position, format_.sampleRate, kUnitsPerSecond, AV_ROUND_DOWN);
     pending_.StartRange(mark);
-    const std::int64_t readFrom =
-        pending_.HoldsSamples() || !placement_.PositionKnown() ? pending_.First()
-                                                               : placement_.NextSample();
+    const std::int64_t readFrom = pending_.HoldsSamples() || !placement_.PositionKnown()
+                                      ? pending_.First()
+                                      : placement_.NextSample();
     const std::int64_t prerollSamples = av_rescale(preroll_, format_.sampleRate, kUnitsPerSecond);
     const bool positionKnown = placement_.PositionKnown();
 
@@ -249,8 +249,8 @@ bool FfmpegAudioStream::SeekExactly(MediaTime position, SeekWay way) {
     }
     if (byIndex) {
         // The index reaches a little past the mark: the frames up to it are placed by it.
-        const std::int64_t until = placement_.OriginPts() +
-                                   av_rescale_q(position + kUnitsPerSecond, kMediaTimeBase, timeBase_);
+        const std::int64_t until = placement_.OriginPts() + av_rescale_q(position + kUnitsPerSecond,
+                                                                         kMediaTimeBase, timeBase_);
         if (!placement_.PrepareIndex(path_, streamIndex_, until, stop_))
             return RestartFromTheBeginning() >= 0;
     }

@@ -1,5 +1,7 @@
 #include "convert/ffmpeg_audio_stream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -40,6 +42,23 @@ std::int64_t EarliestVideoStart(const AVFormatContext& fc, AVRational timeBase) 
             earliest = start;
     }
     return earliest;
+}
+
+// PCM in a WAV file whose conversion keeps every byte: the same depth, kind, channels and rate.
+bool KeepsTheBytes(const AVFormatContext& fc, const AVCodecParameters& source,
+                   const PcmFormat& output) {
+    if (std::string_view(fc.iformat->name) != "wav")
+        return false;
+    const bool integer =
+        source.codec_id == AV_CODEC_ID_PCM_U8 || source.codec_id == AV_CODEC_ID_PCM_S16LE ||
+        source.codec_id == AV_CODEC_ID_PCM_S24LE || source.codec_id == AV_CODEC_ID_PCM_S32LE;
+    const bool floating = source.codec_id == AV_CODEC_ID_PCM_F32LE;
+    return (integer || floating) &&
+           output.formatTag == (floating ? kWaveFormatIeeeFloat : kWaveFormatPcm) &&
+           output.bitsPerSample == av_get_bits_per_sample(source.codec_id) &&
+           output.channels == source.ch_layout.nb_channels &&
+           static_cast<int>(output.sampleRate) == source.sample_rate &&
+           output.blockAlign == source.block_align;
 }
 
 }  // namespace
@@ -125,6 +144,10 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
                           (exactness == SeekExactness::Bitwise && NoiseFromTheWholeStream(codecId));
     path_ = path;
     stop_ = stop;
+    slicesExactly_ = !alwaysFromTheStart_ && !RoundingCarriedAcrossTheStream(codecId) &&
+                     decoder_->sample_rate == rate && fc->pb != nullptr &&
+                     (fc->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+    keepsTheBytes_ = slicesExactly_ && KeepsTheBytes(*fc, *stream->codecpar, format_);
     if (stream->codecpar->seek_preroll > 0) {
         preroll_ = std::max(
             preroll_,
@@ -262,6 +285,8 @@ int FfmpegAudioStream::FeedDecoder() {
             av_packet_unref(packet_.get());
             continue;
         }
+        if (firstPacket_ < 0)
+            firstPacket_ = packet_->pos;
         if (jumped_ && landing_ == AV_NOPTS_VALUE)
             landing_ = packet_->pos >= 0 ? packet_->pos : packet_->dts;
         const int result = avcodec_send_packet(decoder_.get(), packet_.get());
@@ -416,6 +441,23 @@ std::optional<StatedEnd> FfmpegAudioStream::StatedAudioEnd() const {
     // containers disagree by some packets about where lossy sound ends.
     return StatedEnd{av_rescale_q(first + stream->duration - origin, timeBase_, kMediaTimeBase),
                      kUnitsPerSecond / 2};
+}
+
+std::optional<AudioSource::BytesInFile> FfmpegAudioStream::SamplesInFile() const {
+    if (!keepsTheBytes_ || firstPacket_ < 0)
+        return std::nullopt;
+    // The data chunk the header states, where the demuxer began to read: up to its end or the
+    // file's, whichever comes first, in whole frames.
+    const std::optional<WavDataChunk> chunk = StatedWavData(path_);
+    struct stat file {};
+    if (!chunk || chunk->offset != static_cast<std::uint64_t>(firstPacket_) ||
+        stat(path_.c_str(), &file) != 0)
+        return std::nullopt;
+    const auto fileSize = static_cast<std::uint64_t>(file.st_size);
+    std::uint64_t size =
+        std::min(chunk->size, fileSize > chunk->offset ? fileSize - chunk->offset : 0);
+    size -= size % format_.blockAlign;
+    return BytesInFile{path_, chunk->offset, size};
 }
 
 ConversionOutcome OpenAudioStream(const std::string& path, std::unique_ptr<AudioSource>& stream,

@@ -1,6 +1,6 @@
 // The audio source on FFmpeg: demuxer, decoder and resampler of one audio stream of a file, and
-// its seeks (the placing of its samples on media positions is SamplePlacement's). Inside the core only; others open it through
-// OpenAudioStream (audio_stream.h).
+// its seeks (the placing of its samples on media positions is SamplePlacement's). Inside the core
+// only; others open it through OpenAudioStream (audio_stream.h).
 #pragma once
 
 #include <atomic>
@@ -49,6 +49,8 @@ class FfmpegAudioStream final : public AudioSource {
     ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* filled) override;
     std::string FailureCause() const override { return cause_; }
     std::optional<StatedEnd> StatedAudioEnd() const override;
+    bool SlicesExactly() const override { return slicesExactly_; }
+    std::optional<BytesInFile> SamplesInFile() const override;
 
   private:
     // Seeking and placing (ffmpeg_audio_seek.cpp).
@@ -112,6 +114,14 @@ class FfmpegAudioStream final : public AudioSource {
     // and codecs whose samples after a seek only a decode from the start gives (ADPCM, speech,
     // and the random noise of AAC and WMA) are decoded from the start.
     bool alwaysFromTheStart_ = false;
+    // A range's slices, each started by its own seek, join into the decode of the whole range:
+    // the file can be read anywhere, the seek gives the continuous samples, and no resampler
+    // carries a phase across the joins (a change of rate starts afresh at every seek).
+    bool slicesExactly_ = false;
+    // Integer or float PCM in a WAV file, converted to the very same format: each sample is the
+    // file's own bytes, which a conversion copies. firstPacket_: where the first packet lies.
+    bool keepsTheBytes_ = false;
+    std::int64_t firstPacket_ = -1;
 
     // Converted samples not yet handed out, and the silence before them; its mark is the first
     // sample of the range.

@@ -52,4 +52,8 @@ bool NoiseFromTheWholeStream(AVCodecID codec) {
     }
 }
 
+bool RoundingCarriedAcrossTheStream(AVCodecID codec) {
+    return codec == AV_CODEC_ID_MP1 || codec == AV_CODEC_ID_MP2;
+}
+
 }  // namespace tarvex

@@ -17,4 +17,11 @@ bool CheapAndUnsureAfterASeek(AVCodecID codec);
 // AAC and WMA: noise drawn from one random generator that runs across the whole stream.
 bool NoiseFromTheWholeStream(AVCodecID codec);
 
+// MPEG-1 Layer I and II: FFmpeg's decoders round each sample with the remainder of the one before,
+// a state that runs on from the start of the stream and that a seek sets back to nothing. Two
+// decodes from different seek points can agree with each other and not with the decode from the
+// start (MP2 in MPEG-TS, a range from 3.75 s: 1 LSB off in half the samples), so their ranges are
+// never made of slices.
+bool RoundingCarriedAcrossTheStream(AVCodecID codec);
+
 }  // namespace tarvex

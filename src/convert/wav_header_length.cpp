@@ -25,6 +25,13 @@ constexpr int kMostChunksBeforeData = 64;
 }  // namespace
 
 std::optional<std::uint64_t> StatedWavDataSize(const std::string& path) {
+    const std::optional<WavDataChunk> chunk = StatedWavData(path);
+    if (!chunk)
+        return std::nullopt;
+    return chunk->size;
+}
+
+std::optional<WavDataChunk> StatedWavData(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
@@ -44,7 +51,10 @@ std::optional<std::uint64_t> StatedWavDataSize(const std::string& path) {
         if (std::memcmp(header.data(), "data", 4) == 0) {
             if (size == 0 || size == 0xFFFFFFFFu)
                 return std::nullopt;
-            return size;
+            const long offset = std::ftell(file.get());
+            if (offset < 0)
+                return std::nullopt;
+            return WavDataChunk{static_cast<std::uint64_t>(offset), size};
         }
         // Chunks are padded to an even size.
         if (std::fseek(file.get(), static_cast<long>(size) + (size & 1), SEEK_CUR) != 0)

@@ -13,4 +13,12 @@ namespace tarvex {
 // written without knowing its length).
 std::optional<std::uint64_t> StatedWavDataSize(const std::string& path);
 
+// The data chunk of a RIFF WAVE file: where its bytes begin in the file and the size it states.
+struct WavDataChunk {
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+// As StatedWavDataSize, with the place of the chunk's bytes.
+std::optional<WavDataChunk> StatedWavData(const std::string& path);
+
 }  // namespace tarvex

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,6 +286,89 @@ bool WavWriter::Flush() {
         done += static_cast<std::size_t>(written);
     }
     buffer_.clear();
+    return true;
+}
+
+bool WavWriter::BeginPlacedData() {
+    return !streams_ && Flush();
+}
+
+std::uint64_t WavWriter::DataStart() const {
+    return static_cast<std::uint64_t>(base_) + dataSizeOffset_ + 4;
+}
+
+int WavWriter::WriteDataAt(std::uint64_t offset, const std::uint8_t* data, std::size_t n) const {
+    std::uint64_t at = DataStart() + offset;
+    while (n > 0) {
+        const ssize_t written = pwrite(fd_, data, n, static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return ENOSPC;
+        data += written;
+        n -= static_cast<std::size_t>(written);
+        at += static_cast<std::uint64_t>(written);
+    }
+    return 0;
+}
+
+int WavWriter::CopyDataFrom(int source, std::uint64_t offset, std::uint64_t dataOffset,
+                            std::uint64_t n) const {
+    auto from = static_cast<off_t>(offset);
+    auto to = static_cast<off_t>(DataStart() + dataOffset);
+    // The kernel copies whole pages fastest; where the two places lie differently in their pages
+    // (a source header of another length than 44 bytes), a plain read and write is faster.
+    bool inKernel = (from - to) % 4096 == 0;
+    std::vector<std::uint8_t> buffer;
+    while (n > 0) {
+        const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(n, 1 << 30));
+        ssize_t copied = 0;
+        if (inKernel) {
+            copied = copy_file_range(source, &from, fd_, &to, chunk, 0);
+            // Across file systems, or where the kernel cannot: through a buffer.
+            if (copied < 0 &&
+                (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            buffer.resize(std::min<std::size_t>(chunk, kFileBufferSize));
+            copied = pread(source, buffer.data(), buffer.size(), from);
+            if (copied > 0) {
+                const int error = WriteDataAt(static_cast<std::uint64_t>(to) - DataStart(),
+                                              buffer.data(), static_cast<std::size_t>(copied));
+                if (error != 0)
+                    return error;
+                from += copied;
+                to += copied;
+            }
+        }
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0)
+            return errno;
+        if (copied == 0)
+            return EIO;  // the source is shorter than it was a moment ago
+        n -= static_cast<std::uint64_t>(copied);
+    }
+    return 0;
+}
+
+bool WavWriter::EndPlacedData(std::uint64_t bytes, int error) {
+    if (error != 0) {
+        error_ = error;
+        return false;
+    }
+    count_ = bytes;
+    const std::uint64_t end = DataStart() + bytes;
+    struct stat file {};
+    if (fstat(fd_, &file) != 0)
+        return Failed();
+    if (static_cast<std::uint64_t>(file.st_size) > end &&
+        ftruncate(fd_, static_cast<off_t>(end)) != 0)
+        return Failed();
     return true;
 }
 

@@ -82,6 +82,19 @@ class WavWriter {
     // steps fails: the temporary file is then removed and the old output stays; written in place,
     // the writes before the failing one stay.
     bool Finish(const PcmFormat& format);
+    // Data written at its own places, by several threads at once (a range decoded in slices),
+    // in a file that does not stream: BeginPlacedData once the header is written, then
+    // WriteDataAt from any thread, then EndPlacedData with the length of the data that counts.
+    bool BeginPlacedData();
+    // Writes `n` bytes at `offset` from the start of the data; 0, or the system's error number.
+    int WriteDataAt(std::uint64_t offset, const std::uint8_t* data, std::size_t n) const;
+    // Copies `n` bytes from `offset` of the file `source` to `dataOffset` from the start of the
+    // data, within the kernel where it can; 0, or the system's error number.
+    int CopyDataFrom(int source, std::uint64_t offset, std::uint64_t dataOffset,
+                     std::uint64_t n) const;
+    // The data is the first `bytes` written; anything written beyond them is cut off. False, with
+    // `error` (when not 0) as the failure's reason, when that fails.
+    bool EndPlacedData(std::uint64_t bytes, int error = 0);
     // Closes the file without finishing it: a temporary file is removed, the output keeps what
     // it held; a file written in place keeps what was written.
     void Close();
@@ -96,6 +109,7 @@ class WavWriter {
     const std::string& keptFile() const { return output_.keptFile(); }
 
   private:
+    std::uint64_t DataStart() const;  // where the data begins in the file
     bool Flush();
     bool WriteAll(const std::uint8_t* data, std::size_t size);
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);

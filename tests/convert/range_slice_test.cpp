@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "convert/audio_stream.h"
+#include "convert/conversion.h"
 #include "convert/extract_audio.h"
 #include "convert/media_probe.h"
 #include "support/media_fixture.h"
@@ -29,6 +30,8 @@ struct Row {
     // The pictures start this long before the sound; the whole begins with that much silence.
     double leadSeconds = 0;
     double sourceSeconds = kSourceSeconds;
+    // A whole file or a range of it may be decoded in slices at once.
+    bool slices = true;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -171,6 +174,34 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
     }
 }
 
+// Decoded in slices at once, the whole file and a range are the same files, byte for byte, as
+// decoded in one piece; a codec that cannot be sliced exactly is decoded in one piece anyway.
+TEST_P(RangeSliceTest, SlicesJoinIntoTheOnePieceFile) {
+    const Row& row = GetParam();
+    const std::string input = Make(row);
+    std::unique_ptr<AudioSource> stream;
+    ASSERT_EQ(OpenAudioStream(input, stream).result, ConversionResult::Done);
+    EXPECT_EQ(stream->SlicesExactly(), row.slices);
+    const auto convert = [&](std::optional<MediaTime> end, int slices, const std::string& name) {
+        ConversionRequest request{input, kSecond / 3, end, dir_ / name};
+        request.slices = slices;
+        request.shortestSlice = kSecond / 2;
+        EXPECT_EQ(RunConversion(request, stop_, observer_).result, ConversionResult::Done);
+        return test::ReadFileBytes(request.output);
+    };
+    const std::optional<MediaTime> ends[] = {std::nullopt, 5 * kSecond + 12345};
+    for (const std::optional<MediaTime>& end : ends) {
+        SCOPED_TRACE(end ? "a range" : "to the end");
+        const auto whole = convert(end, 1, "one.wav");
+        ASSERT_GT(whole.size(), 44u + 4 * 44100);
+        for (const int slices : {2, 3, 5, 7}) {
+            SCOPED_TRACE(testing::Message() << slices << " slices");
+            EXPECT_TRUE(convert(end, slices, "sliced.wav") == whole)
+                << "the slices do not join into the file of one piece";
+        }
+    }
+}
+
 // Vorbis from libvorbis at 44.1 kHz, of sound whose block sizes switch often: Ogg's times after
 // a seek name the first packet of a page by its page's end, counted back with block sizes it
 // cannot know; a range taken by those times starts 448 samples early. Ranges near the end, and
@@ -218,13 +249,22 @@ TEST(VorbisNearTheEndTest, RangesAreSlicesOfTheWholeDecode) {
 
 const Row kRows[] = {
     // The AAC encoder's noise substitution is off: the decoder fills such bands with random noise.
-    {"AAC in MP4", "aac.mp4", 44100, {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"}},
+    {"AAC in MP4",
+     "aac.mp4",
+     44100,
+     {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"},
+     0,
+     kSourceSeconds,
+     false},
     // Decoded from the start for every range.
-    {"MS ADPCM in WAV", "adpcm.wav", 44100, {"-c:a", "adpcm_ms"}},
+    {"MS ADPCM in WAV", "adpcm.wav", 44100, {"-c:a", "adpcm_ms"}, 0, kSourceSeconds, false},
     {"AAC in ADTS",
      "aac.aac",
      44100,
-     {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0", "-f", "adts"}},
+     {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0", "-f", "adts"},
+     0,
+     kSourceSeconds,
+     false},
     {"MP3 CBR", "cbr.mp3", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
     {"MP3 VBR with a LAME tag", "vbr.mp3", 44100, {"-c:a", "libmp3lame", "-q:a", "2"}},
     {"Opus in Ogg", "ogg.opus", 48000, {"-c:a", "libopus", "-b:a", "128k"}},
@@ -244,18 +284,33 @@ const Row kRows[] = {
      {"-af", "pan=5.1|c0=c0|c1=c1|c2=0.5*c0|c3=0.2*c1|c4=0.6*c0|c5=0.6*c1", "-c:a", "eac3", "-b:a",
       "640k"}},
     {"DTS", "noise.dts", 48000, {"-c:a", "dca", "-strict", "-2"}},
-    {"MP2 in MPEG-PS", "mp2.mpg", 48000, {"-c:a", "mp2", "-b:a", "256k", "-f", "vob"}},
-    {"MP2 in MPEG-TS", "mp2.ts", 48000, {"-c:a", "mp2", "-b:a", "256k"}},
-    {"WMA v2", "noise.wma", 44100, {"-c:a", "wmav2", "-b:a", "128k"}},
+    {"MP2 in MPEG-PS",
+     "mp2.mpg",
+     48000,
+     {"-c:a", "mp2", "-b:a", "256k", "-f", "vob"},
+     0,
+     kSourceSeconds,
+     false},
+    {"MP2 in MPEG-TS", "mp2.ts", 48000, {"-c:a", "mp2", "-b:a", "256k"}, 0, kSourceSeconds, false},
+    {"WMA v2", "noise.wma", 44100, {"-c:a", "wmav2", "-b:a", "128k"}, 0, kSourceSeconds, false},
     {"PCM in AVI", "pcm.avi", 44100, {"-c:a", "pcm_s16le"}},
-    {"AAC in Matroska", "aac.mka", 44100, {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"}},
+    {"AAC in Matroska",
+     "aac.mka",
+     44100,
+     {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"},
+     0,
+     kSourceSeconds,
+     false},
     // 10 ms missing from the times at 2.5 s: the frame grid of the times after it disagrees
     // with the samples counted from the start.
     {"AAC in Matroska with a gap in its times",
      "gap.mka",
      44100,
      {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0", "-bsf:a",
-      "setts=ts=if(gte(TS\\,110250)\\,TS+441\\,TS)"}},
+      "setts=ts=if(gte(TS\\,110250)\\,TS+441\\,TS)"},
+     0,
+     kSourceSeconds,
+     false},
     {"AC-3 in Matroska with pictures first",
      "ac3.mkv",
      48000,
@@ -264,7 +319,13 @@ const Row kRows[] = {
     {"E-AC-3 in Matroska", "eac3.mka", 48000, {"-c:a", "eac3", "-b:a", "192k"}},
     {"FLAC in Matroska", "flac.mka", 44100, {"-c:a", "flac"}},
     {"MP3 in Matroska", "mp3.mka", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
-    {"AAC in FLV", "aac.flv", 44100, {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"}},
+    {"AAC in FLV",
+     "aac.flv",
+     44100,
+     {"-c:a", "aac", "-b:a", "160k", "-aac_pns", "0"},
+     0,
+     kSourceSeconds,
+     false},
     {"MP3 in FLV", "mp3.flv", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
     {"MP3 in AVI", "mp3.avi", 44100, {"-c:a", "libmp3lame", "-b:a", "160k"}},
     {"AC-3 in AVI", "ac3.avi", 48000, {"-c:a", "ac3", "-b:a", "192k"}},
@@ -276,7 +337,9 @@ const Row kRows[] = {
      "late.ts",
      48000,
      {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "mp2", "-b:a", "256k"},
-     0.5},
+     0.5,
+     kSourceSeconds,
+     false},
 };
 INSTANTIATE_TEST_SUITE_P(Formats, RangeSliceTest, testing::ValuesIn(kRows), Name);
 

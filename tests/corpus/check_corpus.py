@@ -10,6 +10,7 @@ not tells where it is off: by how many frames it is shifted, or, in place, how f
 from the reference's and from when on.
 
     check_corpus.py [--fetch] [--cache DIR | --files LIST] [--jobs N] [--only REGEX] [--list] [-v]
+                    [--slices N]
                     [--report FILE] TARVEX_CONVERT
 
 Exit status 0 when every case matches, 1 when one does not, 77 when there is no corpus at all
@@ -42,6 +43,8 @@ NEEDLE_FRAMES = 1024
 CUT_SHORT_SECONDS = Fraction(1, 100)
 COMMAND_TIMEOUT = 300
 FORMAT = ["--bits", "16", "--rate", "source", "--channels", "source"]
+# With --slices N: every conversion decoded in up to N slices at once, however short.
+SLICING = []
 
 
 def default_cache():
@@ -322,7 +325,8 @@ def convert(tarvex, path, marks):
     with tempfile.TemporaryDirectory(prefix="tarvex-corpus-") as tmp:
         out_path = Path(tmp) / "out.wav"
         began = time.monotonic()
-        out = run([tarvex, *FORMAT, *marks, str(path), str(out_path)], text=True, errors="replace")
+        out = run([tarvex, *FORMAT, *SLICING, *marks, str(path), str(out_path)], text=True,
+                  errors="replace")
         message = out.stderr.strip().splitlines()
         return (out.returncode, wav_or_none(out_path), message[-1] if message else "",
                 round(time.monotonic() - began, 3))
@@ -470,8 +474,12 @@ def main():
     parser.add_argument("--only", help="only the files whose path matches this regular expression")
     parser.add_argument("--list", action="store_true", help="list the files with their kind and stop")
     parser.add_argument("--report", type=Path, help="write every case as a JSON line to this file")
+    parser.add_argument("--slices", type=int, help="decode each conversion in up to N slices at once, "
+                        "slices of 0.2 s and more (the results must be the same)")
     parser.add_argument("-v", "--verbose", action="store_true", help="print the cases that pass too")
     args = parser.parse_args()
+    if args.slices:
+        SLICING[:] = ["--threads", str(args.slices), "--shortest-slice", "0.2"]
 
     if args.fetch:
         fetched = subprocess.run(["bash", str(HERE / "fetch_corpus.sh"), str(args.cache)],
