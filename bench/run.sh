@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks tarvex-convert against the ffmpeg command on one-hour inputs: whole file and a
-# 60-second range at the end, plus peak memory. Usage: bench/run.sh [build-dir]
-# Needs hyperfine, ffmpeg and GNU time (scripts/install-deps.sh installs them).
+# 60-second range at the end, plus peak memory; the whole hour pinned to 2 and to 4 cores beside
+# the slice limit (the slices decoded at once as separate ranges), FLAC against sox, a WAV copied
+# against cp. Usage: bench/run.sh [build-dir]
+# Needs hyperfine, ffmpeg, sox and GNU time (scripts/install-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -32,6 +34,24 @@ fi
 if [ ! -f ten-minutes.m4a ]; then
     ffmpeg -nostdin -v error -y -i hour.m4a -t 600 -c:a copy ten-minutes.m4a
 fi
+# The film in Matroska as it is, and with its sound as AC-3, which is decoded in slices (AAC is
+# not: its noise comes from one random generator that runs from the start of the stream).
+if [ ! -f hour.mkv ]; then
+    ffmpeg -nostdin -v error -y -i hour.mp4 -c copy hour.mkv
+fi
+if [ ! -f hour-ac3.mkv ]; then
+    ffmpeg -nostdin -v error -y -i hour.mp4 -c:v copy -c:a ac3 -b:a 192k hour-ac3.mkv
+fi
+# An hour of FLAC (pink noise, 16-bit stereo) and two hours of the same as a WAV file.
+if [ ! -f hour.flac ]; then
+    ffmpeg -nostdin -v error -y -f lavfi -i "anoisesrc=c=pink:a=0.3:r=44100:d=3600" -ac 2 \
+        -sample_fmt s16 -c:a flac hour.flac
+fi
+if [ ! -f two-hours.wav ]; then
+    ffmpeg -nostdin -v error -y -stream_loop 1 -i hour.flac -c:a pcm_s16le two-hours.wav
+fi
+
+echo "Cores: $(nproc); load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 for input in hour.mp4 hour.m4a; do
     hyperfine --warmup 1 --runs 5 --export-markdown "whole-$input.md" \
@@ -47,6 +67,35 @@ done
 hyperfine --warmup 1 --runs 5 --export-markdown late-hour.mka.md \
     -n "tarvex-convert last minute hour.mka" "$convert --start 3540 --end 3600 hour.mka out-tarvex.wav" \
     -n "ffmpeg last minute hour.mka" "ffmpeg -nostdin -v error -y -ss 3540 -to 3600 -i hour.mka -vn -c:a pcm_s16le out-ffmpeg.wav"
+
+# The whole hour pinned to 2 and to 4 cores. The slice limit is the same work as separate
+# conversions of the slices' ranges at once (--threads 1 each), joined by nothing: what slicing
+# can reach on those cores.
+slice_limit() {  # slice_limit CORES SLICES INPUT SECONDS
+    local cores=$1 slices=$2 input=$3 seconds=$4 jobs=""
+    for ((i = 0; i < slices; i++)); do
+        jobs+="$convert --threads 1 --start $((seconds * i / slices)) --end $((seconds * (i + 1) / slices)) $input part$i.wav & "
+    done
+    echo "taskset -c $cores bash -c '${jobs}wait'"
+}
+for cores in 0,1 0-3; do
+    n=$([ $cores = 0,1 ] && echo 2 || echo 4)
+    for input in hour.mp4 hour.mkv hour-ac3.mkv; do
+        hyperfine --warmup 1 --runs 5 --export-markdown "whole-$n-cores-$input.md" \
+            -n "tarvex-convert $input, $n cores" "taskset -c $cores $convert $input out-tarvex.wav" \
+            -n "ffmpeg $input, $n cores" "taskset -c $cores ffmpeg -nostdin -v error -y -i $input -vn -c:a pcm_s16le out-ffmpeg.wav" \
+            -n "slice limit $input, $n cores" "$(slice_limit $cores $n $input 3600)"
+    done
+    hyperfine --warmup 1 --runs 5 --export-markdown "flac-$n-cores.md" \
+        -n "tarvex-convert hour.flac, $n cores" "taskset -c $cores $convert hour.flac out-tarvex.wav" \
+        -n "sox hour.flac, $n cores" "taskset -c $cores sox hour.flac out-sox.wav" \
+        -n "slice limit hour.flac, $n cores" "$(slice_limit $cores $n hour.flac 3600)"
+done
+# Same-format PCM is copied: against cp of the whole file.
+hyperfine --warmup 1 --runs 5 --export-markdown wav-copy.md \
+    -n "tarvex-convert two-hours.wav" "$convert two-hours.wav out-tarvex.wav" \
+    -n "cp two-hours.wav" "cp two-hours.wav out-cp.wav"
+rm -f part*.wav out-cp.wav out-sox.wav
 
 # The duration probe: stated by the container, and taken from the packet times of the piped film.
 hyperfine --warmup 1 --runs 10 --export-markdown duration.md \
@@ -68,11 +117,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$waveform_gui" --idle 10 hour.
 ffmpeg -nostdin -v error -i hour.mp4 -vn -f null - &
 decoder=$!
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$waveform_gui" --idle 5 hour.mp4
-kill "$decoder"
+# On a fast machine the decode may be over already: nothing to end then.
+kill "$decoder" 2>/dev/null || true
 wait "$decoder" 2>/dev/null || true
 
 echo "Peak resident memory (kB) of a whole-file conversion:"
-for input in ten-minutes.m4a hour.m4a hour.mp4; do
+for input in ten-minutes.m4a hour.m4a hour.mp4 hour-ac3.mkv hour.flac; do
     for tool in tarvex ffmpeg; do
         if [ $tool = tarvex ]; then cmd=("$convert" "$input" out.wav)
         else cmd=(ffmpeg -nostdin -v error -y -i "$input" -vn -c:a pcm_s16le out.wav); fi

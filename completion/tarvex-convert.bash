@@ -26,8 +26,8 @@ _tarvex_convert() {
             COMPREPLY=($(compgen -W 'source 1 2' -- "$cur"))
             return
             ;;
-        --start | --end | --range | --track)
-            # A time, a range of times or a track number: nothing to offer.
+        --start | --end | --range | --track | --threads | --shortest-slice)
+            # A time, a range of times or a number: nothing to offer.
             return
             ;;
     esac

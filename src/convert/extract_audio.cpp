@@ -138,7 +138,6 @@ ConversionOutcome ExtractAudio(AudioSource& stream, const ConversionRequest& req
     // stream of unknown length says so in its header and has no limit.
     const bool sizeLimited = !roomForRf64 && !writer.streams();
 
-
     bool limitReached = false;
     bool readFailed = false;
     bool streamEnded = false;

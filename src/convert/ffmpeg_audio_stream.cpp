@@ -444,7 +444,9 @@ std::optional<StatedEnd> FfmpegAudioStream::StatedAudioEnd() const {
 }
 
 std::optional<AudioSource::BytesInFile> FfmpegAudioStream::SamplesInFile() const {
-    if (!keepsTheBytes_ || firstPacket_ < 0)
+    // A source whose samples could not be converted (more channels than the resampler takes)
+    // fails as it does when decoded.
+    if (!keepsTheBytes_ || firstPacket_ < 0 || failure_)
         return std::nullopt;
     // The data chunk the header states, where the demuxer began to read: up to its end or the
     // file's, whichever comes first, in whole frames.

@@ -376,7 +376,9 @@ TEST_F(CliTest, SignalStopsWithValidFileAndStatus130) {
         SCOPED_TRACE(strsignal(signal));
         const std::string out = dir_ / "stopped.wav";
         std::filesystem::remove(out);
-        const pid_t pid = Start({dir_ / "long.flac", out}, outFile_, errFile_);
+        // In one piece: slices at once would finish the silence before the signal comes, and
+        // the file's size would not be the audio kept (the slices' places lie apart).
+        const pid_t pid = Start({"--threads", "1", dir_ / "long.flac", out}, outFile_, errFile_);
         ASSERT_GT(pid, 0);
         // Wait until audio is being written into the temporary file, then stop.
         const auto written = [&]() -> std::uintmax_t {
@@ -414,7 +416,9 @@ TEST_F(CliTest, SignalInAChapterBatchKeepsTheFinishedFilesAndFinishesTheOneInHan
         SCOPED_TRACE(strsignal(signal));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directory(folder);
-        const pid_t pid = Start({"--chapters", input, folder}, outFile_, errFile_);
+        // In one piece, as above.
+        const pid_t pid =
+            Start({"--threads", "1", "--chapters", input, folder}, outFile_, errFile_);
         ASSERT_GT(pid, 0);
         // Stopped once the second file is being written.
         const auto secondWritten = [&]() -> std::uintmax_t {
