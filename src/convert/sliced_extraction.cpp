@@ -15,7 +15,7 @@ namespace {
 
 // What each slice holds before it writes it out, and what one read asks for, so that a stop is
 // seen after every read as in the one-piece loop.
-constexpr std::size_t kSliceBufferBytes = 1 << 20;
+constexpr std::size_t kSliceBufferBytes = 1 << 18;
 constexpr std::size_t kSliceReadBytes = 1 << 16;
 
 // The earliest time whose frame is `frame`: a mark there starts with that very sample.
