@@ -126,9 +126,10 @@ std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSes
     // name, or a link to one), else the first file it would replace.
     QString existing;
     QString foreign;
+    int replaced = 0;
     for (std::size_t i = 0; i < chapters.size(); ++i) {
         const QString path = batch.output + "/" + QString::fromStdString(names[i]);
-        if (existing.isEmpty() && FileExists(path))
+        if (FileExists(path) && ++replaced == 1)
             existing = path;
         if (foreign.isEmpty() && HoldsOtherThanWav(LocalPath(path)))
             foreign = path;
@@ -144,6 +145,10 @@ std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSes
         const bool noWayBack =
             !IsUnchangedOwnFile(ReadWrittenFiles(settings), LocalPath(existing)) &&
             !TrashCanTake(existing);
+        // Yes answers for every file the row would replace, not only the one named.
+        if (replaced > 1)
+            question +=
+                "\n" + g_languageManager.GetString(IDS_MESSAGE_MORE_FILES).arg(replaced - 1);
         if (noWayBack)
             question += "\n" + g_languageManager.GetString(IDS_MESSAGE_NO_TRASH);
         if (!Prompts().AskYesNo(window, question, g_languageManager.GetString(IDS_MESSAGE_WARNING),

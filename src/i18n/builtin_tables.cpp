@@ -6,7 +6,7 @@
 
 namespace tarvex {
 
-const std::array<ResourceNameEntry, 52> kResourceNames = {{
+const std::array<ResourceNameEntry, 53> kResourceNames = {{
     {32777, "IDM_ABOUT"},
     {kLanguagePopupKey, "IDM_SELECT_LANGUAGE"},
     {32778, "IDM_POPUPMENU_FONT"},
@@ -61,6 +61,7 @@ const std::array<ResourceNameEntry, 52> kResourceNames = {{
     // The Output format submenu's switch for the marks inside the file.
     {32791, "IDM_OUTPUT_MARKERS"},
     {IDS_MESSAGE_NO_TRASH, "IDS_MESSAGE_NO_TRASH"},
+    {IDS_MESSAGE_MORE_FILES, "IDS_MESSAGE_MORE_FILES"},
 }};
 
 const std::array<ResourceNameEntry, 12> kTimelineTextNames = {{
@@ -470,6 +471,8 @@ const char* BuiltInString(std::uint32_t id) {
             return "(opening)";
         case IDS_MESSAGE_NO_TRASH:
             return "No trash can take the old file on this disk: replacing it cannot be undone.";
+        case IDS_MESSAGE_MORE_FILES:
+            return "Other files of this row in the folder that would be replaced too: %1";
         default:
             return BuiltInAccessString(id);
     }

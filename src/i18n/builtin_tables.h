@@ -35,6 +35,8 @@ inline constexpr std::uint32_t IDS_MESSAGE_OPENING = 128;
 inline constexpr std::uint32_t IDS_MESSAGE_OPENING_TITLE = 129;
 // Added to the question before replacing a file that no trash can take.
 inline constexpr std::uint32_t IDS_MESSAGE_NO_TRASH = 130;
+// Added to the question before a batch replaces several files: %1 how many besides the one named.
+inline constexpr std::uint32_t IDS_MESSAGE_MORE_FILES = 131;
 // The texts of the timeline under the slider.
 inline constexpr std::uint32_t IDS_TIMELINE_START_FIELD = 150;
 inline constexpr std::uint32_t IDS_TIMELINE_END_FIELD = 151;
@@ -50,7 +52,7 @@ inline constexpr std::uint32_t IDS_TIMELINE_START_AFTER_END = 160;
 inline constexpr std::uint32_t IDS_TIMELINE_NO_WAVEFORM = 161;
 
 // The keys of a language file in the order they are read.
-extern const std::array<ResourceNameEntry, 52> kResourceNames;
+extern const std::array<ResourceNameEntry, 53> kResourceNames;
 // The timeline's keys, read after those.
 extern const std::array<ResourceNameEntry, 12> kTimelineTextNames;
 

@@ -959,6 +959,10 @@ TEST_F(MainWindowTest, EachChapterIntoTakenNamesAsksAboutTheForeignFileAndNeverW
         ASSERT_EQ(prompts_.questions.size(), 1u);
         EXPECT_TRUE(prompts_.questions[0].text.startsWith(QString::fromStdString(linked)))
             << prompts_.questions[0].text.toStdString();
+        // The one question answers for both files the row would replace.
+        EXPECT_TRUE(prompts_.questions[0].text.contains(
+            "\nOther files of this row in the folder that would be replaced too: 1"))
+            << prompts_.questions[0].text.toStdString();
         EXPECT_TRUE(prompts_.questions[0].noIsDefault);
         if (yes) {
             ASSERT_TRUE(WaitForConversion());
@@ -1326,6 +1330,22 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
         timeline->TakeTypedMark(mark);
         shown << timeline->Refusal();
     }
+    // A chapter row that would replace two files in its folder: the question counts them.
+    const std::string book = dir_ / "book.mka";
+    test::MakeChapteredAudio(book, {{0, 1000, "One"}, {1000, 2000, "Two"}},
+                             {"-f", "lavfi", "-i", "anoisesrc=d=2:r=8000:a=0.5"},
+                             {"-c:a", "pcm_s16le"});
+    Open(book);
+    const std::string taken = dir_ / "taken";
+    std::filesystem::create_directory(taken);
+    for (const char* name : {"/01 - One.wav", "/02 - Two.wav"})
+        test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", taken + name});
+    prompts_.onMenu = [](QMenu* popup) { return FindItem(popup, "<IDM_CONVERT_CHAPTERS>"); };
+    prompts_.folderAnswers.push_back(QString::fromStdString(taken));
+    prompts_.yesNoAnswers = {false};
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                      QPoint(2, window_->height() - 2));
+    prompts_.onMenu = {};
     QSignalSpy waveformEnded(&window_->Session().Waveform(), &WaveformLoader::finished);
     Open(Media("silent.mp4"));
     ASSERT_TRUE(test::WaitForEmissions(waveformEnded, 1, 20000));
