@@ -1309,7 +1309,15 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     // A conversion that fails: its source went away after it was opened.
     const std::string gone = dir_ / "gone.flac";
     std::filesystem::copy_file(Media("short.flac"), gone);
+    // Its waveform complete first, so that no report of it comes later.
+    QSignalSpy goneWaveform(&window_->Session().Waveform(), &WaveformLoader::finished);
     Open(gone);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(goneWaveform.begin(), goneWaveform.end(),
+                               [](const QList<QVariant>& report) { return report.at(0).toBool(); });
+        },
+        20000));
     std::filesystem::remove(gone);
     TypeOutput(dir_ / "failed.wav");
     Button(IDC_BUTTON_CONVERT)->click();

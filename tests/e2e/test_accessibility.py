@@ -12,8 +12,10 @@ Every wait is for a condition or an event, with a deadline far beyond a busy mac
 
 Usage: test_accessibility.py TARVEX_EXECUTABLE [unittest arguments]
 """
+import ctypes
 import os
 import re
+import signal
 import shutil
 import subprocess
 import sys
@@ -24,10 +26,19 @@ import warnings
 
 OWN_BUS = "TARVEX_TEST_OWN_SESSION_BUS"
 if os.environ.get(OWN_BUS) != "1":
-    # The bus the test runner names does not exist, on purpose.
-    os.environ[OWN_BUS] = "1"
-    os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable,
-                                   os.path.abspath(__file__), *sys.argv[1:]])
+    # The bus the test runner names does not exist, on purpose. The accessibility bus puts its
+    # socket in the runtime folder (else in ~/.cache, shared by every run) and its address on the
+    # X server it is told of: a folder of this run's own, and no X server, so that runs side by
+    # side and other programs on the runner's X server never meet this bus.
+    runtime = tempfile.mkdtemp(prefix="tarvex-a11y-runtime-")
+    env = {**os.environ, OWN_BUS: "1", "XDG_RUNTIME_DIR": runtime}
+    env.pop("DISPLAY", None)
+    try:
+        code = subprocess.run(["dbus-run-session", "--", sys.executable,
+                               os.path.abspath(__file__), *sys.argv[1:]], env=env).returncode
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
+    sys.exit(code)
 
 # pyatspi's own calls into libatspi are deprecated ones; that is no concern of this test.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
@@ -42,6 +53,12 @@ CLIP = "clip.mp4"
 CLIP_SECONDS = 6
 EVENTS = ("object:property-change:accessible-value", "object:text-changed:insert")
 SUMMARY = re.compile(r"^Start (\S+), end (\S+), selection (\S+), position (\S+)$")
+
+
+def end_with_this_test():
+    """Run in the program's process before it starts: it is killed should this test die
+    without its cleanups (PR_SET_PDEATHSIG)."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)
 
 
 def seconds(clock):
@@ -72,14 +89,18 @@ def wait(condition, message, limit=60):
 
 
 def descendants(node):
-    """`node` and everything below it, depth first, with the path of names leading there."""
+    """`node` and everything below it, depth first, with the path of names leading there; an
+    object that goes away meanwhile (a closing box) is passed over with what is below it."""
     stack = [(node, node.getRoleName())]
     while stack:
         current, path = stack.pop()
         yield current, path
-        for child in reversed(list(current)):
-            if child is not None:
-                stack.append((child, f"{path} / {child.getRoleName()} {child.name!r}"))
+        try:
+            children = [(child, f"{path} / {child.getRoleName()} {child.name!r}")
+                        for child in current if child is not None]
+        except GLib.Error:
+            continue
+        stack.extend(reversed(children))
 
 
 def showing(node):
@@ -94,7 +115,9 @@ def targets(node, relation):
 class ScreenReaderView(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Class cleanups run also when the set-up fails half way.
         cls.home = tempfile.mkdtemp(prefix="tarvex-a11y-")
+        cls.addClassCleanup(shutil.rmtree, cls.home, ignore_errors=True)
         cls.clip = os.path.join(cls.home, CLIP)
         subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                         f"testsrc2=size=320x240:rate=25:duration={CLIP_SECONDS}", "-f", "lavfi",
@@ -107,12 +130,16 @@ class ScreenReaderView(unittest.TestCase):
         cls.listener = lambda event: cls.events.append(
             (event.type, event.source.getRole(), event.source.name, event.any_data))
         pyatspi.Registry.registerEventListener(cls.listener, *EVENTS)
+        cls.addClassCleanup(pyatspi.Registry.deregisterEventListener, cls.listener, *EVENTS)
         cls.x = XServer()
+        cls.addClassCleanup(cls.x.stop)
         env = {**os.environ, "DISPLAY": cls.x.name, "HOME": cls.home,
                "XDG_CONFIG_HOME": os.path.join(cls.home, ".config"),
                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
         cls.program = subprocess.Popen([TARVEX, cls.clip], env=env, cwd=cls.home,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       preexec_fn=end_with_this_test)
+        cls.addClassCleanup(cls.end_program)
         desktop = pyatspi.Registry.getDesktop(0)
         cls.app = wait(lambda: next((a for a in desktop if a is not None
                                      and a.get_process_id() == cls.program.pid), None),
@@ -127,13 +154,10 @@ class ScreenReaderView(unittest.TestCase):
         cls.main = cls.x.settled("^Tarvex$")
 
     @classmethod
-    def tearDownClass(cls):
-        pyatspi.Registry.deregisterEventListener(cls.listener, *EVENTS)
+    def end_program(cls):
         if cls.program.poll() is None:
             cls.program.kill()
         cls.program.wait()
-        cls.x.stop()
-        shutil.rmtree(cls.home, ignore_errors=True)
 
     @classmethod
     def find(cls, role, name):
@@ -179,16 +203,21 @@ class ScreenReaderView(unittest.TestCase):
         # The About box too, opened and closed as a screen reader's user does.
         self.find(pyatspi.ROLE_PUSH_BUTTON, "About").queryAction().doAction(0)
         def about_box():
-            return next((w for w in self.app if w is not None and showing(w) and any(
-                node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "OK"
-                for node, _ in descendants(w))), None)
+            try:
+                return next((w for w in self.app if w is not None and showing(w) and any(
+                    node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "OK"
+                    for node, _ in descendants(w))), None)
+            except GLib.Error:  # going away while it was read
+                return None
         about = wait(about_box, "no About box")
         self.assertEqual([path for node, path in descendants(about)
                           if showing(node) and not node.name.strip()], [])
         ok = next(node for node, _ in descendants(about)
                   if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "OK")
         ok.queryAction().doAction(0)
-        wait(lambda: about_box() is None, "the About box stayed")
+        # Gone from the accessibility tree and from the screen (it is titled as the window).
+        wait(lambda: about_box() is None and len(self.x.find("^Tarvex$")) == 1,
+             "the About box stayed")
 
     def test_2_the_strip_reads_the_marks_and_moves_one_by_key(self):
         start, end, selection, position, value = self.strip_reading()
