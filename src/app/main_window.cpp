@@ -166,6 +166,12 @@ void MainWindow::ApplyLanguageAndLayout() {
     timeline_->ApplyTexts();
     NameMainWindowControls(this);
     NamePreviewWindow(Preview());
+    ShowChosenFormat();
+}
+
+void MainWindow::ShowChosenFormat() {
+    const QString format = DescribeChosenFormat(ReadOutputFormat(settings_));
+    FindControl(this, IDC_BUTTON_CONVERT)->setToolTip(format);
 }
 
 void MainWindow::InitializeControls() {

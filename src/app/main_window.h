@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QString>
+#include <optional>
 
 #include "app/conversion_controller.h"
 #include "convert/chapters.h"
@@ -154,6 +155,8 @@ class MainWindow : public QDialog {
     // The close box's settings: the language and the output path.
     void StoreClosingSettings();
     void SetConvertCaption(bool running);
+    // The Convert button's tooltip names the output format chosen, when it is not the source's.
+    void ShowChosenFormat();
 
     SettingsStore& settings_;
     MediaSession& session_;
@@ -169,6 +172,8 @@ class MainWindow : public QDialog {
     // The waveform, the marks' handles and fields under the slider.
     TimelinePanel* timeline_ = nullptr;
     QIcon icon_;
+    // What the line under the Convert button tells of, to tell it again in another language.
+    std::optional<ConversionResult> shownResult_;
 };
 
 }  // namespace tarvex

@@ -105,6 +105,7 @@ void MainWindow::StartJob(ConversionJob job) {
         return;
     }
     statusLine_->clear();
+    shownResult_.reset();
     SetConvertCaption(true);
     AnnounceState(statusLine_,
                   g_languageManager.GetString(IDS_MESSAGE_CONVERTING).arg(conversion_.Job().output));
@@ -136,13 +137,18 @@ void MainWindow::ShowConversionResult(ConversionResult result) {
     const ConversionJob& job = conversion_.Job();
     const std::optional<double> seconds =
         job.IsBatch() ? std::nullopt : WavFileSeconds(LocalPath(job.output));
+    shownResult_.reset();
     if (IsFailure(result) || result == ConversionResult::StoppedBeforeOutput || !seconds) {
         statusLine_->clear();
         return;
     }
+    shownResult_ = result;
     const bool stopped = result == ConversionResult::Stopped;
-    const QString text = g_languageManager.GetString(stopped ? IDS_MESSAGE_CONVERT_STOPPED
-                                                             : IDS_MESSAGE_CONVERT_DONE);
+    QString text = g_languageManager.GetString(stopped ? IDS_MESSAGE_CONVERT_STOPPED
+                                                       : IDS_MESSAGE_CONVERT_DONE);
+    // A format other than the source's is said: it explains a file's size.
+    if (const QString format = DescribeChosenFormat(job.request.format); !format.isEmpty())
+        text += " (" + format + ")";
     // To the nearest second: 599.99994 s of audio is ten minutes, not 00:09:59.
     const QString length = QString::fromStdString(FormatClockText(std::llround(*seconds)));
     const QString link = g_languageManager.GetString(IDS_MESSAGE_OPEN_FOLDER);

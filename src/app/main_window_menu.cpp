@@ -164,8 +164,10 @@ void MainWindow::OnCommand(int id) {
         OnAbout();
     if (id == IDM_POPUPMENU_FONT)
         OnInterfaceFont();
-    if (const auto format = ApplyOutputFormatCommand(id, ReadOutputFormat(settings_)))
+    if (const auto format = ApplyOutputFormatCommand(id, ReadOutputFormat(settings_))) {
         StoreOutputFormat(settings_, *format);
+        ShowChosenFormat();
+    }
     if (id == IDM_CONVERT_CHAPTERS)
         OnConvertChapters();
     if (id == IDM_KEYS)
@@ -187,6 +189,9 @@ void MainWindow::SwitchLanguage(int id) {
     ApplyLanguageAndLayout();
     // The Convert button carries the caption of the conversion's state, not the template's.
     SetConvertCaption(conversion_.CurrentState() == ConversionController::State::Running);
+    // The line under it is told again in the new language, and fitted to it.
+    if (shownResult_)
+        ShowConversionResult(*shownResult_);
 }
 
 }  // namespace tarvex

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStringList>
 #include <array>
 
 #include "convert/output_format.h"
+#include "i18n/language_manager.h"
 #include "settings/settings_store.h"
 #include "ui/dialog_templates.h"
 
@@ -72,6 +74,24 @@ void MarkOutputFormatItems(QMenu* menu, const OutputFormat& format) {
         item->setCheckable(true);
         item->setChecked(format.markers);
     }
+}
+
+QString DescribeChosenFormat(const OutputFormat& format) {
+    QStringList words;
+    const auto add = [&](const auto& items, const auto& value) {
+        for (const auto& [item, choice] : items) {
+            // The first item of each group is "as the source", which says nothing of the file.
+            if (choice == value && item != items.front().first) {
+                QString text = g_languageManager.GetMenuText(static_cast<std::uint32_t>(item));
+                if (!text.isEmpty())
+                    words << text.remove('&');
+            }
+        }
+    };
+    add(kDepthItems, format.depth);
+    add(kRateItems, format.sampleRate);
+    add(kChannelItems, format.channels);
+    return words.join(QStringLiteral(", "));
 }
 
 std::optional<OutputFormat> ApplyOutputFormatCommand(int id, OutputFormat format) {

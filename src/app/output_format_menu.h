@@ -3,6 +3,7 @@
 // file; the choice is kept per user.
 #pragma once
 
+#include <QString>
 #include <optional>
 
 #include "convert/pcm_format.h"
@@ -24,6 +25,10 @@ void MarkOutputFormatItems(QMenu* menu, const OutputFormat& format);
 // The choice after the command `id` (the marks' item switches them on or off); nothing when `id`
 // is not an item of the submenu.
 std::optional<OutputFormat> ApplyOutputFormatCommand(int id, OutputFormat format);
+
+// The choices of `format` that differ from the source's, in the current language's words of the
+// menu ("24-bit, 48000 Hz, Mono"); empty when the file keeps the source's format.
+QString DescribeChosenFormat(const OutputFormat& format);
 
 // The item of `menu` or its submenus whose command is `id`; null when there is none.
 QAction* FindMenuItem(QMenu* menu, int id);

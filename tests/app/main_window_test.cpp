@@ -844,6 +844,33 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "Jedes Kapitel umwandeln...", "Schriftart", "Tasten", "Über Tarvex"}));
 }
 
+// The output format chosen is in sight: the Convert button's tooltip names it, and the line after
+// a conversion says it; a language switch tells that line again in the new language.
+TEST_F(MainWindowTest, TheChosenFormatIsSaidAndTheLineFollowsTheLanguage) {
+    for (const char* item : {"24-bit", "Mono"}) {
+        prompts_.onMenu = [item](QMenu* popup) { return FindItem(popup, item); };
+        QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                          QPoint(2, window_->height() - 2));
+    }
+    EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->toolTip(), "24-bit, Mono");
+    Open(Media("short.flac"));
+    TypeOutput(dir_ / "formatted.wav");
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_TRUE(WaitForConversion());
+    EXPECT_TRUE(StatusLine().startsWith("Finished: 00:00:06 written to ")) << StatusLine().toStdString();
+    EXPECT_TRUE(StatusLine().contains("(24-bit, Mono)")) << StatusLine().toStdString();
+    int german = -1;
+    for (int i = 0; i < g_languageManager.GetLanguageCount(); ++i) {
+        if (g_languageManager.GetLanguageName(i) == "German")
+            german = i;
+    }
+    ASSERT_GE(german, 0);
+    window_->SwitchLanguage(IDM_LANGUAGE_FIRST + german);
+    EXPECT_TRUE(StatusLine().startsWith("Fertig: 00:00:06 in ")) << StatusLine().toStdString();
+    EXPECT_TRUE(StatusLine().contains("(24 Bit, Mono)")) << StatusLine().toStdString();
+    EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->toolTip(), "24 Bit, Mono");
+}
+
 // The Output format items are checked as chosen and kept per user; Convert each chapter, enabled
 // once a file with chapters is open, writes one file per chapter in that format into the folder
 // the user picks, with one progress and one Stop, and the files join to the whole.
