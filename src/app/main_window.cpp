@@ -151,6 +151,11 @@ void MainWindow::ConnectCommands() {
     // F1 opens the same HTML help as the Help button.
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
             &MainWindow::OnOpenHelp);
+    // The marks and the segments; a field being typed into keeps these keys for its own text.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, &session_,
+            &MediaSession::Undo);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this),
+            &QShortcut::activated, &session_, &MediaSession::Redo);
 
     auto* keeper = new RightClickKeeper(this);
     for (QObject* child : children()) {

@@ -91,10 +91,11 @@ void MediaSession::TakeProbe(const Probe& probe) {
     // converted.
     audioStream_ = probe.facts.defaultStreamIndex;
     chapters_ = probe.facts.chapters;
-    startMark_ = 0;
-    endMark_ = duration_;
+    const MarkedRanges::State before = ranges_.Current();
+    ranges_.Reset(0, duration_);
     position_ = playhead_ = 0;
     CreatePreview();
+    Publish(before);
 }
 
 void MediaSession::CreatePreview() {
@@ -167,8 +168,10 @@ void MediaSession::ForgetFile() {
     duration_ = 0;
     audioStream_ = -1;
     chapters_.clear();
-    startMark_ = endMark_ = 0;
+    const MarkedRanges::State before = ranges_.Current();
+    ranges_.Reset(0, 0);
     position_ = playhead_ = 0;
+    Publish(before);
 }
 
 void MediaSession::Close() {
@@ -178,20 +181,91 @@ void MediaSession::Close() {
 }
 
 void MediaSession::SetMarks(MediaTime start, MediaTime end) {
-    startMark_ = start;
-    endMark_ = end;
-    emit marksChanged(start, end);
+    const MarkedRanges::State before = ranges_.Current();
+    if (!ranges_.SetMarks(start, end)) {
+        // Nothing changed, but the views that asked for these marks show them again.
+        emit marksChanged(start, end);
+        return;
+    }
+    Publish(before);
+}
+
+template <typename Edit> bool MediaSession::EditRanges(Edit edit) {
+    ranges_.SetSampleRate(waveform_.Peaks().SampleRate());
+    const MarkedRanges::State before = ranges_.Current();
+    const bool changed = edit(ranges_);
+    if (changed)
+        Publish(before);
+    return changed;
+}
+
+void MediaSession::Publish(const MarkedRanges::State& before) {
+    const MarkedRanges::State& now = ranges_.Current();
+    if (now.startMark != before.startMark || now.endMark != before.endMark)
+        emit marksChanged(now.startMark, now.endMark);
+    if (now.segments != before.segments || now.selected != before.selected)
+        emit segmentsChanged(now.segments, now.selected);
+    emit historyChanged(ranges_.CanUndo(), ranges_.CanRedo());
+}
+
+void MediaSession::AddMarkedSegment(const QString& namePattern) {
+    EditRanges([&](MarkedRanges& ranges) { return ranges.AddMarkedRange(namePattern); });
+}
+
+void MediaSession::RemoveSegment(int index) {
+    EditRanges([&](MarkedRanges& ranges) { return ranges.Remove(index); });
+}
+
+void MediaSession::RenameSegment(int index, const QString& name) {
+    EditRanges([&](MarkedRanges& ranges) { return ranges.Rename(index, name); });
+}
+
+bool MediaSession::SetSegmentRange(int index, MediaTime start, MediaTime end) {
+    if (index < 0 || index >= static_cast<int>(Segments().size()))
+        return false;
+    if (start >= end || end > duration_)
+        return false;
+    EditRanges([&](MarkedRanges& ranges) { return ranges.SetRange(index, start, end); });
+    return true;
+}
+
+void MediaSession::MoveSegment(int from, int to) {
+    EditRanges([&](MarkedRanges& ranges) { return ranges.Move(from, to); });
+}
+
+void MediaSession::SelectSegment(int index) {
+    EditRanges([&](MarkedRanges& ranges) { return ranges.Select(index); });
+}
+
+void MediaSession::AppendSegments(const std::vector<Segment>& segments) {
+    EditRanges([&](MarkedRanges& ranges) { return ranges.Append(segments); });
+}
+
+void MediaSession::BeginMarkGesture() {
+    ranges_.BeginGesture();
+}
+
+void MediaSession::EndMarkGesture() {
+    ranges_.EndGesture();
+}
+
+void MediaSession::Undo() {
+    EditRanges([](MarkedRanges& ranges) { return ranges.Undo(); });
+}
+
+void MediaSession::Redo() {
+    EditRanges([](MarkedRanges& ranges) { return ranges.Redo(); });
 }
 
 void MediaSession::MarkStartHere() {
     // The player's position at the press, not as of its last once-a-second report.
     if (PreviewEngine* player = Player())
-        SetMarks(player->LivePosition(), endMark_);
+        SetMarks(player->LivePosition(), EndMark());
 }
 
 void MediaSession::MarkEndHere() {
     if (PreviewEngine* player = Player())
-        SetMarks(startMark_, player->LivePosition());
+        SetMarks(StartMark(), player->LivePosition());
 }
 
 PreviewEngine* MediaSession::Player() const {

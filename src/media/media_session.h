@@ -19,6 +19,7 @@
 
 #include "convert/chapters.h"
 #include "core/media_time.h"
+#include "media/marked_ranges.h"
 #include "media/waveform_loader.h"
 #include "work/background_work.h"
 
@@ -66,13 +67,35 @@ class MediaSession : public QObject {
     // The video's frames per second once known; none for sound alone.
     std::optional<double> FrameRate() const { return waveform_.FrameRate(); }
 
-    MediaTime StartMark() const { return startMark_; }
-    MediaTime EndMark() const { return endMark_; }
+    MediaTime StartMark() const { return ranges_.StartMark(); }
+    MediaTime EndMark() const { return ranges_.EndMark(); }
+    // Moves the marks, and the selected segment with them.
     void SetMarks(MediaTime start, MediaTime end);
     // The player's position at this moment becomes the start or the end mark; nothing without a
     // preview.
     void MarkStartHere();
     void MarkEndHere();
+
+    // The open file's segments, in the list's order, and the one the marks follow (-1: none).
+    // Each edit is one undo step (see MarkedRanges); its times go on sample boundaries.
+    const std::vector<Segment>& Segments() const { return ranges_.Segments(); }
+    int SelectedSegment() const { return ranges_.Selected(); }
+    // The marked range becomes a segment named `namePattern` with a number ("Segment %1").
+    void AddMarkedSegment(const QString& namePattern);
+    void RemoveSegment(int index);
+    void RenameSegment(int index, const QString& name);
+    // False when the range is empty or reversed; nothing changes then.
+    bool SetSegmentRange(int index, MediaTime start, MediaTime end);
+    void MoveSegment(int from, int to);
+    void SelectSegment(int index);
+    void AppendSegments(const std::vector<Segment>& segments);
+    // A drag of a mark: what changes in between is one undo step.
+    void BeginMarkGesture();
+    void EndMarkGesture();
+    bool CanUndo() const { return ranges_.CanUndo(); }
+    bool CanRedo() const { return ranges_.CanRedo(); }
+    void Undo();
+    void Redo();
 
     // The position of the player's once-a-second report; 0 without one.
     MediaTime Position() const { return position_; }
@@ -106,6 +129,9 @@ class MediaSession : public QObject {
     // The playhead while the file plays, often enough for a line to follow it.
     void playheadMoved(MediaTime position);
     void marksChanged(MediaTime start, MediaTime end);
+    // The list or its selection changed.
+    void segmentsChanged(const std::vector<tarvex::Segment>& segments, int selected);
+    void historyChanged(bool canUndo, bool canRedo);
     void audioStreamChanged(int streamIndex);
     // The preview asks to tell the user `text` under `caption`.
     void messageRaised(const QString& text, const QString& caption);
@@ -118,6 +144,10 @@ class MediaSession : public QObject {
     void DestroyPreview();
     void ForgetFile();
     void FollowPlayhead();
+    // Says what an edit of the ranges changed, from the state `before` it.
+    void Publish(const MarkedRanges::State& before);
+    // Runs `edit` on the ranges with the sound's sample rate as now known, and says what changed.
+    template <typename Edit> bool EditRanges(Edit edit);
 
     SettingsStore& settings_;
     QPointer<QWidget> window_;
@@ -129,8 +159,7 @@ class MediaSession : public QObject {
     int audioStream_ = -1;
     std::vector<Chapter> chapters_;
     WaveformLoader waveform_;
-    MediaTime startMark_ = 0;
-    MediaTime endMark_ = 0;
+    MarkedRanges ranges_;
     MediaTime position_ = 0;
     MediaTime playhead_ = 0;
     // Follows the playhead while playing, and ends a PlaySpan at its end.

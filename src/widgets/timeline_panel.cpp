@@ -122,6 +122,8 @@ TimelinePanel::TimelinePanel(QWidget* parent, MediaSession& media)
         });
     connect(strip_, &TimelineStrip::seekRequested, &media_, &MediaSession::SeekTo);
     connect(strip_, &TimelineStrip::marksEdited, &media_, &MediaSession::SetMarks);
+    connect(strip_, &TimelineStrip::markDragStarted, &media_, &MediaSession::BeginMarkGesture);
+    connect(strip_, &TimelineStrip::markDragFinished, &media_, &MediaSession::EndMarkGesture);
     connect(&media_, &MediaSession::marksChanged, this, &TimelinePanel::ShowMarks);
     connect(&media_, &MediaSession::opened, this, &TimelinePanel::ShowOpened);
     connect(&media_, &MediaSession::closed, this, &TimelinePanel::ShowClosed);

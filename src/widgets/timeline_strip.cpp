@@ -350,8 +350,10 @@ void TimelineStrip::mousePressEvent(QMouseEvent* event) {
     pressed_ = true;
     pressPoint_ = event->position().toPoint();
     dragging_ = HandleAt(event->position().x());
-    if (dragging_)
+    if (dragging_) {
         focused_ = *dragging_;
+        emit markDragStarted();
+    }
     update();
 }
 
@@ -379,6 +381,8 @@ void TimelineStrip::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     const bool wasDrag = dragging_.has_value();
     dragging_.reset();
+    if (wasDrag)
+        emit markDragFinished();
     if (!wasDrag && (event->position().toPoint() - pressPoint_).manhattanLength() < 4)
         emit seekRequested(std::clamp<MediaTime>(TimeAtX(event->position().x()), 0, Duration()));
 }

@@ -64,6 +64,9 @@ class TimelineStrip : public QWidget {
     void seekRequested(MediaTime position);
     // A drag, a key or a nudge moved a mark: the marks the open file should take.
     void marksEdited(MediaTime start, MediaTime end);
+    // A handle is pressed, and let go: the marksEdited in between are one drag.
+    void markDragStarted();
+    void markDragFinished();
     // The strip's own menu and keys.
     void playSelectionRequested();
     void playAroundRequested(Mark mark);
