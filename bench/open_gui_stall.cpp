@@ -29,7 +29,11 @@
 #include "i18n/language_manager.h"
 #include "ui/dialog_builder.h"
 
+#include "run_until.h"
+
 namespace {
+
+using tarvex::bench::RunUntil;
 
 using tarvex::MainWindow;
 using tarvex::MediaSession;
@@ -55,20 +59,6 @@ class StallWatch {
     QElapsedTimer sinceTick_;
     qint64 longest_ = 0;
 };
-
-// Runs the event loop until `done` holds or `timeoutMs` has passed; false on the timeout.
-bool RunUntil(const std::function<bool()>& done, qint64 timeoutMs) {
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(10);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
 
 void RunFor(qint64 ms) {
     RunUntil([] { return false; }, ms);

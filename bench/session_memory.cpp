@@ -22,20 +22,11 @@
 #include "i18n/language_manager.h"
 #include "ui/dialog_templates.h"
 
+#include "run_until.h"
+
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(10);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
+using tarvex::bench::RunUntil;
 
 long ResidentKilobytes() {
     std::ifstream status("/proc/self/status");
