@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -13,10 +14,12 @@
 namespace tarvex {
 namespace {
 
-// What each slice holds before it writes it out, and what one read asks for, so that a stop is
-// seen after every read as in the one-piece loop.
+// What each slice holds before it hands it to be written, and what one read asks for, so that a
+// stop is seen after every read as in the one-piece loop.
 constexpr std::size_t kSliceBufferBytes = 1 << 18;
 constexpr std::size_t kSliceReadBytes = 1 << 16;
+// Buffers waiting to be written, per slice: the decoders run on while the file takes the others.
+constexpr std::size_t kPiecesPerSlice = 2;
 
 // The earliest time whose frame is `frame`: a mark there starts with that very sample.
 MediaTime TimeOfFrame(std::uint64_t frame, std::uint32_t rate) {
@@ -41,6 +44,14 @@ struct SliceWork {
     bool limitReached = false;
     int writeError = 0;
     std::string cause;
+};
+
+// Decoded bytes of a slice on their way to their place in the file.
+struct Piece {
+    SliceWork* work = nullptr;
+    std::uint64_t offset = 0;  // in the data
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
 };
 
 class SliceRunner {
@@ -78,16 +89,31 @@ class SliceRunner {
         }
         const std::lock_guard lock(mutex_);
         work.done = true;
-        ++events_;
         changed_.notify_all();
     }
 
-    // Waits for a change; false once every slice is done.
-    bool WaitForChange() {
+    // Writes the next piece a slice handed over: one thread writes them all, as writes into one
+    // file wait for each other anyway (the file system locks the file for each), and the
+    // decoders should not. False once every slice is done and every piece written.
+    bool WriteNext() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return events_ != seen_; });
-        seen_ = events_;
-        return !std::all_of(work_.begin(), work_.end(), [](const SliceWork& w) { return w.done; });
+        changed_.wait(lock, [&] { return !pieces_.empty() || AllDone(); });
+        if (pieces_.empty())
+            return false;
+        Piece piece = std::move(pieces_.front());
+        pieces_.pop_front();
+        room_.notify_all();
+        lock.unlock();
+        if (writeError_ == 0) {
+            writeError_ = writer_.WriteDataAt(piece.offset, piece.bytes.get(), piece.size);
+            if (writeError_ == 0) {
+                piece.work->written.fetch_add(piece.size);
+            } else {
+                piece.work->writeError = writeError_;
+                HaltAll();
+            }
+        }
+        return true;
     }
 
     void HaltAll() {
@@ -106,19 +132,17 @@ class SliceRunner {
     void Decode(SliceWork& work, AudioSource& source, bool last) {
         const Slice& slice = *work.slice;
         source.Seek(slice.start);  // a failed seek decodes on from the start, dropping up to it
-        std::vector<std::uint8_t> buffer(kSliceBufferBytes - kSliceBufferBytes % frameBytes_);
+        const std::size_t capacity = kSliceBufferBytes - kSliceBufferBytes % frameBytes_;
+        auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
         const std::size_t readBytes = kSliceReadBytes - kSliceReadBytes % frameBytes_;
         std::size_t held = 0;
         std::uint64_t got = 0;
         const auto flush = [&] {
-            if (held == 0 || work.writeError != 0)
-                return work.writeError == 0;
-            work.writeError = writer_.WriteDataAt(slice.offset + got - held, buffer.data(), held);
-            if (work.writeError == 0)
-                work.written.fetch_add(held);
+            if (held == 0)
+                return;
+            Hand({&work, slice.offset + got - held, std::move(buffer), held});
+            buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
             held = 0;
-            Report();
-            return work.writeError == 0;
         };
         for (;;) {
             std::uint64_t left =
@@ -127,12 +151,12 @@ class SliceRunner {
                 work.complete = true;
                 break;
             }
-            if (held == buffer.size() && !flush())
-                break;
-            left = std::min<std::uint64_t>(left, std::min(readBytes, buffer.size() - held));
+            if (held == capacity)
+                flush();
+            left = std::min<std::uint64_t>(left, std::min(readBytes, capacity - held));
             std::size_t filled = 0;
             const ReadResult read =
-                source.Read(buffer.data() + held, static_cast<std::size_t>(left), &filled);
+                source.Read(buffer.get() + held, static_cast<std::size_t>(left), &filled);
             if (read != ReadResult::Data) {
                 work.failed = read == ReadResult::Failed;
                 work.ended = read == ReadResult::End;
@@ -161,10 +185,15 @@ class SliceRunner {
             work.failed = false;
     }
 
-    void Report() {
-        const std::lock_guard lock(mutex_);
-        ++events_;
+    void Hand(Piece piece) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return pieces_.size() < kPiecesPerSlice * work_.size(); });
+        pieces_.push_back(std::move(piece));
         changed_.notify_all();
+    }
+
+    bool AllDone() const {
+        return std::all_of(work_.begin(), work_.end(), [](const SliceWork& w) { return w.done; });
     }
 
     std::vector<SliceWork> work_;
@@ -173,9 +202,10 @@ class SliceRunner {
     const std::atomic<bool>& stop_;
     std::size_t frameBytes_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::uint64_t events_ = 0;
-    std::uint64_t seen_ = 0;  // the events the waiting thread has seen
+    std::condition_variable changed_;  // a piece handed over, or a slice done
+    std::condition_variable room_;     // a piece taken
+    std::deque<Piece> pieces_;
+    int writeError_ = 0;  // the writing thread's alone
 };
 
 }  // namespace
@@ -222,7 +252,7 @@ PlacedRun ExtractSlices(AudioSource& first, const SourceOpener& open,
     for (std::size_t i = 0; i < slices.size(); ++i)
         threads.emplace_back(
             [&runner, &open, &first, i] { runner.Run(i, i == 0 ? &first : nullptr, open); });
-    while (runner.WaitForChange()) {
+    while (runner.WriteNext()) {
         // The first slice's source watches the stop itself; the others give up their reads too.
         if (stop.load())
             runner.HaltAll();
