@@ -6,8 +6,8 @@ started on it when first asked for), starts `tarvex` with a generated clip on an
 own with Qt's accessibility bridge on, and then only reads and acts through AT-SPI and the X
 server: it walks the tree of both windows (and the About box) and finds no control without a
 name, reads the marks from the timeline strip, moves one with the strip's own keys sent through
-the X server and reads it again, and follows the state line through a conversion that finishes
-and one that fails.
+the X server and reads it again, reads the keys of the preview's menu as its items take the
+focus, and follows the state line through a conversion that finishes and one that fails.
 Every wait is for a condition or an event, with a deadline far beyond a busy machine's delay.
 
 Usage: test_accessibility.py TARVEX_EXECUTABLE [unittest arguments]
@@ -264,7 +264,7 @@ class ScreenReaderView(unittest.TestCase):
                           and e[1:3] == (pyatspi.ROLE_SLIDER, self.strip.name)]) >= 3,
              lambda: f"the strip told of too few changes: {self.events[seen:]}")
 
-    def test_3_states_are_announced(self):
+    def test_4_states_are_announced(self):
         status = self.find(pyatspi.ROLE_STATUS_BAR, "Status")
         self.assertIsNotNone(status)
         self.assertEqual(status.description, f"Opened: {CLIP}")
@@ -298,6 +298,32 @@ class ScreenReaderView(unittest.TestCase):
         wait(lambda: "The conversion failed." in announced(),
              lambda: f"no failure announced: {announced()}")
 
+    def test_3_the_preview_menu_shows_its_keys(self):
+        # Qt leaves its popup menus out of the tree; a screen reader meets their items as they
+        # take the focus, each with the key it shows.
+        focused = []
+
+        def on_focus(event):
+            if event.detail1 and event.source.getRole() == pyatspi.ROLE_MENU_ITEM:
+                focused.append((event.source.name, event.source.queryAction().getKeyBinding(0)))
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, on_focus,
+                        "object:state-changed:focused")
+        window, _, x, y, width, height = self.x.find("^" + re.escape(CLIP))[0]
+        self.x.click(x + width // 2, y + height // 2, button=3)
+        self.x.wait_for("^tarvex$")  # the menu's own window
+        seen = {}
+        for _ in range(12):
+            if {"Full screen", "Play"} <= seen.keys():
+                break
+            count = len(focused)
+            self.x.keys("Down")
+            wait(lambda: len(focused) > count, "Down gave no menu item the focus")
+            seen.update(focused[count:])
+        self.assertIn("F", seen["Full screen"])
+        self.assertIn("Space", seen["Play"])
+        self.x.keys("Escape")
+        self.x.wait_for("^tarvex$", present=False)
 
 if __name__ == "__main__":
     TARVEX = os.path.abspath(sys.argv.pop(1))
