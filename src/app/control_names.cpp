@@ -5,14 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "widgets/accessible_text.h"
-#include "widgets/timeline_accessible.h"
 #include "convert/clock_text.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "preview/preview_window.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_templates.h"
+#include "widgets/accessible_text.h"
+#include "widgets/timeline_accessible.h"
 
 namespace tarvex {
 namespace {
@@ -21,16 +21,8 @@ QString Text(std::uint32_t id) {
     return g_languageManager.GetString(id);
 }
 
-// "Output File:" names the box it stands before without its colon.
-QString WithoutColon(QString text) {
-    text.remove(u'&');
-    while (text.endsWith(u':') || text.endsWith(u'\uFF1A') || text.endsWith(u' '))
-        text.chop(1);
-    return text;
-}
-
 QString ButtonText(QWidget* window, int id) {
-    return WithoutColon(static_cast<QAbstractButton*>(FindControl(window, id))->text());
+    return NameFromLabel(static_cast<QAbstractButton*>(FindControl(window, id))->text());
 }
 
 constexpr char kStatusLineName[] = "statusLine";
@@ -87,7 +79,7 @@ void NameMainWindowControls(QWidget* window) {
     auto* outputLabel = static_cast<QLabel*>(FindControl(window, IDC_STATIC_OUTPUT_FILE));
     QWidget* outputBox = FindControl(window, IDC_EDIT_OUTPUT_FILE);
     outputLabel->setBuddy(outputBox);
-    outputBox->setAccessibleName(WithoutColon(outputLabel->text()));
+    outputBox->setAccessibleName(NameFromLabel(outputLabel->text()));
 
     // The mark's time shows beside the button that takes it: the label names its button, and
     // says whose time it is.

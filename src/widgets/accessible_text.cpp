@@ -28,6 +28,13 @@ QString ReadOnlyAccessibleText::attributes(int offset, int* startOffset, int* en
     return {};
 }
 
+QString NameFromLabel(QString text) {
+    text.remove(u'&');
+    while (text.endsWith(u':') || text.endsWith(u'\uFF1A') || text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
 void AnnounceTextChange(QObject* object, const QString& before, const QString& now) {
     if (before == now || !QAccessible::isActive())
         return;

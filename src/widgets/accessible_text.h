@@ -26,6 +26,10 @@ class ReadOnlyAccessibleText : public QAccessibleTextInterface {
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 };
 
+// A label's text as the name of the control it labels: "Output File:" names the box "Output
+// File", without the colon (also a full-width one) or an & mark.
+QString NameFromLabel(QString text);
+
 // Tells screen readers that the text of `object` (whose interface is a ReadOnlyAccessibleText)
 // is now `now`; `before` is what it was. Nothing when the two are the same.
 void AnnounceTextChange(QObject* object, const QString& before, const QString& now);

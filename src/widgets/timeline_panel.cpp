@@ -19,6 +19,7 @@
 #include "i18n/access_texts.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
+#include "widgets/accessible_text.h"
 
 namespace tarvex {
 namespace {
@@ -153,13 +154,8 @@ void TimelinePanel::ApplyTexts() {
     // which keys it has.
     startLabel_->setBuddy(startField_);
     endLabel_->setBuddy(endField_);
-    for (const auto& [field, label] :
-         {std::pair{startField_, startLabel_}, {endField_, endLabel_}}) {
-        QString name = label->text();
-        while (name.endsWith(u':') || name.endsWith(u'\uFF1A') || name.endsWith(u' '))
-            name.chop(1);
-        field->setAccessibleName(name);
-    }
+    startField_->setAccessibleName(NameFromLabel(startLabel_->text()));
+    endField_->setAccessibleName(NameFromLabel(endLabel_->text()));
     setAccessibleName(text(IDS_ACCESS_TIMELINE));
     strip_->setAccessibleName(text(IDS_ACCESS_WAVEFORM));
     strip_->setAccessibleDescription(text(IDS_ACCESS_TIMELINE_KEYS));
