@@ -244,7 +244,7 @@ const char* const kUsage =
     "\n"
     "A range longer than a WAV file can hold (4 GB) is written as RF64.\n"
     "  --threads N    decode a long range in at most N slices at once (default: one per core\n"
-    "                 the program may run on; 1: in one piece); the file is the same\n"
+    "                 the program may run on, up to 8; 1: in one piece); the file is the same\n"
     "  --shortest-slice T  no slice shorter than T (default 20 s)\n"
     "OUTDIR is made when it does not exist; WAV files in it with the same names are replaced\n"
     "(a symbolic link by the new file, never what it points to).\n"

@@ -105,7 +105,7 @@ struct ConversionRequest {
     // bit rate's estimate) and would cut the last samples off.
     bool toTheEnd = false;
     // Slices of the range decoded at once, where the source can be sliced exactly and the output
-    // is a file: 0 for as many as the cores the program may run on, 1 for one.
+    // is a file: 0 for as many as the cores the program may run on (at most 8), 1 for one.
     int slices = 0;
     // No slice is made shorter than this.
     MediaTime shortestSlice = kShortestSlice;

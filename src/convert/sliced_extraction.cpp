@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "convert/extract_audio.h"
+#include "convert/sample_time.h"
 
 namespace tarvex {
 namespace {
@@ -18,17 +19,9 @@ namespace {
 // stop is seen after every read as in the one-piece loop.
 constexpr std::size_t kSliceBufferBytes = 1 << 18;
 constexpr std::size_t kSliceReadBytes = 1 << 16;
-// Buffers waiting to be written, per slice: the decoders run on while the file takes the others.
-constexpr std::size_t kPiecesPerSlice = 2;
-
-// The earliest time whose frame is `frame`: a mark there starts with that very sample.
-MediaTime TimeOfFrame(std::uint64_t frame, std::uint32_t rate) {
-    // Whole seconds and the rest apart, so that no product overflows.
-    const auto units = static_cast<std::uint64_t>(kUnitsPerSecond);
-    const std::uint64_t seconds = frame / rate;
-    const std::uint64_t rest = frame % rate;
-    return static_cast<MediaTime>(seconds * units + (rest * units + rate - 1) / rate);
-}
+// Buffers waiting to be written beyond one per slice: the decoders run on while the file takes
+// the others.
+constexpr std::size_t kPiecesBeyondOneEach = 2;
 
 // The state of one slice, shared between its worker and the thread that waits for them all.
 struct SliceWork {
@@ -187,7 +180,7 @@ class SliceRunner {
 
     void Hand(Piece piece) {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return pieces_.size() < kPiecesPerSlice * work_.size(); });
+        room_.wait(lock, [&] { return pieces_.size() < work_.size() + kPiecesBeyondOneEach; });
         pieces_.push_back(std::move(piece));
         changed_.notify_all();
     }
@@ -225,7 +218,8 @@ std::vector<Slice> PlanSlices(MediaTime start, MediaTime end, bool toTheEnd,
     const std::uint64_t shortestFrames =
         std::max<std::uint64_t>(1, FrameAt(std::max<MediaTime>(shortest, 0), format.sampleRate));
     const std::uint64_t wanted =
-        count > 0 ? static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(UsableCores());
+        count > 0 ? static_cast<std::uint64_t>(count)
+                  : static_cast<std::uint64_t>(std::min(UsableCores(), kMostSlicesByDefault));
     const std::uint64_t n = std::max<std::uint64_t>(1, std::min(wanted, frames / shortestFrames));
     const std::uint64_t frameBytes = format.blockAlign == 0 ? 1 : format.blockAlign;
     std::vector<Slice> slices;
@@ -233,7 +227,8 @@ std::vector<Slice> PlanSlices(MediaTime start, MediaTime end, bool toTheEnd,
         const std::uint64_t from = first + frames * i / n;
         const std::uint64_t to = first + frames * (i + 1) / n;
         Slice slice;
-        slice.start = i == 0 ? start : TimeOfFrame(from, format.sampleRate);
+        slice.start =
+            i == 0 ? start : SampleStartTime(static_cast<std::int64_t>(from), format.sampleRate);
         slice.offset = (from - first) * frameBytes;
         if (i + 1 < n || !toTheEnd)
             slice.bytes = (to - from) * frameBytes;

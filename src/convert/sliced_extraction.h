@@ -29,7 +29,12 @@ struct Slice {
 // The cores the program may run on (its affinity, as `taskset` sets it), at least 1.
 int UsableCores();
 
-// The slices of the range [start, end) in `format`: `count` of them (0: UsableCores()), fewer
+// Beyond this many slices one file gains no speed (the file system takes one write at a time) and
+// each costs its demuxer and decoder: the slices of a count of 0 are at most this many.
+inline constexpr int kMostSlicesByDefault = 8;
+
+// The slices of the range [start, end) in `format`: `count` of them (0: UsableCores(), at most
+// kMostSlicesByDefault), fewer
 // where they would be shorter than `shortest`, and one where the range is too short for two. The
 // marks between them lie on samples, so that each slice begins with the sample the one before
 // stops short of. With `toTheEnd` the last one runs on to the end of the audio.

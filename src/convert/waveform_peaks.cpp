@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "convert/audio_stream.h"
 #include "convert/sample_time.h"
+#include "convert/sliced_extraction.h"
 
 namespace tarvex {
 namespace {
@@ -113,6 +115,13 @@ void WaveformPeaks::Finish() {
         CloseBlock();
 }
 
+void WaveformPeaks::Append(const WaveformPeaks& later) {
+    const std::scoped_lock lock(mutex_, later.mutex_);
+    for (std::int64_t block = 0; block < later.blockCount_; ++block)
+        AddBlock(later.Block(block));
+    framesCovered_ += later.framesCovered_;
+}
+
 void WaveformPeaks::CloseBlock() {
     AddBlock(open_);
     framesCovered_ += openFrames_;
@@ -170,10 +179,44 @@ std::vector<std::optional<PeakPair>> WaveformPeaks::Columns(double firstFrame,
     return columns;
 }
 
-ConversionOutcome ComputeWaveform(const std::string& path, int streamIndex,
-                                  const std::atomic<bool>& stop, WaveformPeaks& peaks,
-                                  const WaveformObserver& observer) {
-    std::unique_ptr<AudioSource> stream;
+namespace {
+
+// Folds the frames of `stream` from `start` into `peaks`: `frames` of them, or to the end of the
+// sound; `grew` after every buffer. Done, StoppedBeforeOutput or DecodeFailed.
+ConversionOutcome FoldFrames(AudioSource& stream, MediaTime start,
+                             std::optional<std::uint64_t> frames, const std::atomic<bool>& stop,
+                             WaveformPeaks& peaks, const std::function<void()>& grew) {
+    const PcmFormat format = stream.GetFormat();
+    // Time 0 as a conversion places it: the same call a conversion from the start makes.
+    stream.Seek(start);
+    std::vector<std::int16_t> buffer(static_cast<std::size_t>(format.channels) * kReadFrames);
+    std::uint64_t left = frames.value_or(std::numeric_limits<std::uint64_t>::max());
+    while (left > 0) {
+        if (stop)
+            return {ConversionResult::StoppedBeforeOutput, {}};
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadFrames, left));
+        std::size_t filled = 0;
+        const ReadResult read = stream.Read(reinterpret_cast<std::uint8_t*>(buffer.data()),
+                                            want * format.blockAlign, &filled);
+        if (read == ReadResult::Failed) {
+            if (stop)
+                return {ConversionResult::StoppedBeforeOutput, {}};
+            return {ConversionResult::DecodeFailed, stream.FailureCause()};
+        }
+        if (read == ReadResult::End)
+            break;
+        peaks.AddFrames(buffer.data(), filled / format.blockAlign);
+        left -= filled / format.blockAlign;
+        if (grew)
+            grew();
+    }
+    return {ConversionResult::Done, {}};
+}
+
+// The stream opened as the waveform reads it: 16-bit at the source's rate and channels.
+ConversionOutcome OpenForPeaks(const std::string& path, int streamIndex,
+                               const std::atomic<bool>& stop,
+                               std::unique_ptr<AudioSource>& stream) {
     ConversionOutcome outcome =
         OpenAudioStream(path, stream, streamIndex, &stop, OutputFormat{SampleDepth::Int16});
     if (outcome.result != ConversionResult::Done)
@@ -181,39 +224,105 @@ ConversionOutcome ComputeWaveform(const std::string& path, int streamIndex,
     const PcmFormat format = stream->GetFormat();
     if (format.bitsPerSample != 16 || format.channels == 0)
         return {ConversionResult::FormatNotWavable, {}};
-    peaks.Reset(format.sampleRate, format.channels);
-    // Time 0 as a conversion places it: the same call a conversion from the start makes.
-    stream->Seek(0);
+    return {};
+}
 
-    std::vector<std::int16_t> buffer(static_cast<std::size_t>(format.channels) * kReadFrames);
-    auto lastDelivery = std::chrono::steady_clock::now();
-    const auto deliver = [&] {
-        if (observer.grew)
-            observer.grew(peaks.FramesCovered());
-        lastDelivery = std::chrono::steady_clock::now();
-    };
-    for (;;) {
-        if (stop)
-            return {ConversionResult::StoppedBeforeOutput, {}};
-        std::size_t filled = 0;
-        const ReadResult read = stream->Read(reinterpret_cast<std::uint8_t*>(buffer.data()),
-                                             buffer.size() * sizeof(std::int16_t), &filled);
-        if (read == ReadResult::Failed) {
-            if (stop)
-                return {ConversionResult::StoppedBeforeOutput, {}};
-            peaks.Finish();
-            deliver();
-            return {ConversionResult::DecodeFailed, stream->FailureCause()};
-        }
-        if (read == ReadResult::End)
-            break;
-        peaks.AddFrames(buffer.data(), filled / format.blockAlign);
-        if (std::chrono::steady_clock::now() - lastDelivery >= observer.deliveryInterval)
-            deliver();
+// The observer told at most every interval, and at once when `now` says so.
+class Deliveries {
+  public:
+    Deliveries(const WaveformObserver& observer, const WaveformPeaks& peaks)
+        : observer_(observer), peaks_(peaks), last_(std::chrono::steady_clock::now()) {}
+    void Grew(bool now = false) {
+        if (!now && std::chrono::steady_clock::now() - last_ < observer_.deliveryInterval)
+            return;
+        if (observer_.grew)
+            observer_.grew(peaks_.FramesCovered());
+        last_ = std::chrono::steady_clock::now();
     }
+
+  private:
+    const WaveformObserver& observer_;
+    const WaveformPeaks& peaks_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace
+
+ConversionOutcome ComputeWaveform(const std::string& path, int streamIndex,
+                                  const std::atomic<bool>& stop, WaveformPeaks& peaks,
+                                  const WaveformObserver& observer) {
+    return ComputeWaveformInSlices(path, streamIndex, 0, 1, stop, peaks, observer);
+}
+
+ConversionOutcome ComputeWaveformInSlices(const std::string& path, int streamIndex,
+                                          MediaTime duration, int slices,
+                                          const std::atomic<bool>& stop, WaveformPeaks& peaks,
+                                          const WaveformObserver& observer, MediaTime shortest) {
+    std::unique_ptr<AudioSource> stream;
+    if (ConversionOutcome opened = OpenForPeaks(path, streamIndex, stop, stream);
+        opened.result != ConversionResult::Done) {
+        return opened;
+    }
+    const PcmFormat format = stream->GetFormat();
+    peaks.Reset(format.sampleRate, format.channels);
+    Deliveries deliveries(observer, peaks);
+
+    // Slices of whole blocks, so that each one's blocks are those of the decode in one piece.
+    const auto total = static_cast<std::uint64_t>(SampleAtTime(duration, format.sampleRate));
+    const auto shortestFrames = std::max<std::uint64_t>(
+        1, static_cast<std::uint64_t>(SampleAtTime(shortest, format.sampleRate)));
+    const std::uint64_t wanted =
+        slices > 0 ? static_cast<std::uint64_t>(slices)
+                   : static_cast<std::uint64_t>(std::min(UsableCores(), kMostSlicesByDefault));
+    const std::uint64_t count =
+        stream->SlicesExactly()
+            ? std::max<std::uint64_t>(1, std::min(wanted, total / shortestFrames))
+            : 1;
+    const auto block = static_cast<std::uint64_t>(WaveformPeaks::kFramesPerBlock);
+    const std::uint64_t sliceFrames = (total / count + block - 1) / block * block;
+    struct Later {
+        WaveformPeaks peaks;
+        ConversionOutcome outcome;
+        std::thread worker;
+    };
+    std::vector<std::unique_ptr<Later>> later;
+    for (std::uint64_t i = 1; i < count; ++i) {
+        auto slice = std::make_unique<Later>();
+        slice->peaks.Reset(format.sampleRate, format.channels);
+        const MediaTime start =
+            SampleStartTime(static_cast<std::int64_t>(i * sliceFrames), format.sampleRate);
+        const std::optional<std::uint64_t> frames =
+            i + 1 < count ? std::optional<std::uint64_t>(sliceFrames) : std::nullopt;
+        slice->worker = std::thread([&path, streamIndex, &stop, start, frames, s = slice.get()] {
+            std::unique_ptr<AudioSource> source;
+            s->outcome = OpenForPeaks(path, streamIndex, stop, source);
+            if (s->outcome.result == ConversionResult::Done)
+                s->outcome = FoldFrames(*source, start, frames, stop, s->peaks, {});
+            s->peaks.Finish();
+        });
+        later.push_back(std::move(slice));
+    }
+    ConversionOutcome outcome =
+        FoldFrames(*stream, 0, count > 1 ? std::optional<std::uint64_t>(sliceFrames) : std::nullopt,
+                   stop, peaks, [&] { deliveries.Grew(); });
+    // Each later slice follows once the ones before it are in whole; a sound that ended before a
+    // slice's start leaves the later ones empty.
+    std::uint64_t expected = sliceFrames;
+    for (const std::unique_ptr<Later>& slice : later) {
+        slice->worker.join();
+        const bool whole = static_cast<std::uint64_t>(peaks.FramesCovered()) == expected;
+        expected += sliceFrames;
+        if (outcome.result == ConversionResult::Done && whole) {
+            outcome = slice->outcome;
+            peaks.Append(slice->peaks);
+            deliveries.Grew(true);
+        }
+    }
+    if (outcome.result == ConversionResult::StoppedBeforeOutput)
+        return outcome;
     peaks.Finish();
-    deliver();
-    return {ConversionResult::Done, {}};
+    deliveries.Grew(true);
+    return outcome;
 }
 
 ConversionOutcome ReadFrameStretch(const std::string& path, int streamIndex,

@@ -58,6 +58,9 @@ class WaveformPeaks {
     void AddFrames(const std::int16_t* interleaved, std::size_t frames);
     // Closes the open block after the last frame.
     void Finish();
+    // Appends the blocks of `later`, finished, the peaks of a sound of the same format that
+    // follows the frames covered here, which end on a block.
+    void Append(const WaveformPeaks& later);
 
     // The lowest and highest sample of the blocks that overlap frames [first, end); none when no
     // known frame lies there.
@@ -100,6 +103,17 @@ struct WaveformObserver {
 ConversionOutcome ComputeWaveform(const std::string& path, int streamIndex,
                                   const std::atomic<bool>& stop, WaveformPeaks& peaks,
                                   const WaveformObserver& observer = {});
+
+// As ComputeWaveform, decoded in slices at once where the stream slices exactly: `slices` (0: one
+// per core the program may run on), none shorter than `shortest` of the sound's `duration`
+// (as probed), each beginning on a block and decoded by a source of its own into peaks of its
+// own. The peaks grow from frame 0 as before: the first slice as it is decoded on the calling
+// thread, each later one once those before it are in. The blocks are those of ComputeWaveform.
+ConversionOutcome ComputeWaveformInSlices(const std::string& path, int streamIndex,
+                                          MediaTime duration, int slices,
+                                          const std::atomic<bool>& stop, WaveformPeaks& peaks,
+                                          const WaveformObserver& observer = {},
+                                          MediaTime shortest = kShortestSlice);
 
 // Single frames of a stretch of the sound, for views finer than a block: frame by frame the
 // lowest and highest sample over the channels (the sample itself for one channel).

@@ -164,7 +164,7 @@ TEST_F(SlicedExtractionTest, PlansSlicesThatMeetOnSamples) {
         EXPECT_EQ(PlanSlices(c.start, c.end, c.toTheEnd, format, c.count, c.shortest), c.slices);
     }
     EXPECT_EQ(PlanSlices(0, 3600 * kSecond, false, format, 0, kSecond).size(),
-              static_cast<std::size_t>(UsableCores()));
+              static_cast<std::size_t>(std::min(UsableCores(), kMostSlicesByDefault)));
 }
 
 // Every way a run ends gives the one-piece file's bytes and outcome.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "convert/waveform_peaks.h"
 #include "support/media_fixture.h"
@@ -138,6 +140,54 @@ TEST_F(WaveformPeaksTest, AStopEndsTheComputationWithoutPeaks) {
               ConversionResult::StoppedBeforeOutput);
     EXPECT_FALSE(delivered);
     EXPECT_EQ(peaks.FramesCovered(), 0);
+}
+
+// Decoded in slices at once, each beginning on a block, the peaks are those of the decode in one
+// piece, block for block, and they still grow from frame 0 on.
+TEST_F(WaveformPeaksTest, SlicesGiveTheBlocksOfTheDecodeInOnePiece) {
+    const struct {
+        const char* file;
+        std::vector<std::string> encode;
+    } codecs[] = {
+        {"noise.flac", {"-c:a", "flac"}},
+        {"noise.mp3", {"-c:a", "libmp3lame", "-b:a", "160k"}},
+        {"noise.mka", {"-c:a", "ac3", "-b:a", "192k"}},
+        {"noise.opus", {"-c:a", "libopus"}},
+        {"noise.m4a", {"-c:a", "aac"}},  // in one piece
+    };
+    for (const auto& codec : codecs) {
+        SCOPED_TRACE(codec.file);
+        const std::string path = *media_ / codec.file;
+        std::vector<std::string> args = {"-f",  "lavfi", "-i", "anoisesrc=c=pink:a=0.5:d=9:r=48000",
+                                         "-ac", "2"};
+        args.insert(args.end(), codec.encode.begin(), codec.encode.end());
+        args.push_back(path);
+        test::Ffmpeg(args);
+        WaveformPeaks whole;
+        Compute(path, whole);
+        ASSERT_GT(whole.FramesCovered(), 8 * 48000);
+        for (const int slices : {2, 4}) {
+            SCOPED_TRACE(testing::Message() << slices << " slices");
+            std::atomic<bool> stop = false;
+            std::int64_t lastGrowth = 0;
+            WaveformObserver observer;
+            observer.grew = [&](std::int64_t covered) {
+                EXPECT_GE(covered, lastGrowth);
+                lastGrowth = covered;
+            };
+            WaveformPeaks sliced;
+            EXPECT_EQ(ComputeWaveformInSlices(path, -1, 9 * kUnitsPerSecond, slices, stop, sliced,
+                                              observer, kUnitsPerSecond)
+                          .result,
+                      ConversionResult::Done);
+            EXPECT_EQ(lastGrowth, sliced.FramesCovered());
+            EXPECT_EQ(sliced.FramesCovered(), whole.FramesCovered());
+            ASSERT_EQ(sliced.BlockCount(), whole.BlockCount());
+            EXPECT_TRUE(sliced.BlocksFrom(0, sliced.BlockCount()) ==
+                        whole.BlocksFrom(0, whole.BlockCount()))
+                << "the slices' blocks differ from those of one piece";
+        }
+    }
 }
 
 }  // namespace
