@@ -27,6 +27,7 @@
 #include "app/language_menu.h"
 #include "app/output_format_menu.h"
 #include "app/output_path.h"
+#include "widgets/segment_list_panel.h"
 #include "widgets/timeline_panel.h"
 #include "ui/user_prompts.h"
 #include "media/window_places.h"
@@ -81,6 +82,8 @@ MainWindow::MainWindow(SettingsStore& settings, MediaSession& media,
     timeline_ = new TimelinePanel(this, session_);
     timeline_->PlaceBelow(slider_);
     timeline_->FollowSliderDrag(slider_, 600);
+    segments_ = new SegmentListPanel(this, session_);
+    segments_->PlaceBelow(timeline_);
     // What the last conversion wrote, with a link to its folder.
     statusLine_ = new QLabel(this);
     statusLine_->setObjectName("statusLine");
@@ -169,6 +172,7 @@ void MainWindow::ConnectCommands() {
 void MainWindow::ApplyLanguageAndLayout() {
     ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
     timeline_->ApplyTexts();
+    segments_->ApplyTexts();
     NameMainWindowControls(this);
     NamePreviewWindow(Preview());
     ShowChosenFormat();

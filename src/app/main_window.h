@@ -22,6 +22,7 @@ namespace tarvex {
 
 class SeekSlider;
 class SettingsStore;
+class SegmentListPanel;
 class TimelinePanel;
 class PreviewWindow;
 
@@ -171,6 +172,8 @@ class MainWindow : public QDialog {
     SeekSlider* slider_ = nullptr;
     // The waveform, the marks' handles and fields under the slider.
     TimelinePanel* timeline_ = nullptr;
+    // The open file's segments, under the timeline.
+    SegmentListPanel* segments_ = nullptr;
     QIcon icon_;
     // What the line under the Convert button tells of, to tell it again in another language.
     std::optional<ConversionResult> shownResult_;

@@ -83,6 +83,7 @@ std::vector<ResourceNameEntry> LanguageFileKeys() {
     std::vector<ResourceNameEntry> rows(kResourceNames.begin(), kResourceNames.end());
     rows.insert(rows.end(), kTimelineTextNames.begin(), kTimelineTextNames.end());
     rows.insert(rows.end(), kAccessTextNames.begin(), kAccessTextNames.end());
+    rows.insert(rows.end(), kSegmentTextNames.begin(), kSegmentTextNames.end());
     return rows;
 }
 
@@ -474,6 +475,8 @@ const char* BuiltInString(std::uint32_t id) {
         case IDS_MESSAGE_MORE_FILES:
             return "Other files of this row in the folder that would be replaced too: %1";
         default:
+            if (const char* text = BuiltInSegmentString(id))
+                return text;
             return BuiltInAccessString(id);
     }
 }

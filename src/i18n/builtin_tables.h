@@ -9,6 +9,7 @@
 
 #include "i18n/access_texts.h"
 #include "i18n/resource_name.h"
+#include "i18n/segment_texts.h"
 
 namespace tarvex {
 
@@ -57,7 +58,7 @@ extern const std::array<ResourceNameEntry, 53> kResourceNames;
 extern const std::array<ResourceNameEntry, 12> kTimelineTextNames;
 
 // Every key of a language file in the order they are read: kResourceNames, kTimelineTextNames,
-// kAccessTextNames.
+// kAccessTextNames, kSegmentTextNames.
 std::vector<ResourceNameEntry> LanguageFileKeys();
 
 // The popup-menu key of the Language submenu: menu 130 times 65536, popup ordinal 0.

@@ -61,15 +61,18 @@ bool MarkedRanges::SetMarks(MediaTime start, MediaTime end) {
 bool MarkedRanges::AddMarkedRange(const QString& namePattern) {
     if (state_.endMark <= state_.startMark)
         return false;
+    // A translation that lost its number still numbers the names, which keeps them apart.
+    const QString pattern =
+        namePattern.contains(QLatin1String("%1")) ? namePattern : namePattern + QLatin1String(" %1");
     State next = state_;
     const auto taken = [&](const QString& name) {
         return std::any_of(next.segments.begin(), next.segments.end(),
                            [&](const Segment& segment) { return segment.name == name; });
     };
     int number = static_cast<int>(next.segments.size()) + 1;
-    while (taken(namePattern.arg(number)))
+    while (taken(pattern.arg(number)))
         ++number;
-    next.segments.push_back(Segment{namePattern.arg(number), state_.startMark, state_.endMark});
+    next.segments.push_back(Segment{pattern.arg(number), state_.startMark, state_.endMark});
     next.selected = -1;
     return Step(std::move(next));
 }

@@ -49,7 +49,8 @@ class MarkedRanges {
     // The marks move; the selected segment, if any, with them.
     bool SetMarks(MediaTime start, MediaTime end);
     // The marked range becomes a segment at the end of the list, named `namePattern` with the
-    // first number from the list's length + 1 up that no segment has ("Segment %1"). Nothing
+    // first number from the list's length + 1 up that no segment has ("Segment %1"; a pattern
+    // without %1 gets the number after a blank). Nothing
     // is selected afterwards, so that the next marks make the next segment. False for an empty
     // range.
     bool AddMarkedRange(const QString& namePattern);

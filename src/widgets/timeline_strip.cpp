@@ -46,6 +46,7 @@ void TimelineStrip::SetMedia(const MediaSession* media) {
             update();
             AnnounceTimelineChange(this);
         });
+        connect(media_, &MediaSession::segmentsChanged, this, [this] { update(); });
         connect(media_, &MediaSession::playheadMoved, this, [this](MediaTime position) {
             update();
             // Told once a second while it plays, not at every step it is drawn at.
@@ -305,6 +306,7 @@ void TimelineStrip::paintEvent(QPaintEvent* event) {
     QColor shade = colors.color(QPalette::Highlight);
     shade.setAlpha(60);
     painter.fillRect(QRectF(startX, wave.top(), endX - startX, wave.height()), shade);
+    PaintSegments(painter, wave);
 
     // Only the columns asked for: while the waveform fills, those of the new peaks.
     const QRect dirty = event->rect();

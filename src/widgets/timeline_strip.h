@@ -90,6 +90,8 @@ class TimelineStrip : public QWidget {
     MediaTime MinimumViewLength() const;
     std::optional<Mark> HandleAt(double x) const;
     void PaintRuler(QPainter& painter, const QRect& area) const;
+    // Each segment's range in a tint of its own, its name at its top left.
+    void PaintSegments(QPainter& painter, const QRect& area) const;
     // The waveform in pixel columns [firstX, endX) of `area`.
     void PaintWaveform(QPainter& painter, const QRect& area, int firstX, int endX) const;
     // The frames under the view when they are finer than the peaks and have arrived.

@@ -1,6 +1,8 @@
-// The strip's waveform: from the stored peaks, or sample by sample once the view is finer.
+// The strip's waveform: from the stored peaks, or sample by sample once the view is finer; and
+// the segments' ranges over it.
 #include "widgets/timeline_strip.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -9,8 +11,42 @@ namespace tarvex {
 namespace {
 
 constexpr QRgb kWaveColor = qRgb(40, 80, 160);
+// Neighbouring segments apart at a glance, in light and dark palettes alike.
+constexpr QRgb kSegmentTints[] = {qRgb(230, 120, 0), qRgb(0, 160, 120), qRgb(170, 60, 200),
+                                  qRgb(200, 40, 80), qRgb(90, 140, 0), qRgb(0, 120, 210)};
+constexpr int kSegmentAlpha = 45;
+constexpr int kSegmentBarHeight = 4;
 
 }  // namespace
+
+void TimelineStrip::PaintSegments(QPainter& painter, const QRect& area) const {
+    if (media_ == nullptr)
+        return;
+    const std::vector<Segment>& segments = media_->Segments();
+    const QFontMetrics metrics(font());
+    for (std::size_t index = 0; index < segments.size(); ++index) {
+        const Segment& segment = segments[index];
+        const double left = std::max(XAtTime(segment.start), -1.0);
+        const double right = std::min(XAtTime(segment.end), width() + 1.0);
+        if (right <= 0 || left >= width())
+            continue;
+        QColor tint(kSegmentTints[index % std::size(kSegmentTints)]);
+        const bool chosen = static_cast<int>(index) == media_->SelectedSegment();
+        // A bar along the bottom, and a light wash over the range.
+        painter.fillRect(QRectF(left, area.bottom() - kSegmentBarHeight + 1, right - left,
+                                kSegmentBarHeight),
+                         tint);
+        tint.setAlpha(chosen ? 2 * kSegmentAlpha : kSegmentAlpha);
+        painter.fillRect(QRectF(left, area.top(), right - left, area.height()), tint);
+        const int room = static_cast<int>(right - std::max(left, 0.0)) - 4;
+        if (room > metrics.averageCharWidth() * 2) {
+            tint.setAlpha(255);
+            painter.setPen(tint.darker(chosen ? 200 : 140));
+            painter.drawText(QPointF(std::max(left, 0.0) + 2, area.top() + metrics.ascent() + 1),
+                             metrics.elidedText(segment.name, Qt::ElideRight, room));
+        }
+    }
+}
 
 void TimelineStrip::PaintWaveform(QPainter& painter, const QRect& area, int firstX,
                                   int endX) const {

@@ -2,6 +2,7 @@
 // the language menu, the font, closing, help and About. Prompts are answered by a script.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -46,6 +47,7 @@
 #include "ui/dialog_builder.h"
 #include "ui/dialog_templates.h"
 #include "widgets/seek_slider.h"
+#include "widgets/segment_list_panel.h"
 #include "widgets/timeline_panel.h"
 
 namespace tarvex {
@@ -228,9 +230,16 @@ TEST_F(MainWindowTest, StartsIdleWithItsTemplateAndDefaults) {
     ASSERT_NE(timeline, nullptr);
     EXPECT_GT(timeline->geometry().top(), Slider()->geometry().bottom());
     EXPECT_EQ(timeline->width(), Slider()->width());
-    constexpr int kGrow = TimelinePanel::kHeightUnits;
+    // The segment list under the timeline moves them down by its own height too.
+    const QWidget* segments = window_->findChild<SegmentListPanel*>();
+    ASSERT_NE(segments, nullptr);
+    EXPECT_GT(segments->geometry().top(), timeline->geometry().bottom());
+    EXPECT_EQ(segments->width(), Slider()->width());
+    constexpr int kGrow = TimelinePanel::kHeightUnits + SegmentListPanel::kHeightUnits;
     EXPECT_EQ(window_->height(), DialogUnitsToPixels(units, 0, 0, 299, 194 + kGrow).height());
-    EXPECT_GT(DialogUnitsToPixels(units, 0, 0, 0, kGrow).height(), timeline->height());
+    EXPECT_GT(DialogUnitsToPixels(units, 0, 0, 0, TimelinePanel::kHeightUnits).height(),
+              timeline->height());
+    EXPECT_LT(segments->geometry().bottom(), Button(IDC_BUTTON_CONVERT)->geometry().top());
     EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->geometry(),
               DialogUnitsToPixels(units, 7, 129 + kGrow, 100, 14));
     EXPECT_EQ(Slider()->geometry(), DialogUnitsToPixels(units, 7, 28, 285, 15));
@@ -1188,7 +1197,8 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
     const QString html = QString::fromUtf8(page.readAll());
     for (const char* key :
          {"F1",   "Tab", "Enter", "Esc", "Space", "Left", "Right", "Shift", "Ctrl", ",", ".",
-          "Home", "I",   "O",     "F",   "[",     "]",    "P",     "+",     "-",    "0", "Z"}) {
+          "Home", "I",   "O",     "F",   "[",     "]",    "P",     "+",     "-",    "0", "Z",
+          "Insert", "Delete", "F2"}) {
         EXPECT_TRUE(html.contains(QString("<kbd>%1</kbd>").arg(key))) << key;
     }
     prompts_.urls.pop_back();
@@ -1230,6 +1240,15 @@ QStringList ShownTexts(const QWidget* window) {
         texts << (label->textFormat() == Qt::RichText
                       ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
                       : label->text());
+    }
+    // The headings and the cells of the lists.
+    for (const auto* view : window->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            texts << model->headerData(column, Qt::Horizontal).toString();
+            for (int row = 0; row < model->rowCount(); ++row)
+                texts << model->index(row, column).data().toString();
+        }
     }
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     widgets << const_cast<QWidget*>(window);
@@ -1300,6 +1319,8 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     TypeOutput(Media("long.flac"));
     Button(IDC_BUTTON_CONVERT)->click();  // refused: the output is the media file
     Open(Media("short.flac"));
+    // A segment in the list, named as a new one is.
+    window_->findChild<QPushButton*>("addSegment")->click();
     shown << ShownTexts(window_) << ShownTexts(window_->Preview());  // opened
     const std::string done = dir_ / "done.wav";
     TypeOutput(done);

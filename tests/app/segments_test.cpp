@@ -5,6 +5,8 @@
 
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
 #include "support/signal_wait.h"
+#include "widgets/segment_list_panel.h"
 #include "widgets/timeline_panel.h"
 
 namespace tarvex {
@@ -47,6 +50,8 @@ class SegmentsTest : public testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
         timeline_ = window_->findChild<TimelinePanel*>();
         ASSERT_NE(timeline_, nullptr);
+        segments_ = window_->findChild<SegmentListPanel*>();
+        ASSERT_NE(segments_, nullptr);
     }
     void TearDown() override {
         window_ = nullptr;
@@ -96,12 +101,43 @@ class SegmentsTest : public testing::Test {
         QTest::keySequence(window_->windowHandle(), keys);
     }
 
+    // The marks dragged to [from, to) of the strip's width, then the Insert key.
+    void AddByDragsAndKey(double from, double to) {
+        DragMark(TimelineStrip::Mark::End, to);
+        DragMark(TimelineStrip::Mark::Start, from);
+        Keys(QKeySequence(Qt::Key_Insert));
+    }
+
+    QRect CellRect(int row, int column) {
+        QTableView* table = segments_->Table();
+        const QRect cell = table->visualRect(table->model()->index(row, column));
+        return QRect(table->viewport()->mapTo(window_, cell.topLeft()), cell.size());
+    }
+
+    // Double-clicks the cell, types `text` over it and presses Enter.
+    void TypeIntoCell(int row, int column, const QString& text) {
+        QWindow* window = window_->windowHandle();
+        segments_->Table()->scrollTo(segments_->Table()->model()->index(row, column));
+        const QPoint at = CellRect(row, column).center();
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+        QTest::keyClick(window, Qt::Key_Return);
+    }
+
+    QString Cell(int row, int column) {
+        return segments_->Table()->model()->index(row, column).data().toString();
+    }
+
     static test::TempDir* media_;
     test::TempDir dir_;
     test::ScriptedPrompts prompts_;
     std::unique_ptr<WindowProgram> program_;
     MainWindow* window_ = nullptr;
     TimelinePanel* timeline_ = nullptr;
+    SegmentListPanel* segments_ = nullptr;
 };
 test::TempDir* SegmentsTest::media_ = nullptr;
 
@@ -132,6 +168,95 @@ TEST_F(SegmentsTest, ADragIsUndoneWithOneKeyAndRedoneWithAnother) {
     Keys(QKeySequence(Qt::CTRL | Qt::Key_Z));
     EXPECT_EQ(timeline_->MarkField(TimelineStrip::Mark::End)->text(),
               QString::fromStdString(FormatPreciseClockText(fileEnd)));
+}
+
+TEST_F(SegmentsTest, ThreeSegmentsMadeWithDragsAndAKeyAreRenamedChosenAndRetimedInTheList) {
+    OpenAndWaitForWaveform(Media("tones.flac"));
+    EXPECT_TRUE(segments_->AddButton()->isEnabled());
+    AddByDragsAndKey(0.1, 0.3);
+    AddByDragsAndKey(0.3, 0.5);
+    AddByDragsAndKey(0.6, 0.9);
+    const std::vector<Segment>& segments = Session().Segments();
+    ASSERT_EQ(segments.size(), 3U);
+    // Each holds the marks it was made of, which a drag put on samples; the first two share a
+    // time and join.
+    EXPECT_EQ(segments[0].name, "Segment 1");
+    EXPECT_EQ(segments[2].name, "Segment 3");
+    EXPECT_EQ(segments[0].end, segments[1].start);
+    EXPECT_EQ(segments[2].end, Session().EndMark());
+    for (const Segment& segment : segments)
+        EXPECT_EQ(segment.start, SampleStartTime(SampleAtTime(segment.start, kRate), kRate));
+    EXPECT_EQ(segments_->Table()->model()->rowCount(), 3);
+    EXPECT_EQ(Cell(1, 1), QString::fromStdString(FormatPreciseClockText(segments[1].start)));
+
+    // Renamed in place.
+    TypeIntoCell(1, 0, "Interview");
+    EXPECT_EQ(Session().Segments()[1].name, "Interview");
+    EXPECT_EQ(Cell(1, 0), "Interview");
+    // Chosen: the marks go to it, and the fields show them.
+    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, CellRect(0, 1).center());
+    EXPECT_EQ(Session().SelectedSegment(), 0);
+    EXPECT_EQ(Session().StartMark(), Session().Segments()[0].start);
+    EXPECT_EQ(Session().EndMark(), Session().Segments()[0].end);
+    EXPECT_EQ(timeline_->MarkField(TimelineStrip::Mark::End)->text(),
+              QString::fromStdString(FormatPreciseClockText(Session().Segments()[0].end)));
+    // A typed end goes onto the sample it lies in: 1.00001 s is in sample 44100.
+    TypeIntoCell(0, 2, "1.00001");
+    EXPECT_EQ(segments_->Refusal(), "");
+    EXPECT_EQ(Session().Segments()[0].end, ExactEndTime(44100, kRate));
+    EXPECT_EQ(Session().EndMark(), ExactEndTime(44100, kRate));
+    // A refused one says why and changes nothing.
+    TypeIntoCell(0, 1, "5");
+    EXPECT_EQ(segments_->Refusal(), "The start must lie before the end.");
+    EXPECT_EQ(Session().Segments()[0].end, ExactEndTime(44100, kRate));
+    TypeIntoCell(0, 1, "soon");
+    EXPECT_TRUE(segments_->Refusal().startsWith("Not a time"));
+
+    // Dragging a mark of the chosen segment moves it; Escape lets the marks go again.
+    DragMark(TimelineStrip::Mark::Start, 0.05);
+    EXPECT_EQ(Session().Segments()[0].start, Session().StartMark());
+    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, CellRect(0, 0).center());
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(Session().SelectedSegment(), -1);
+    const Segment kept = Session().Segments()[0];
+    DragMark(TimelineStrip::Mark::Start, 0.15);
+    EXPECT_TRUE(Session().Segments()[0] == kept);
+
+    // Removed with the key in the list, and back with one undo.
+    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, CellRect(1, 1).center());
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Delete);
+    ASSERT_EQ(Session().Segments().size(), 2U);
+    EXPECT_EQ(Session().Segments()[1].name, "Segment 3");
+    Keys(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ASSERT_EQ(Session().Segments().size(), 3U);
+    EXPECT_EQ(Session().Segments()[1].name, "Interview");
+    EXPECT_EQ(Cell(1, 0), "Interview");
+}
+
+// Each segment's range is drawn over the waveform in its own tint: a bar along the strip's
+// bottom under its middle, none where no segment is.
+TEST_F(SegmentsTest, TheStripTintsEachSegmentsRange) {
+    OpenAndWaitForWaveform(Media("tones.flac"));
+    const MediaTime second = kUnitsPerSecond;
+    Session().SetMarks(1 * second, 2 * second);
+    segments_->AddMarkedRange();
+    Session().SetMarks(3 * second, 4 * second);
+    segments_->AddMarkedRange();
+    Session().SetMarks(0, Session().Duration());
+    TimelineStrip* strip = timeline_->Strip();
+    strip->FitAll();
+    const QImage image = strip->grab().toImage();
+    const int y = strip->height() - 3;
+    const auto colourAt = [&](MediaTime time) {
+        return image.pixelColor(static_cast<int>(strip->XAtTime(time)), y);
+    };
+    const QColor first = colourAt(second * 3 / 2);
+    const QColor second_ = colourAt(second * 7 / 2);
+    const QColor none = colourAt(second * 5 / 2);
+    EXPECT_NE(first, none);
+    EXPECT_NE(second_, none);
+    EXPECT_NE(first, second_);
+    EXPECT_EQ(none, colourAt(second * 11 / 2));
 }
 
 }  // namespace

@@ -81,6 +81,16 @@ TEST_P(ShippedLanguageTest, TranslatesEveryKeyAndMatchesALocale) {
                 << row.key;
         }
     }
+    // So are the segment list's, menu items included: compared with the English file.
+    LanguageManager english;
+    QString englishName = QStringLiteral("English");
+    ASSERT_TRUE(english.Initialize(QStringLiteral(TARVEX_BUILD_DIR), englishName));
+    for (const ResourceNameEntry& row : kSegmentTextNames) {
+        EXPECT_FALSE(TextOfRow(english, row).isEmpty()) << row.key;
+        if (name != "English") {
+            EXPECT_NE(TextOfRow(manager_, row), TextOfRow(english, row)) << row.key;
+        }
+    }
     EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_CONVERT), QString::fromUtf8(c.convert));
     EXPECT_EQ(manager_.GetDialogString(IDC_BUTTON_STOP_CAPTION), QString::fromUtf8(c.stop));
     EXPECT_EQ(manager_.GetString(IDS_MESSAGE_FILE_EXIST).contains(u'\n'), c.twoLineQuestion);

@@ -83,6 +83,10 @@ TEST(MarkedRangesTest, DefaultNamesTakeTheFirstFreeNumberFromTheListLength) {
     ASSERT_TRUE(ranges.Rename(0, "Segment 5"));
     ASSERT_TRUE(ranges.AddMarkedRange("Teil %1"));
     EXPECT_EQ(Names(ranges), "Segment 5,Segment 3,Segment 4,Teil 4");
+    // A translation without the number's place still gives names apart.
+    ASSERT_TRUE(ranges.AddMarkedRange("Clip"));
+    ASSERT_TRUE(ranges.AddMarkedRange("Clip"));
+    EXPECT_EQ(Names(ranges), "Segment 5,Segment 3,Segment 4,Teil 4,Clip 5,Clip 6");
 }
 
 TEST(MarkedRangesTest, TheMarksFollowTheSelectedSegmentAndMoveItUntilItIsLetGo) {

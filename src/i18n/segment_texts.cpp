@@ -1,0 +1,36 @@
+#include "i18n/segment_texts.h"
+
+namespace tarvex {
+
+const std::array<ResourceNameEntry, 7> kSegmentTextNames = {{
+    {IDS_SEGMENT_ADD, "IDS_SEGMENT_ADD"},
+    {IDS_SEGMENT_REMOVE, "IDS_SEGMENT_REMOVE"},
+    {IDS_SEGMENT_NAME, "IDS_SEGMENT_NAME"},
+    {IDS_SEGMENT_START, "IDS_SEGMENT_START"},
+    {IDS_SEGMENT_END, "IDS_SEGMENT_END"},
+    {IDS_SEGMENT_DEFAULT_NAME, "IDS_SEGMENT_DEFAULT_NAME"},
+    {IDS_SEGMENT_LIST, "IDS_SEGMENT_LIST"},
+}};
+
+const char* BuiltInSegmentString(std::uint32_t id) {
+    switch (id) {
+        case IDS_SEGMENT_ADD:
+            return "Add segment";
+        case IDS_SEGMENT_REMOVE:
+            return "Remove segment";
+        case IDS_SEGMENT_NAME:
+            return "Name";
+        case IDS_SEGMENT_START:
+            return "Start";
+        case IDS_SEGMENT_END:
+            return "End";
+        case IDS_SEGMENT_DEFAULT_NAME:
+            return "Segment %1";
+        case IDS_SEGMENT_LIST:
+            return "Segments";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace tarvex

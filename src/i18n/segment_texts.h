@@ -1,0 +1,28 @@
+// The texts of the segment list under the timeline: its buttons and columns, the default name of
+// a segment, and what is said when a label file cannot be read or written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "i18n/resource_name.h"
+
+namespace tarvex {
+
+inline constexpr std::uint32_t IDS_SEGMENT_ADD = 200;
+inline constexpr std::uint32_t IDS_SEGMENT_REMOVE = 201;
+inline constexpr std::uint32_t IDS_SEGMENT_NAME = 202;
+inline constexpr std::uint32_t IDS_SEGMENT_START = 203;
+inline constexpr std::uint32_t IDS_SEGMENT_END = 204;
+// %1 the segment's number.
+inline constexpr std::uint32_t IDS_SEGMENT_DEFAULT_NAME = 205;
+// The list's name for a screen reader.
+inline constexpr std::uint32_t IDS_SEGMENT_LIST = 206;
+
+// Read after the screen reader's keys.
+extern const std::array<ResourceNameEntry, 7> kSegmentTextNames;
+
+// The built-in English text of one of these, or nullptr.
+const char* BuiltInSegmentString(std::uint32_t id);
+
+}  // namespace tarvex
