@@ -97,7 +97,11 @@ class SegmentsTest : public testing::Test {
              InWindow(strip, {static_cast<int>(strip->width() * fraction), y}));
     }
 
+    // The window's own keys, which need it active: a window of another test on the same X
+    // server may have taken the focus.
     void Keys(const QKeySequence& keys) {
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
         QTest::keySequence(window_->windowHandle(), keys);
     }
 
@@ -237,10 +241,10 @@ TEST_F(SegmentsTest, ThreeSegmentsMadeWithDragsAndAKeyAreRenamedChosenAndRetimed
 // bottom under its middle, none where no segment is.
 TEST_F(SegmentsTest, TheStripTintsEachSegmentsRange) {
     OpenAndWaitForWaveform(Media("tones.flac"));
-    const MediaTime second = kUnitsPerSecond;
-    Session().SetMarks(1 * second, 2 * second);
+    constexpr MediaTime kSecond = kUnitsPerSecond;
+    Session().SetMarks(1 * kSecond, 2 * kSecond);
     segments_->AddMarkedRange();
-    Session().SetMarks(3 * second, 4 * second);
+    Session().SetMarks(3 * kSecond, 4 * kSecond);
     segments_->AddMarkedRange();
     Session().SetMarks(0, Session().Duration());
     TimelineStrip* strip = timeline_->Strip();
@@ -250,13 +254,13 @@ TEST_F(SegmentsTest, TheStripTintsEachSegmentsRange) {
     const auto colourAt = [&](MediaTime time) {
         return image.pixelColor(static_cast<int>(strip->XAtTime(time)), y);
     };
-    const QColor first = colourAt(second * 3 / 2);
-    const QColor second_ = colourAt(second * 7 / 2);
-    const QColor none = colourAt(second * 5 / 2);
+    const QColor first = colourAt(kSecond * 3 / 2);
+    const QColor next = colourAt(kSecond * 7 / 2);
+    const QColor none = colourAt(kSecond * 5 / 2);
     EXPECT_NE(first, none);
-    EXPECT_NE(second_, none);
-    EXPECT_NE(first, second_);
-    EXPECT_EQ(none, colourAt(second * 11 / 2));
+    EXPECT_NE(next, none);
+    EXPECT_NE(first, next);
+    EXPECT_EQ(none, colourAt(kSecond * 11 / 2));
 }
 
 }  // namespace
