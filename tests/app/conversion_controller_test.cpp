@@ -48,7 +48,8 @@ TEST(ConversionControllerTest, RunsStopsAndFinishesItsFileThenStartsTheDeferredP
     controller.RequestStop();
     EXPECT_EQ(controller.CurrentState(), State::Stopping);
     EXPECT_TRUE(controller.IsBusy());
-    EXPECT_FALSE(controller.Start({request, {}, {}})) << "not before the stopped worker has finished";
+    EXPECT_FALSE(controller.Start({request, {}, {}}))
+        << "not before the stopped worker has finished";
     controller.StartAgainWhenIdle();
 
     ASSERT_TRUE(finished.wait(120000));
@@ -96,8 +97,9 @@ TEST(ConversionControllerTest, AFailureIsOneMessageAndAStopWhileIdleChangesNothi
 // begun; a press deferred meanwhile comes once the batch is over.
 TEST(ConversionControllerTest, ABatchStoppedHalfWayReportsOnceAndKeepsItsFinishedFiles) {
     test::TempDir dir;
-    test::Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10800", "-c:a", "flac",
-                  dir / "long.flac"});
+    // A constant, not silence: the first audio in the second file can be seen.
+    test::Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.25:s=8000", "-t", "10800", "-c:a", "flac",
+                  "-sample_fmt", "s16", dir / "long.flac"});
     ConversionController controller;
     QSignalSpy states(&controller, &ConversionController::stateChanged);
     QSignalSpy progress(&controller, &ConversionController::progressChanged);
@@ -122,6 +124,9 @@ TEST(ConversionControllerTest, ABatchStoppedHalfWayReportsOnceAndKeepsItsFinishe
     };
     while (!inSecondFile())
         ASSERT_TRUE(progress.wait(60000));
+    // Converted is not yet written: the stop comes once the second file's first audio is in.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return test::TemporaryFileHasItsFirstAudio(folder, "2.wav"); }, 60000));
     controller.RequestStop();
     controller.StartAgainWhenIdle();
     ASSERT_TRUE(finished.wait(120000));

@@ -866,7 +866,8 @@ TEST_F(MainWindowTest, TheChosenFormatIsSaidAndTheLineFollowsTheLanguage) {
     TypeOutput(dir_ / "formatted.wav");
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
-    EXPECT_TRUE(StatusLine().startsWith("Finished: 00:00:06 written to ")) << StatusLine().toStdString();
+    EXPECT_TRUE(StatusLine().startsWith("Finished: 00:00:06 written to "))
+        << StatusLine().toStdString();
     EXPECT_TRUE(StatusLine().contains("(24-bit, Mono)")) << StatusLine().toStdString();
     int german = -1;
     for (int i = 0; i < g_languageManager.GetLanguageCount(); ++i) {
@@ -1018,7 +1019,9 @@ TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowC
     const std::string book = dir_ / "book.mka";
     test::MakeChapteredAudio(
         book, {{0, 60000, "First"}, {60000, 10740000, "Long"}, {10740000, 10800000, "Last"}},
-        {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono"}, {"-t", "10800", "-c:a", "flac"});
+        // A constant, not silence: the first audio in the second file can be seen.
+        {"-f", "lavfi", "-i", "aevalsrc=0.25:s=8000"},
+        {"-t", "10800", "-c:a", "flac", "-sample_fmt", "s16"});
     // An earlier conversion whose line the batch must not show again.
     Open(Media("short.flac"));
     window_->SetMarks(kSecond, 2 * kSecond);
@@ -1047,8 +1050,11 @@ TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowC
     QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
     openMenu();
     ASSERT_TRUE(window_->IsConverting());
-    // The first chapter is 6 permille of the whole: past 10 the second file is being written.
+    // The first chapter is 6 permille of the whole: past 10 the second file is being converted,
+    // and once its first audio is in the file a stop leaves some in it.
     ASSERT_TRUE(WaitForProgress(progress, 10));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return test::TemporaryFileHasItsFirstAudio(folder, "02 - Long"); }, 60000));
     Button(IDC_BUTTON_CONVERT)->click();
     EXPECT_EQ(Text(IDC_BUTTON_CONVERT), "Convert");
     ASSERT_TRUE(window_->IsConverting()) << "the second file is still being finished";

@@ -92,6 +92,20 @@ void MakeChapteredAudio(const std::string& path, const std::vector<ChapterMark>&
     Ffmpeg(args);
 }
 
+bool TemporaryFileHasItsFirstAudio(const std::filesystem::path& folder, const std::string& name) {
+    for (const std::string& entry : FolderEntries(folder)) {
+        if (entry.front() != '.' || !entry.ends_with(".part") ||
+            entry.find(name) == std::string::npos) {
+            continue;
+        }
+        std::ifstream file(folder / entry, std::ios::binary);
+        char sample[2] = {};
+        file.seekg(44);
+        return file.read(sample, 2) && (sample[0] != 0 || sample[1] != 0);
+    }
+    return false;
+}
+
 void ExpectBatchStoppedInSecondChapter(const std::string& folder, std::uint32_t secondAtLeast) {
     EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"01 - First.wav", "02 - Long.wav"}));
     const WavFile first = ReadWav(folder + "/01 - First.wav");

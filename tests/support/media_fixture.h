@@ -79,6 +79,12 @@ void WriteSilentWav(const std::string& path, std::uint32_t channels, std::uint32
 // The names in a folder, sorted.
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 
+// The temporary file (".NAME....part") in `folder` whose name holds `name` has audio that is not
+// silence at the start of its data (after a 44-byte header). A conversion's data is written in
+// pieces, and with slices not in the order it is decoded: what progress says is converted is not
+// yet all in the file, and a stop keeps the data from the start up to the first gap.
+bool TemporaryFileHasItsFirstAudio(const std::filesystem::path& folder, const std::string& name);
+
 struct WavFile {
     std::uint32_t riffSize = 0;
     std::uint32_t fmtSize = 0;
