@@ -1,12 +1,10 @@
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "convert/ffmpeg_audio_stream.h"
 
-// The stream's half that seeks and places its frames on media positions; the decoding half is in
-// ffmpeg_audio_stream.cpp.
+// The stream's half that seeks (its frames are placed by SamplePlacement); the decoding half is in
+// ffmpeg_audio_stream.cpp, its length and bytes in ffmpeg_audio_length.cpp.
 
 extern "C" {
 #include <libavutil/mathematics.h>
