@@ -137,8 +137,10 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
                          stream->start_time, EarliestVideoStart(*fc, timeBase_));
     const AVCodecID codecId = stream->codecpar->codec_id;
     proveJumps_ = codecId < AV_CODEC_ID_FIRST_AUDIO || codecId >= AV_CODEC_ID_ADPCM_IMA_QT;
-    alwaysFromTheStart_ = RendersOnSeek(*fc->iformat) || CheapAndUnsureAfterASeek(codecId) ||
-                          (exactness == SeekExactness::Bitwise && NoiseFromTheWholeStream(codecId));
+    alwaysFromTheStart_ =
+        RendersOnSeek(*fc->iformat) || CheapAndUnsureAfterASeek(codecId) ||
+        (exactness == SeekExactness::Bitwise &&
+         (NoiseFromTheWholeStream(codecId) || RoundingCarriedAcrossTheStream(codecId)));
     path_ = path;
     stop_ = stop;
     slicesExactly_ = !alwaysFromTheStart_ && !RoundingCarriedAcrossTheStream(codecId) &&

@@ -147,6 +147,9 @@ TEST_P(RangeSliceTest, RangesAreSlicesOfTheWhole) {
         // sample short of the second.)
         {2.5, 3.7654321},
         {3.7654321, 4.9},
+        // MP2 in MPEG-TS: two seeks agreed with each other here and not with the whole, as the
+        // decoder rounds each sample with the remainder of the one before.
+        {3.75, 5.2},
         {length - 0.3, length - 0.05},  // near the end
         {length - 1.2, length + 5},     // the end beyond the stream
         {length - 3, length + 5},
