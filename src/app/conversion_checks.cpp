@@ -24,11 +24,26 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-}  // namespace
+// The session's segments in the list's order as named parts; a segment whose name was emptied
+// is called as a new one would be.
+std::vector<Chapter> SegmentParts(const MediaSession& session) {
+    std::vector<Chapter> parts;
+    for (const Segment& segment : session.Segments()) {
+        QString name = segment.name.trimmed();
+        if (name.isEmpty()) {
+            name = g_languageManager.GetString(IDS_SEGMENT_DEFAULT_NAME)
+                       .arg(static_cast<int>(parts.size()) + 1);
+        }
+        parts.push_back({segment.start, segment.end, name.toStdString()});
+    }
+    return parts;
+}
 
-std::optional<ConversionJob> PrepareConversion(QWidget* window, const MediaSession& session,
-                                               const QString& output, SettingsStore& settings,
-                                               const ConversionController& conversion) {
+// One file of the session's marked range, or of `parts` joined when given.
+std::optional<ConversionJob> PrepareFileConversion(QWidget* window, const MediaSession& session,
+                                                   const QString& output, SettingsStore& settings,
+                                                   const ConversionController& conversion,
+                                                   const std::vector<Chapter>* parts) {
     if (session.Path().isEmpty()) {
         Prompts().ShowMessage(window, "Please open a Media file first!", "Error",
                               UserPrompts::Icon::None);
@@ -46,7 +61,13 @@ std::optional<ConversionJob> PrepareConversion(QWidget* window, const MediaSessi
     request.audioStream = session.AudioStream();
     request.format = ReadOutputFormat(settings);
     request.marks = ChapterMarks(session.Chapters(), request.start, *request.end);
-    if (const ConversionResult range = CheckRange(session.StartMark(), session.EndMark());
+    // Segments are written in the list's order, one after the other, each a named part; each
+    // holds a sample at least, as the list keeps them.
+    if (parts != nullptr)
+        JoinParts(request, *parts, parts->back().end >= session.Duration());
+    if (const ConversionResult range = parts != nullptr ? ConversionResult::Done
+                                                        : CheckRange(session.StartMark(),
+                                                                     session.EndMark());
         range != ConversionResult::Done) {
         Prompts().ShowMessage(window,
                               QString::fromStdString(ConversionMessage({range, {}}, request)),
@@ -99,21 +120,16 @@ std::optional<ConversionJob> PrepareConversion(QWidget* window, const MediaSessi
     return job;
 }
 
-std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSession& session,
-                                                 const QString& output, SettingsStore& settings,
-                                                 const ConversionController& conversion) {
-    if (conversion.IsBusy() || session.Path().isEmpty())
-        return std::nullopt;
-    const std::vector<Chapter> chapters =
-        ChaptersWithin(session.Chapters(), session.StartMark(), session.EndMark());
-    if (chapters.empty()) {
-        Prompts().ShowMessage(window, "No chapter lies between the Start Time and the End Time.",
-                              "Error", UserPrompts::Icon::None);
-        return std::nullopt;
-    }
-    QString title = g_languageManager.GetMenuText(IDM_CONVERT_CHAPTERS);
+// A row of files, one per part, in a folder the user picks with a dialog titled by the menu item
+// `commandId`: the rules of every batch (one question naming a file that is not a WAV file
+// first, how many others it would replace, the trash).
+std::optional<ConversionJob> PreparePartBatch(QWidget* window, const MediaSession& session,
+                                              const std::vector<Chapter>& chapters, int commandId,
+                                              const QString& output, SettingsStore& settings,
+                                              const ConversionController& conversion) {
+    QString title = g_languageManager.GetMenuText(commandId);
     if (title.isEmpty())
-        title = QStringLiteral("Convert each chapter");
+        title = QStringLiteral("Convert each part");
     title.remove(QStringLiteral("..."));
     ConversionJob batch;
     batch.output = Prompts().GetExistingDirectory(window, title,
@@ -163,6 +179,53 @@ std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSes
     batch.request.format = ReadOutputFormat(settings);
     batch.request.replaceHooks = std::make_shared<TrashReplacedFiles>(ReadWrittenFiles(settings));
     return batch;
+}
+
+}  // namespace
+
+std::optional<ConversionJob> PrepareConversion(QWidget* window, const MediaSession& session,
+                                               const QString& output, SettingsStore& settings,
+                                               const ConversionController& conversion) {
+    return PrepareFileConversion(window, session, output, settings, conversion, nullptr);
+}
+
+std::optional<ConversionJob> PrepareJoinedSegments(QWidget* window, const MediaSession& session,
+                                                   const QString& output, SettingsStore& settings,
+                                                   const ConversionController& conversion) {
+    if (conversion.IsBusy() || session.Path().isEmpty())
+        return std::nullopt;
+    const std::vector<Chapter> parts = SegmentParts(session);
+    if (parts.empty())
+        return std::nullopt;
+    return PrepareFileConversion(window, session, output, settings, conversion, &parts);
+}
+
+std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSession& session,
+                                                 const QString& output, SettingsStore& settings,
+                                                 const ConversionController& conversion) {
+    if (conversion.IsBusy() || session.Path().isEmpty())
+        return std::nullopt;
+    const std::vector<Chapter> chapters =
+        ChaptersWithin(session.Chapters(), session.StartMark(), session.EndMark());
+    if (chapters.empty()) {
+        Prompts().ShowMessage(window, "No chapter lies between the Start Time and the End Time.",
+                              "Error", UserPrompts::Icon::None);
+        return std::nullopt;
+    }
+    return PreparePartBatch(window, session, chapters, IDM_CONVERT_CHAPTERS, output, settings,
+                            conversion);
+}
+
+std::optional<ConversionJob> PrepareSegmentBatch(QWidget* window, const MediaSession& session,
+                                                 const QString& output, SettingsStore& settings,
+                                                 const ConversionController& conversion) {
+    if (conversion.IsBusy() || session.Path().isEmpty())
+        return std::nullopt;
+    const std::vector<Chapter> parts = SegmentParts(session);
+    if (parts.empty())
+        return std::nullopt;
+    return PreparePartBatch(window, session, parts, IDM_CONVERT_SEGMENTS, output, settings,
+                            conversion);
 }
 
 }  // namespace tarvex

@@ -1,7 +1,7 @@
 // The checks and questions before a conversion of the open file starts: a file and an output
 // named, a range that holds, an output that is not the source, and leave to replace an existing
-// output, which then goes to the trash so that a wrong Yes can be undone. The same for the row of
-// chapter files.
+// output, which then goes to the trash so that a wrong Yes can be undone. The same for the rows of
+// chapter and segment files, and for the segments joined into one file.
 #pragma once
 
 #include <QString>
@@ -31,5 +31,18 @@ std::optional<ConversionJob> PrepareConversion(QWidget* window, const MediaSessi
 std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSession& session,
                                                  const QString& output, SettingsStore& settings,
                                                  const ConversionController& conversion);
+
+// Each segment of the session's list as a file `NN - Name.wav` in a folder the user picks, in
+// the list's order, with the chapter batch's rules; none without segments.
+std::optional<ConversionJob> PrepareSegmentBatch(QWidget* window, const MediaSession& session,
+                                                 const QString& output, SettingsStore& settings,
+                                                 const ConversionController& conversion);
+
+// The session's segments joined in the list's order into the one file `output`, each a named
+// part (cue points at the joins with the markers choice), with the checks and the question of a
+// single conversion; none without segments.
+std::optional<ConversionJob> PrepareJoinedSegments(QWidget* window, const MediaSession& session,
+                                                   const QString& output, SettingsStore& settings,
+                                                   const ConversionController& conversion);
 
 }  // namespace tarvex

@@ -117,6 +117,12 @@ class MainWindow : public QDialog {
     // Writes each chapter of the open file within the marks to a folder the user picks, one file
     // after the other with one progress and one Stop.
     void OnConvertChapters();
+    // Each segment of the list to its own file in a folder the user picks, as the chapters are;
+    // or all of them joined in the list's order into the output file.
+    void OnConvertSegments();
+    void OnConvertSegmentsJoined();
+    // The open file's chapters join the segment list, in one step.
+    void OnChaptersAsSegments();
     void StartJob(ConversionJob job);
     void OnSliderReleased();
     // Routes a menu command: the language commands first, then the window's own.

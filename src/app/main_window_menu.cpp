@@ -152,6 +152,12 @@ void MainWindow::ShowLanguageMenu(const QPoint& clientPoint) {
     MarkOutputFormatItems(menu.get(), ReadOutputFormat(settings_));
     if (QAction* chapters = FindMenuItem(menu.get(), IDM_CONVERT_CHAPTERS))
         chapters->setEnabled(!session_.Chapters().empty() && !IsConverting());
+    for (const int id : {IDM_CONVERT_SEGMENTS, IDM_CONVERT_SEGMENTS_JOINED}) {
+        if (QAction* item = FindMenuItem(menu.get(), id))
+            item->setEnabled(!session_.Segments().empty() && !IsConverting());
+    }
+    if (QAction* item = FindMenuItem(menu.get(), IDM_CHAPTERS_AS_SEGMENTS))
+        item->setEnabled(!session_.Chapters().empty());
     const QAction* chosen =
         Prompts().TrackPopupMenu(LanguagePopup(menu.get()), mapToGlobal(clientPoint));
     if (chosen != nullptr)
@@ -170,6 +176,12 @@ void MainWindow::OnCommand(int id) {
     }
     if (id == IDM_CONVERT_CHAPTERS)
         OnConvertChapters();
+    if (id == IDM_CONVERT_SEGMENTS)
+        OnConvertSegments();
+    if (id == IDM_CONVERT_SEGMENTS_JOINED)
+        OnConvertSegmentsJoined();
+    if (id == IDM_CHAPTERS_AS_SEGMENTS)
+        OnChaptersAsSegments();
     if (id == IDM_KEYS)
         OpenHelpPage(QStringLiteral("Keys.htm"));
 }

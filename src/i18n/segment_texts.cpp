@@ -2,7 +2,7 @@
 
 namespace tarvex {
 
-const std::array<ResourceNameEntry, 7> kSegmentTextNames = {{
+const std::array<ResourceNameEntry, 10> kSegmentTextNames = {{
     {IDS_SEGMENT_ADD, "IDS_SEGMENT_ADD"},
     {IDS_SEGMENT_REMOVE, "IDS_SEGMENT_REMOVE"},
     {IDS_SEGMENT_NAME, "IDS_SEGMENT_NAME"},
@@ -10,6 +10,10 @@ const std::array<ResourceNameEntry, 7> kSegmentTextNames = {{
     {IDS_SEGMENT_END, "IDS_SEGMENT_END"},
     {IDS_SEGMENT_DEFAULT_NAME, "IDS_SEGMENT_DEFAULT_NAME"},
     {IDS_SEGMENT_LIST, "IDS_SEGMENT_LIST"},
+    // The right-click menu's items (ui/dialog_templates.h).
+    {32801, "IDM_CONVERT_SEGMENTS"},
+    {32802, "IDM_CONVERT_SEGMENTS_JOINED"},
+    {32803, "IDM_CHAPTERS_AS_SEGMENTS"},
 }};
 
 const char* BuiltInSegmentString(std::uint32_t id) {

@@ -19,8 +19,8 @@ inline constexpr std::uint32_t IDS_SEGMENT_DEFAULT_NAME = 205;
 // The list's name for a screen reader.
 inline constexpr std::uint32_t IDS_SEGMENT_LIST = 206;
 
-// Read after the screen reader's keys.
-extern const std::array<ResourceNameEntry, 7> kSegmentTextNames;
+// Read after the screen reader's keys, with the menu items of the list's commands.
+extern const std::array<ResourceNameEntry, 10> kSegmentTextNames;
 
 // The built-in English text of one of these, or nullptr.
 const char* BuiltInSegmentString(std::uint32_t id);

@@ -58,6 +58,10 @@ inline constexpr int IDM_CONVERT_CHAPTERS = 32789;
 inline constexpr int IDM_KEYS = 32790;
 // The Output format submenu's switch for the marks inside the WAV file.
 inline constexpr int IDM_OUTPUT_MARKERS = 32791;
+// The segment list's commands.
+inline constexpr int IDM_CONVERT_SEGMENTS = 32801;
+inline constexpr int IDM_CONVERT_SEGMENTS_JOINED = 32802;
+inline constexpr int IDM_CHAPTERS_AS_SEGMENTS = 32803;
 inline constexpr int IDM_LANGUAGE_FIRST = 45400;
 inline constexpr int IDM_LANGUAGE_LAST = 46399;
 

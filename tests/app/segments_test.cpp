@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QKeySequence>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 
 #include "app/main_window.h"
+#include "app/output_format_menu.h"
 #include "app/window_program.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
@@ -20,6 +24,7 @@
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
 #include "support/signal_wait.h"
+#include "ui/dialog_templates.h"
 #include "widgets/segment_list_panel.h"
 #include "widgets/timeline_panel.h"
 
@@ -27,6 +32,43 @@ namespace tarvex {
 namespace {
 
 constexpr std::uint32_t kRate = 44100;
+constexpr std::size_t kFrameBytes = 4;  // 16-bit stereo
+
+QAction* FindCommand(QMenu* menu, int id) {
+    for (QAction* action : menu->actions()) {
+        if (action->data().toInt() == id && action->menu() == nullptr)
+            return action;
+        if (action->menu() != nullptr) {
+            if (QAction* found = FindCommand(action->menu(), id))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// The chunks of a RIFF file by their ids, in order, with their bodies.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Chunks(
+    const std::vector<std::uint8_t>& file) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> chunks;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, &file[at + 4], 4);
+        const std::size_t end = std::min(file.size(), at + 8 + size);
+        chunks.emplace_back(std::string(file.begin() + static_cast<std::ptrdiff_t>(at),
+                                        file.begin() + static_cast<std::ptrdiff_t>(at + 4)),
+                            std::vector<std::uint8_t>(
+                                file.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                file.begin() + static_cast<std::ptrdiff_t>(end)));
+        at += 8 + size + (size & 1);
+    }
+    return chunks;
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, &bytes[at], 4);
+    return value;
+}
 
 class SegmentsTest : public testing::Test {
   protected:
@@ -261,6 +303,94 @@ TEST_F(SegmentsTest, TheStripTintsEachSegmentsRange) {
     EXPECT_NE(next, none);
     EXPECT_NE(first, next);
     EXPECT_EQ(none, colourAt(kSecond * 11 / 2));
+}
+
+// Three segments (one renamed to a name no file system takes whole, listed out of time order)
+// written one file each and joined into one file with cue points: every file holds exactly the
+// samples of its range in the whole-file decode, the joined one their concatenation in list order.
+TEST_F(SegmentsTest, SegmentsConvertToFilesAndToOneJoinedFileOfTheirExactSamples) {
+    OpenAndWaitForWaveform(Media("tones.flac"));
+    struct Range {
+        std::int64_t first, end;  // samples
+    };
+    const Range ranges[] = {{44100 * 3 + 17, 44100 * 4 + 5}, {1000, 44100 + 999}, {44100 + 999, 90000}};
+    for (const Range& range : ranges) {
+        Session().SetMarks(SampleStartTime(range.first, kRate), ExactEndTime(range.end, kRate));
+        segments_->AddMarkedRange();
+    }
+    Session().RenameSegment(1, "Ads / break?");
+    ASSERT_EQ(Session().Segments().size(), 3U);
+    const std::vector<std::uint8_t> source = test::DecodeWithFfmpeg(Media("tones.flac"));
+    const auto slice = [&](const Range& range) {
+        return std::vector<std::uint8_t>(
+            source.begin() + static_cast<std::ptrdiff_t>(range.first * kFrameBytes),
+            source.begin() + static_cast<std::ptrdiff_t>(range.end * kFrameBytes));
+    };
+    const auto runCommand = [&](int id) {
+        QSignalSpy finished(window_, &MainWindow::conversionFinished);
+        bool found = false;
+        prompts_.onMenu = [&](QMenu* popup) {
+            QAction* item = FindCommand(popup, id);
+            found = item != nullptr && item->isEnabled();
+            return item;
+        };
+        QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                          QPoint(2, window_->height() - 2));
+        prompts_.onMenu = {};
+        ASSERT_TRUE(found);
+        ASSERT_TRUE(test::WaitForEmissions(finished));
+    };
+
+    const std::filesystem::path folder = dir_ / "each";
+    std::filesystem::create_directory(folder);
+    prompts_.folderAnswers.push_back(QString::fromStdString(folder.string()));
+    runCommand(IDM_CONVERT_SEGMENTS);
+    EXPECT_EQ(test::FolderEntries(folder),
+              (std::vector<std::string>{"01 - Segment 1.wav", "02 - Ads _ break_.wav",
+                                        "03 - Segment 3.wav"}));
+    const char* names[] = {"01 - Segment 1.wav", "02 - Ads _ break_.wav", "03 - Segment 3.wav"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const test::WavFile wav = test::ReadWav((folder / names[i]).string());
+        EXPECT_TRUE(wav.data == slice(ranges[i]));
+    }
+
+    // Joined, with the marks in the file: a cue point at each join, named as the segments.
+    OutputFormat format = ReadOutputFormat(program_->Settings());
+    format.markers = true;
+    StoreOutputFormat(program_->Settings(), format);
+    const std::string joined = dir_ / "joined.wav";
+    window_->SetOutputFile(QString::fromStdString(joined));
+    runCommand(IDM_CONVERT_SEGMENTS_JOINED);
+    std::vector<std::uint8_t> expected;
+    for (const Range& range : ranges) {
+        const std::vector<std::uint8_t> part = slice(range);
+        expected.insert(expected.end(), part.begin(), part.end());
+    }
+    const auto chunks = Chunks(test::ReadFileBytes(joined));
+    const auto chunk = [&](const char* id) -> const std::vector<std::uint8_t>* {
+        for (const auto& [name, body] : chunks) {
+            if (name == id)
+                return &body;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(chunk("data"), nullptr);
+    EXPECT_TRUE(*chunk("data") == expected) << "the joined file is the slices in list order";
+    ASSERT_NE(chunk("cue "), nullptr);
+    const std::vector<std::uint8_t>& cue = *chunk("cue ");
+    ASSERT_EQ(Le32(cue, 0), 3U);
+    // Each point's sample offset (the last field of its 24 bytes) is where its part begins.
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Le32(cue, 4 + i * 24 + 20), at) << i;
+        at += static_cast<std::uint32_t>(ranges[i].end - ranges[i].first);
+    }
+    const auto list = chunk("LIST");
+    ASSERT_NE(list, nullptr);
+    const std::string adtl(list->begin(), list->end());
+    EXPECT_NE(adtl.find("Ads / break?"), std::string::npos);
+    EXPECT_NE(adtl.find("Segment 3"), std::string::npos);
 }
 
 }  // namespace
