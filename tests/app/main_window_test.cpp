@@ -814,7 +814,8 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "Output format [Depth as the source*, 16-bit, 24-bit, 32-bit float, , "
                            "Sample rate as the source*, 44100 Hz, 48000 Hz, , Channels as the "
                            "source*, Stereo, Mono, , Marks in the file (cue points, bext)]",
-                           "Convert each chapter...", "Font", "Keys", "About"}));
+                           "Convert each chapter...", "Chapters as segments", "Convert each segment...",
+                           "Convert segments joined", "Font", "Keys", "About"}));
 
     // What a screen reader hears follows the language too.
     const auto heard = [this] {
@@ -850,7 +851,9 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "Gleitkomma, , Abtastrate wie die Quelle*, 44100 Hz, 48000 Hz, , Kanäle "
                            "wie die Quelle*, Stereo, Mono, , Marken in der Datei (Cue-Punkte, "
                            "bext)]",
-                           "Jedes Kapitel umwandeln...", "Schriftart", "Tasten", "Über Tarvex"}));
+                           "Jedes Kapitel umwandeln...", "Kapitel als Abschnitte",
+                           "Jeden Abschnitt umwandeln...", "Abschnitte verbunden umwandeln",
+                           "Schriftart", "Tasten", "Über Tarvex"}));
 }
 
 // The output format chosen is in sight: the Convert button's tooltip names it, and the line after
