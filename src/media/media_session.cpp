@@ -108,7 +108,7 @@ void MediaSession::CreatePreview() {
         [this] {
             openingPath_.clear();
             RouteFfmpegLog(false);  // see DestroyPreview
-            waveform_.Start(path_, audioStream_);
+            waveform_.Start(path_, audioStream_, duration_);
             playheadTimer_.start(kFollowIntervalMs);
             emit opened();
         },
@@ -134,7 +134,7 @@ void MediaSession::CreatePreview() {
     connect(preview, &PreviewWindow::audioTrackChosen, this, [this](int streamIndex) {
         audioStream_ = streamIndex;
         // The waveform follows the track that is heard and converted.
-        waveform_.Start(path_, audioStream_);
+        waveform_.Start(path_, audioStream_, duration_);
         emit audioStreamChanged(streamIndex);
     });
     connect(preview, &PreviewWindow::messageRaised, this, &MediaSession::messageRaised);

@@ -16,12 +16,12 @@ WaveformLoader::~WaveformLoader() {
     Cancel();
 }
 
-void WaveformLoader::Start(const QString& path, int streamIndex) {
+void WaveformLoader::Start(const QString& path, int streamIndex, MediaTime duration) {
     Clear();
     path_ = QFile::encodeName(path).toStdString();
     streamIndex_ = streamIndex;
-    peaksWork_.Start([this, path = path_, streamIndex](const WorkContext& context) {
-        Run(path, streamIndex, context);
+    peaksWork_.Start([this, path = path_, streamIndex, duration](const WorkContext& context) {
+        Run(path, streamIndex, duration, context);
     });
 }
 
@@ -43,7 +43,8 @@ void WaveformLoader::Clear() {
 
 // On the worker: the peaks take its frames under their own lock; the loader's other members are
 // reached only through handed-back calls, which run only while the computation is current.
-void WaveformLoader::Run(const std::string& path, int streamIndex, const WorkContext& context) {
+void WaveformLoader::Run(const std::string& path, int streamIndex, MediaTime duration,
+                         const WorkContext& context) {
     if (const std::optional<double> rate = ProbeVideoFrameRate(path, &context.StopFlag())) {
         context.HandBack([this, rate] {
             frameRate_ = rate;
@@ -63,8 +64,12 @@ void WaveformLoader::Run(const std::string& path, int streamIndex, const WorkCon
             emit peaksGrew(from, covered);
         });
     };
+    // In slices at once where the file's length is known and its codec slices exactly (the core
+    // decides); the peaks still grow from the start.
     const ConversionOutcome outcome =
-        ComputeWaveform(path, streamIndex, context.StopFlag(), peaks_, observer);
+        duration > 0 ? ComputeWaveformInSlices(path, streamIndex, duration, 0,
+                                               context.StopFlag(), peaks_, observer)
+                     : ComputeWaveform(path, streamIndex, context.StopFlag(), peaks_, observer);
     ConversionRequest request;
     request.input = path;
     const std::string message = ConversionMessage(outcome, request);

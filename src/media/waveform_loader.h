@@ -23,8 +23,9 @@ class WaveformLoader : public QObject {
     ~WaveformLoader() override;
 
     // Drops the peaks and starts computing those of the audio stream `streamIndex` (-1: the
-    // default) of `path`.
-    void Start(const QString& path, int streamIndex);
+    // default) of `path`, whose probed `duration` lets slices of it be decoded at once (0: one
+    // decode from the start).
+    void Start(const QString& path, int streamIndex, MediaTime duration = 0);
     // Stops the workers, if any, and waits for them; the peaks stay as far as they came.
     void Cancel();
     // Cancel, and the peaks and frames dropped.
@@ -54,7 +55,8 @@ class WaveformLoader : public QObject {
     void finished(bool complete, const QString& message);
 
   private:
-    void Run(const std::string& path, int streamIndex, const WorkContext& context);
+    void Run(const std::string& path, int streamIndex, MediaTime duration,
+             const WorkContext& context);
 
     BackgroundWork peaksWork_;
     // A growth is handed back and not yet handled: later growth joins it.
