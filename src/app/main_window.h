@@ -123,6 +123,9 @@ class MainWindow : public QDialog {
     void OnConvertSegmentsJoined();
     // The open file's chapters join the segment list, in one step.
     void OnChaptersAsSegments();
+    // The labels of a label file the user picks join the list; the list is written to one.
+    void OnImportLabels();
+    void OnExportLabels();
     void StartJob(ConversionJob job);
     void OnSliderReleased();
     // Routes a menu command: the language commands first, then the window's own.

@@ -98,34 +98,6 @@ void MainWindow::OnConvertChapters() {
         StartJob(std::move(*job));
 }
 
-void MainWindow::OnConvertSegments() {
-    std::optional<ConversionJob> job = PrepareSegmentBatch(this, session_, outputFile_, settings_,
-                                                           conversion_);
-    if (job)
-        StartJob(std::move(*job));
-}
-
-void MainWindow::OnConvertSegmentsJoined() {
-    TakeOutputFromBox();
-    std::optional<ConversionJob> job = PrepareJoinedSegments(this, session_, outputFile_,
-                                                             settings_, conversion_);
-    if (job)
-        StartJob(std::move(*job));
-}
-
-void MainWindow::OnChaptersAsSegments() {
-    std::vector<Segment> segments;
-    for (const Chapter& chapter : session_.Chapters()) {
-        QString name = QString::fromStdString(chapter.title).simplified();
-        if (name.isEmpty()) {
-            name = g_languageManager.GetString(IDS_SEGMENT_DEFAULT_NAME)
-                       .arg(static_cast<int>(session_.Segments().size() + segments.size()) + 1);
-        }
-        segments.push_back({name, chapter.start, chapter.end});
-    }
-    session_.AppendSegments(segments);
-}
-
 void MainWindow::StartJob(ConversionJob job) {
     if (!conversion_.Start(std::move(job))) {
         Prompts().ShowMessage(this, "can not begin thread!", QCoreApplication::applicationName(),

@@ -152,12 +152,14 @@ void MainWindow::ShowLanguageMenu(const QPoint& clientPoint) {
     MarkOutputFormatItems(menu.get(), ReadOutputFormat(settings_));
     if (QAction* chapters = FindMenuItem(menu.get(), IDM_CONVERT_CHAPTERS))
         chapters->setEnabled(!session_.Chapters().empty() && !IsConverting());
-    for (const int id : {IDM_CONVERT_SEGMENTS, IDM_CONVERT_SEGMENTS_JOINED}) {
+    for (const int id : {IDM_CONVERT_SEGMENTS, IDM_CONVERT_SEGMENTS_JOINED, IDM_EXPORT_LABELS}) {
         if (QAction* item = FindMenuItem(menu.get(), id))
             item->setEnabled(!session_.Segments().empty() && !IsConverting());
     }
     if (QAction* item = FindMenuItem(menu.get(), IDM_CHAPTERS_AS_SEGMENTS))
         item->setEnabled(!session_.Chapters().empty());
+    if (QAction* item = FindMenuItem(menu.get(), IDM_IMPORT_LABELS))
+        item->setEnabled(!session_.Path().isEmpty());
     const QAction* chosen =
         Prompts().TrackPopupMenu(LanguagePopup(menu.get()), mapToGlobal(clientPoint));
     if (chosen != nullptr)
@@ -182,6 +184,10 @@ void MainWindow::OnCommand(int id) {
         OnConvertSegmentsJoined();
     if (id == IDM_CHAPTERS_AS_SEGMENTS)
         OnChaptersAsSegments();
+    if (id == IDM_IMPORT_LABELS)
+        OnImportLabels();
+    if (id == IDM_EXPORT_LABELS)
+        OnExportLabels();
     if (id == IDM_KEYS)
         OpenHelpPage(QStringLiteral("Keys.htm"));
 }

@@ -2,7 +2,7 @@
 
 namespace tarvex {
 
-const std::array<ResourceNameEntry, 10> kSegmentTextNames = {{
+const std::array<ResourceNameEntry, 16> kSegmentTextNames = {{
     {IDS_SEGMENT_ADD, "IDS_SEGMENT_ADD"},
     {IDS_SEGMENT_REMOVE, "IDS_SEGMENT_REMOVE"},
     {IDS_SEGMENT_NAME, "IDS_SEGMENT_NAME"},
@@ -10,10 +10,16 @@ const std::array<ResourceNameEntry, 10> kSegmentTextNames = {{
     {IDS_SEGMENT_END, "IDS_SEGMENT_END"},
     {IDS_SEGMENT_DEFAULT_NAME, "IDS_SEGMENT_DEFAULT_NAME"},
     {IDS_SEGMENT_LIST, "IDS_SEGMENT_LIST"},
+    {IDS_SEGMENT_LABEL_FILTER, "IDS_SEGMENT_LABEL_FILTER"},
+    {IDS_SEGMENT_LABEL_UNREADABLE, "IDS_SEGMENT_LABEL_UNREADABLE"},
+    {IDS_SEGMENT_LABEL_UNWRITTEN, "IDS_SEGMENT_LABEL_UNWRITTEN"},
+    {IDS_SEGMENT_LABELS_SKIPPED, "IDS_SEGMENT_LABELS_SKIPPED"},
     // The right-click menu's items (ui/dialog_templates.h).
     {32801, "IDM_CONVERT_SEGMENTS"},
     {32802, "IDM_CONVERT_SEGMENTS_JOINED"},
     {32803, "IDM_CHAPTERS_AS_SEGMENTS"},
+    {32804, "IDM_IMPORT_LABELS"},
+    {32805, "IDM_EXPORT_LABELS"},
 }};
 
 const char* BuiltInSegmentString(std::uint32_t id) {
@@ -32,6 +38,14 @@ const char* BuiltInSegmentString(std::uint32_t id) {
             return "Segment %1";
         case IDS_SEGMENT_LIST:
             return "Segments";
+        case IDS_SEGMENT_LABEL_FILTER:
+            return "Label files (*.txt)";
+        case IDS_SEGMENT_LABEL_UNREADABLE:
+            return "The label file cannot be read:";
+        case IDS_SEGMENT_LABEL_UNWRITTEN:
+            return "The label file cannot be written:";
+        case IDS_SEGMENT_LABELS_SKIPPED:
+            return "Labels that hold no range of this file were left out: %1";
         default:
             return nullptr;
     }

@@ -18,9 +18,16 @@ inline constexpr std::uint32_t IDS_SEGMENT_END = 204;
 inline constexpr std::uint32_t IDS_SEGMENT_DEFAULT_NAME = 205;
 // The list's name for a screen reader.
 inline constexpr std::uint32_t IDS_SEGMENT_LIST = 206;
+// The label files' filter in the file dialogs, and what is said when one cannot be read (the
+// file and the reader's words follow) or written, or holds labels of no range of the file (%1
+// how many).
+inline constexpr std::uint32_t IDS_SEGMENT_LABEL_FILTER = 207;
+inline constexpr std::uint32_t IDS_SEGMENT_LABEL_UNREADABLE = 208;
+inline constexpr std::uint32_t IDS_SEGMENT_LABEL_UNWRITTEN = 209;
+inline constexpr std::uint32_t IDS_SEGMENT_LABELS_SKIPPED = 210;
 
 // Read after the screen reader's keys, with the menu items of the list's commands.
-extern const std::array<ResourceNameEntry, 10> kSegmentTextNames;
+extern const std::array<ResourceNameEntry, 16> kSegmentTextNames;
 
 // The built-in English text of one of these, or nullptr.
 const char* BuiltInSegmentString(std::uint32_t id);

@@ -71,6 +71,8 @@ constexpr MenuTemplate kPopupItems[] = {
     {"Chapters as segments", IDM_CHAPTERS_AS_SEGMENTS, {}},
     {"Convert each segment...", IDM_CONVERT_SEGMENTS, {}},
     {"Convert segments joined", IDM_CONVERT_SEGMENTS_JOINED, {}},
+    {"Import segments from a label file...", IDM_IMPORT_LABELS, {}},
+    {"Export segments to a label file...", IDM_EXPORT_LABELS, {}},
     {"Font", IDM_POPUPMENU_FONT, {}},
     {"Keys", IDM_KEYS, {}},
     {"About", IDM_ABOUT, {}},

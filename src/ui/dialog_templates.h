@@ -62,6 +62,8 @@ inline constexpr int IDM_OUTPUT_MARKERS = 32791;
 inline constexpr int IDM_CONVERT_SEGMENTS = 32801;
 inline constexpr int IDM_CONVERT_SEGMENTS_JOINED = 32802;
 inline constexpr int IDM_CHAPTERS_AS_SEGMENTS = 32803;
+inline constexpr int IDM_IMPORT_LABELS = 32804;
+inline constexpr int IDM_EXPORT_LABELS = 32805;
 inline constexpr int IDM_LANGUAGE_FIRST = 45400;
 inline constexpr int IDM_LANGUAGE_LAST = 46399;
 

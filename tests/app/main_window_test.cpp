@@ -33,6 +33,7 @@
 
 #include "app/build_settings.h"
 #include "app/main_window.h"
+#include "app/output_format_menu.h"
 #include "app/output_path.h"
 #include "app/window_program.h"
 #include "convert/clock_text.h"
@@ -815,7 +816,8 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "Sample rate as the source*, 44100 Hz, 48000 Hz, , Channels as the "
                            "source*, Stereo, Mono, , Marks in the file (cue points, bext)]",
                            "Convert each chapter...", "Chapters as segments", "Convert each segment...",
-                           "Convert segments joined", "Font", "Keys", "About"}));
+                           "Convert segments joined", "Import segments from a label file...",
+                           "Export segments to a label file...", "Font", "Keys", "About"}));
 
     // What a screen reader hears follows the language too.
     const auto heard = [this] {
@@ -853,7 +855,9 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "bext)]",
                            "Jedes Kapitel umwandeln...", "Kapitel als Abschnitte",
                            "Jeden Abschnitt umwandeln...", "Abschnitte verbunden umwandeln",
-                           "Schriftart", "Tasten", "Über Tarvex"}));
+                           "Abschnitte aus einer Textmarken-Datei laden...",
+                           "Abschnitte als Textmarken-Datei speichern...", "Schriftart", "Tasten",
+                           "Über Tarvex"}));
 }
 
 // The output format chosen is in sight: the Convert button's tooltip names it, and the line after
@@ -1306,6 +1310,17 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
 
     QStringList shown = ShownTexts(window_);
+    // Picks a command of the right-click menu by its identifier.
+    const auto pickMenuCommand = [&](int id) {
+        const auto previous = prompts_.onMenu;
+        prompts_.onMenu = [&](QMenu* popup) {
+            shown << Describe(popup);
+            return FindMenuItem(popup, id);
+        };
+        QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                          QPoint(2, window_->height() - 2));
+        prompts_.onMenu = previous;
+    };
     // The line and the title while a file is opened (the window hears of it first).
     QObject::connect(&window_->Session(), &MediaSession::openingStarted, window_,
                      [&] { shown << ShownTexts(window_); });
@@ -1331,6 +1346,17 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     // A segment in the list, named as a new one is.
     window_->findChild<QPushButton*>("addSegment")->click();
     shown << ShownTexts(window_) << ShownTexts(window_->Preview());  // opened
+    // Label files: one that is none, one with a label of no range of the file, and a list
+    // that cannot be written.
+    const std::string labels = dir_ / "labels.txt";
+    for (const char* text : {"no label\n", "0\t0\tpoint\n"}) {
+        std::ofstream(labels, std::ios::binary) << text;
+        prompts_.openAnswers.push_back(QString::fromStdString(labels));
+        pickMenuCommand(IDM_IMPORT_LABELS);
+    }
+    prompts_.saveAnswers.push_back(QString::fromStdString(dir_ / "missing/labels.txt"));
+    pickMenuCommand(IDM_EXPORT_LABELS);
+    shown << prompts_.openFilters;
     const std::string done = dir_ / "done.wav";
     TypeOutput(done);
     Button(IDC_BUTTON_CONVERT)->click();
@@ -1424,7 +1450,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     for (const QString& title : prompts_.openTitles)
         shown << title;
     for (const QStringList& request : prompts_.saveRequests)
-        shown << request.value(0);
+        shown << request.value(0) << request.value(2);
 
     std::set<std::string> seen;
     static const QRegularExpression kMarker(QStringLiteral("<(ID[A-Z_]+)>"));

@@ -13,11 +13,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "app/main_window.h"
 #include "app/output_format_menu.h"
 #include "app/window_program.h"
 #include "convert/clock_text.h"
+#include "convert/label_file.h"
 #include "convert/sample_time.h"
 #include "i18n/language_manager.h"
 #include "main_window_test_access.h"
@@ -171,6 +173,21 @@ class SegmentsTest : public testing::Test {
         for (const QChar c : text)
             QTest::keyClick(window, c.toLatin1());
         QTest::keyClick(window, Qt::Key_Return);
+    }
+
+    // Picks the item `id` of the window's right-click menu; false when it is not there or
+    // disabled.
+    bool RunCommand(int id) {
+        bool found = false;
+        prompts_.onMenu = [&](QMenu* popup) {
+            QAction* item = FindCommand(popup, id);
+            found = item != nullptr && item->isEnabled();
+            return found ? item : nullptr;
+        };
+        QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                          QPoint(2, window_->height() - 2));
+        prompts_.onMenu = {};
+        return found;
     }
 
     QString Cell(int row, int column) {
@@ -328,16 +345,7 @@ TEST_F(SegmentsTest, SegmentsConvertToFilesAndToOneJoinedFileOfTheirExactSamples
     };
     const auto runCommand = [&](int id) {
         QSignalSpy finished(window_, &MainWindow::conversionFinished);
-        bool found = false;
-        prompts_.onMenu = [&](QMenu* popup) {
-            QAction* item = FindCommand(popup, id);
-            found = item != nullptr && item->isEnabled();
-            return item;
-        };
-        QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
-                          QPoint(2, window_->height() - 2));
-        prompts_.onMenu = {};
-        ASSERT_TRUE(found);
+        ASSERT_TRUE(RunCommand(id));
         ASSERT_TRUE(test::WaitForEmissions(finished));
     };
 
@@ -391,6 +399,82 @@ TEST_F(SegmentsTest, SegmentsConvertToFilesAndToOneJoinedFileOfTheirExactSamples
     const std::string adtl(list->begin(), list->end());
     EXPECT_NE(adtl.find("Ads / break?"), std::string::npos);
     EXPECT_NE(adtl.find("Segment 3"), std::string::npos);
+}
+
+// The list written to a label file and read back gives the same segments, to the 100 ns; a file
+// that is no label file is refused with its line, and labels of no range of the file are left
+// out with a word.
+TEST_F(SegmentsTest, ALabelFileOfTheListReadsBackExactlyAndABadOneIsRefusedWithItsLine) {
+    OpenAndWaitForWaveform(Media("tones.flac"));
+    EXPECT_FALSE(RunCommand(IDM_EXPORT_LABELS)) << "nothing to export yet";
+    Session().SetMarks(SampleStartTime(12345, kRate), ExactEndTime(54321, kRate));
+    segments_->AddMarkedRange();
+    Session().SetMarks(SampleStartTime(100000, kRate), Session().Duration());
+    segments_->AddMarkedRange();
+    Session().RenameSegment(0, QString::fromUtf8("Gespr\xC3\xA4" "ch mit A."));
+    const std::vector<Segment> made = Session().Segments();
+
+    const std::string labels = dir_ / "cuts.txt";
+    prompts_.saveAnswers.push_back(QString::fromStdString(labels));
+    ASSERT_TRUE(RunCommand(IDM_EXPORT_LABELS));
+    ASSERT_EQ(prompts_.saveRequests.size(), 1U);
+    // Offered beside the media file, named after it.
+    EXPECT_EQ(std::filesystem::path(prompts_.saveRequests[0].value(1).toStdString()),
+              std::filesystem::path(Media("tones.txt")));
+    const LabelFileContent written = ReadLabelFile(labels);
+    ASSERT_FALSE(written.error);
+    ASSERT_EQ(written.labels.size(), 2U);
+    EXPECT_EQ(written.labels[0].name, "Gespr\xC3\xA4" "ch mit A.");
+
+    // Read back into an emptied list: the same segments.
+    Session().RemoveSegment(1);
+    Session().RemoveSegment(0);
+    ASSERT_TRUE(Session().Segments().empty());
+    prompts_.openAnswers.push_back(QString::fromStdString(labels));
+    ASSERT_TRUE(RunCommand(IDM_IMPORT_LABELS));
+    EXPECT_TRUE(prompts_.messages.empty());
+    ASSERT_EQ(Session().Segments().size(), 2U);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(Session().Segments()[i] == made[i]) << i;
+    // One step: one undo takes the whole import back.
+    Keys(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_TRUE(Session().Segments().empty());
+
+    struct Bad {
+        const char* text;
+        const char* said;  // in the message
+        std::size_t segments;
+    };
+    const Bad cases[] = {
+        {"1\t2\tone\nnot a label\n", "line 2", 0},
+        {"1\t2\tone\n3\t2\tbackwards\n", "line 2", 0},
+        // A point label and one after the end of the six-second file are left out, with a word.
+        {"1\t2\tone\n3\t3\tpoint\n7\t8\tafter\n5\t9\tcut\n", "left out: 2", 2},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = dir_ / "bad.txt";
+        std::ofstream(path, std::ios::binary) << c.text;
+        prompts_.messages.clear();
+        prompts_.openAnswers.push_back(QString::fromStdString(path));
+        ASSERT_TRUE(RunCommand(IDM_IMPORT_LABELS));
+        ASSERT_EQ(prompts_.messages.size(), 1U);
+        EXPECT_TRUE(prompts_.messages[0].text.contains(c.said))
+            << prompts_.messages[0].text.toStdString();
+        EXPECT_EQ(Session().Segments().size(), c.segments);
+        while (!Session().Segments().empty())
+            Session().RemoveSegment(0);
+    }
+
+    // A file that cannot be written says why, and the list stays.
+    Session().SetMarks(0, kUnitsPerSecond);
+    segments_->AddMarkedRange();
+    prompts_.messages.clear();
+    prompts_.saveAnswers.push_back(QString::fromStdString(dir_ / "no such folder/cuts.txt"));
+    ASSERT_TRUE(RunCommand(IDM_EXPORT_LABELS));
+    ASSERT_EQ(prompts_.messages.size(), 1U);
+    EXPECT_TRUE(prompts_.messages[0].text.startsWith("The label file cannot be written:"));
+    EXPECT_EQ(Session().Segments().size(), 1U);
 }
 
 }  // namespace
