@@ -122,6 +122,15 @@ void WaveformPeaks::Append(const WaveformPeaks& later) {
     framesCovered_ += later.framesCovered_;
 }
 
+void WaveformPeaks::Restore(std::uint32_t sampleRate, std::uint16_t channels,
+                            const std::vector<PeakPair>& blocks, std::int64_t framesCovered) {
+    Reset(sampleRate, channels);
+    const std::lock_guard lock(mutex_);
+    for (const PeakPair& block : blocks)
+        AddBlock(block);
+    framesCovered_ = framesCovered;
+}
+
 void WaveformPeaks::CloseBlock() {
     AddBlock(open_);
     framesCovered_ += openFrames_;

@@ -61,6 +61,10 @@ class WaveformPeaks {
     // Appends the blocks of `later`, finished, the peaks of a sound of the same format that
     // follows the frames covered here, which end on a block.
     void Append(const WaveformPeaks& later);
+    // The finished peaks of a sound of this format, as BlocksFrom gave them: `blocks` covering
+    // `framesCovered` frames (their last block may be partial).
+    void Restore(std::uint32_t sampleRate, std::uint16_t channels,
+                 const std::vector<PeakPair>& blocks, std::int64_t framesCovered);
 
     // The lowest and highest sample of the blocks that overlap frames [first, end); none when no
     // known frame lies there.

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "convert/conversion.h"
+#include "convert/peaks_file.h"
 #include "convert/video_frame_rate.h"
+#include "media/peaks_cache.h"
 
 namespace tarvex {
 
@@ -20,8 +22,22 @@ void WaveformLoader::Start(const QString& path, int streamIndex, MediaTime durat
     Clear();
     path_ = QFile::encodeName(path).toStdString();
     streamIndex_ = streamIndex;
-    peaksWork_.Start([this, path = path_, streamIndex, duration](const WorkContext& context) {
-        Run(path, streamIndex, duration, context);
+    // A sound whose peaks were computed before is shown at once, whole.
+    const QString cached = PeaksCacheFile(path, streamIndex);
+    std::optional<double> rate;
+    if (!cached.isEmpty() && ReadPeaksFile(QFile::encodeName(cached).toStdString(), peaks_, rate)) {
+        TouchPeaksCacheFile(cached);
+        frameRate_ = rate;
+        framesShown_ = peaks_.FramesCovered();
+        if (frameRate_)
+            emit frameRateFound();
+        emit peaksGrew(0, framesShown_);
+        emit finished(true, {});
+        return;
+    }
+    peaksWork_.Start([this, path = path_, streamIndex, duration,
+                      cache = QFile::encodeName(cached).toStdString()](const WorkContext& context) {
+        Run(path, streamIndex, duration, cache, context);
     });
 }
 
@@ -44,8 +60,9 @@ void WaveformLoader::Clear() {
 // On the worker: the peaks take its frames under their own lock; the loader's other members are
 // reached only through handed-back calls, which run only while the computation is current.
 void WaveformLoader::Run(const std::string& path, int streamIndex, MediaTime duration,
-                         const WorkContext& context) {
-    if (const std::optional<double> rate = ProbeVideoFrameRate(path, &context.StopFlag())) {
+                         const std::string& cacheFile, const WorkContext& context) {
+    const std::optional<double> rate = ProbeVideoFrameRate(path, &context.StopFlag());
+    if (rate) {
         context.HandBack([this, rate] {
             frameRate_ = rate;
             emit frameRateFound();
@@ -70,6 +87,11 @@ void WaveformLoader::Run(const std::string& path, int streamIndex, MediaTime dur
         duration > 0 ? ComputeWaveformInSlices(path, streamIndex, duration, 0,
                                                context.StopFlag(), peaks_, observer)
                      : ComputeWaveform(path, streamIndex, context.StopFlag(), peaks_, observer);
+    // Kept for the next opening of the same file, unless the computation was stopped.
+    if (outcome.result == ConversionResult::Done && !cacheFile.empty() &&
+        WritePeaksFile(cacheFile, peaks_, rate)) {
+        TrimPeaksCache();
+    }
     ConversionRequest request;
     request.input = path;
     const std::string message = ConversionMessage(outcome, request);

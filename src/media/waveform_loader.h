@@ -1,5 +1,6 @@
 // Computes the waveform of the open file's chosen audio track on a worker, which folds the peaks
-// in itself; the GUI thread only learns which frames are new, through one handed-back call at a
+// in itself, and keeps it in the user's cache (peaks_cache.h): a file opened before shows its
+// waveform at once; the GUI thread only learns which frames are new, through one handed-back call at a
 // time. For views finer than the peaks it decodes the single frames of a stretch on a second
 // worker. Another Start or a Cancel stops the workers and waits for them: no worker outlives the
 // file it reads.
@@ -55,8 +56,9 @@ class WaveformLoader : public QObject {
     void finished(bool complete, const QString& message);
 
   private:
+    // `cacheFile`: where the finished peaks are kept (empty: nowhere).
     void Run(const std::string& path, int streamIndex, MediaTime duration,
-             const WorkContext& context);
+             const std::string& cacheFile, const WorkContext& context);
 
     BackgroundWork peaksWork_;
     // A growth is handed back and not yet handled: later growth joins it.

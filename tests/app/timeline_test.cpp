@@ -425,6 +425,43 @@ TEST_F(TimelineTest, PlaySelectionPausesAtTheEndMark) {
     EXPECT_LE(stoppedAt, endMark + 40 * kMillisecond) << "within one frame at 25 fps";
 }
 
+// A file opened before shows its whole waveform the moment it opens, the same peaks as computed,
+// without a decode; a file changed since is computed again.
+TEST_F(TimelineTest, AFileOpenedBeforeShowsItsWaveformAtOnceUnlessItChanged) {
+    const std::string copy = *media_ / "again.flac";
+    std::filesystem::copy_file(Media("alternating.flac"), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenAndWaitForWaveform(copy);
+    const WaveformLoader& loader = window_->Session().Waveform();
+    const std::vector<PeakPair> computed = loader.Peaks().BlocksFrom(0, loader.Peaks().BlockCount());
+    ASSERT_FALSE(computed.empty());
+    MainWindowTestAccess::CloseMedia(*window_);
+
+    bool wholeWhenOpened = false;
+    bool computingWhenOpened = true;
+    const auto watch = QObject::connect(&window_->Session(), &MediaSession::opened, [&] {
+        wholeWhenOpened = loader.Peaks().FramesCovered() == 4 * kRate;
+        computingWhenOpened = loader.IsComputing();
+    });
+    prompts_.openAnswers.push_back(QString::fromStdString(copy));
+    OpenThroughCommand();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !computingWhenOpened || wholeWhenOpened; }, 20000));
+    EXPECT_TRUE(wholeWhenOpened);
+    EXPECT_FALSE(computingWhenOpened);
+    EXPECT_EQ(loader.Peaks().BlocksFrom(0, loader.Peaks().BlockCount()), computed);
+
+    // Changed since (another time): no peaks of the old file are shown for it.
+    MainWindowTestAccess::CloseMedia(*window_);
+    std::filesystem::last_write_time(copy, std::filesystem::last_write_time(copy) +
+                                               std::chrono::seconds(5));
+    computingWhenOpened = false;
+    prompts_.openAnswers.push_back(QString::fromStdString(copy));
+    OpenThroughCommand();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return computingWhenOpened || wholeWhenOpened; }, 20000));
+    EXPECT_TRUE(computingWhenOpened);
+    QObject::disconnect(watch);
+}
+
 TEST_F(TimelineTest, CloseAndAnotherOpenStopTheWaveformsWorker) {
     prompts_.openAnswers.push_back(QString::fromStdString(Media("long.flac")));
     OpenThroughCommand();

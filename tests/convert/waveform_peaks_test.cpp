@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "convert/peaks_file.h"
 #include "convert/waveform_peaks.h"
 #include "support/media_fixture.h"
 
@@ -187,6 +190,60 @@ TEST_F(WaveformPeaksTest, SlicesGiveTheBlocksOfTheDecodeInOnePiece) {
                         whole.BlocksFrom(0, whole.BlockCount()))
                 << "the slices' blocks differ from those of one piece";
         }
+    }
+}
+
+// The peaks kept on disk come back exactly, the partial last block and the frame rate with them;
+// a file that is not exactly one of ours (cut, another kind, lying about its size) is refused and
+// leaves the peaks as they were.
+TEST(PeaksFileTest, KeptPeaksComeBackExactlyAndAnythingElseIsRefused) {
+    test::TempDir dir;
+    WaveformPeaks peaks(44100, 2);
+    std::vector<std::int16_t> frames;
+    for (int i = 0; i < 1000; ++i)
+        frames.insert(frames.end(),
+                      {static_cast<std::int16_t>(i * 7), static_cast<std::int16_t>(-i)});
+    peaks.AddFrames(frames.data(), 1000);
+    peaks.Finish();
+    const std::string path = dir / "kept.peaks";
+    ASSERT_TRUE(WritePeaksFile(path, peaks, 25.0));
+    WaveformPeaks back;
+    std::optional<double> rate;
+    ASSERT_TRUE(ReadPeaksFile(path, back, rate));
+    EXPECT_EQ(back.SampleRate(), 44100u);
+    EXPECT_EQ(back.Channels(), 2);
+    EXPECT_EQ(back.FramesCovered(), 1000);
+    EXPECT_EQ(back.BlocksFrom(0, back.BlockCount()), peaks.BlocksFrom(0, peaks.BlockCount()));
+    EXPECT_EQ(back.PeakOver(0, 1000), peaks.PeakOver(0, 1000));
+    EXPECT_EQ(rate, 25.0);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), {});
+    const auto withFrames = [&](std::int64_t framesCovered) {
+        std::string bytes = good;
+        std::memcpy(bytes.data() + 24, &framesCovered, sizeof framesCovered);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } bad[] = {
+        {"empty", ""},
+        {"cut in the header", good.substr(0, 20)},
+        {"cut in the blocks", good.substr(0, good.size() - 2)},
+        {"longer than its blocks", good + "xxxx"},
+        {"another kind of file", "RIFF" + good.substr(4)},
+        {"more frames than its blocks hold", withFrames(100000)},
+        {"a block more than its frames", withFrames(100)},
+    };
+    for (const auto& [what, bytes] : bad) {
+        SCOPED_TRACE(what);
+        std::ofstream(dir / "bad.peaks", std::ios::binary | std::ios::trunc) << bytes;
+        WaveformPeaks untouched(8000, 1);
+        std::optional<double> noRate;
+        EXPECT_FALSE(ReadPeaksFile(dir / "bad.peaks", untouched, noRate));
+        EXPECT_EQ(untouched.SampleRate(), 8000u);
+        EXPECT_EQ(untouched.FramesCovered(), 0);
     }
 }
 
