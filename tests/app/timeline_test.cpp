@@ -13,10 +13,8 @@
 #include <cmath>
 #include <functional>
 
-#include "app/window_program.h"
 #include "app/main_window.h"
-#include "widgets/timeline_accessible.h"
-#include "widgets/timeline_panel.h"
+#include "app/window_program.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
 #include "i18n/language_manager.h"
@@ -25,6 +23,9 @@
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
 #include "support/signal_wait.h"
+#include "widgets/timeline_accessible.h"
+#include "widgets/timeline_panel.h"
+#include "widgets/timeline_ruler.h"
 
 namespace tarvex {
 namespace {
@@ -92,14 +93,13 @@ class TimelineTest : public testing::Test {
         OpenThroughCommand();
         // The open started this file's computation; its report is the last one when it ends (an
         // earlier file's may have come while the open ran).
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->Session().Waveform().IsComputing(); }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !window_->Session().Waveform().IsComputing(); }, 60000));
         ASSERT_TRUE(test::WaitForEmissions(finished));
         ASSERT_TRUE(finished.last().at(0).toBool());
     }
 
-    QPoint InWindow(QWidget* widget, QPoint point) const {
-        return widget->mapTo(window_, point);
-    }
+    QPoint InWindow(QWidget* widget, QPoint point) const { return widget->mapTo(window_, point); }
 
     void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
         QWindow* window = window_->windowHandle();
@@ -492,6 +492,33 @@ TEST_F(TimelineTest, CloseAndAnotherOpenStopTheWaveformsWorker) {
     OpenThroughCommand();
     ASSERT_TRUE(loader.IsComputing());
     program_.reset();  // joins the worker: a worker left running would outlive its loader
+}
+
+// The ruler's ticks leave room for their labels whatever the file's length, the strip's width and
+// the font: a 100-hour file's "100:00:00" labels did run into each other.
+TEST(TimelineRulerTest, TicksLeaveRoomForTheirLabelsAtAnyLengthWidthAndFont) {
+    const struct {
+        double hours;
+        int width;
+    } views[] = {{100, 300}, {100, 520}, {100, 1800}, {1000, 520}, {24, 520}, {0.001, 520}};
+    for (const int pixels : {11, 21, 36}) {
+        QFont font("DejaVu Sans");
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(RulerFont(font));
+        for (const auto& view : views) {
+            const auto length = static_cast<MediaTime>(view.hours * 3600 * kUnitsPerSecond);
+            const int label =
+                metrics.horizontalAdvance(QString::fromStdString(FormatPreciseClockText(length)));
+            const MediaTime step = RulerTickStep(length, view.width, label);
+            const double spacing =
+                static_cast<double>(step) / static_cast<double>(length) * view.width;
+            EXPECT_GE(spacing, label + 1) << view.hours << " h over " << view.width << " px";
+            // Not so sparse that a long view shows a single label where two fit.
+            EXPECT_LE(spacing, std::max(4.0 * (label + 12), 90.0 * 4))
+                << view.hours << " h over " << view.width << " px";
+        }
+        EXPECT_GE(RulerHeight(font), QFontMetrics(RulerFont(font)).height());
+    }
 }
 
 }  // namespace
