@@ -19,6 +19,8 @@ constexpr std::uint64_t kVideoOnReply = 2;
 // Play, pause, seeks and track changes: the player's core takes them in the order asked, so none
 // needs to wait for the one before.
 constexpr std::uint64_t kTransportReply = 3;
+// What the player's failure to start a sound file's audio output is told as, however it came.
+constexpr char kNoAudioOutput[] = "the audio output did not start";
 constexpr const char* kVideoOnCall = "mpv_set_property_async(mpv, \"vid\", \"auto\")";
 
 // Fields of one entry of mpv's track list; a missing field or one of another type gives the
@@ -129,6 +131,9 @@ int PreviewEngine::Create(std::int64_t surfaceId) {
 
 int PreviewEngine::Load(const QString& path) {
     path_ = QFile::encodeName(path);
+    fileLoaded_ = false;
+    soundChecked_ = false;
+    playbackFailure_.clear();
     const char* loadCommand[] = {"loadfile", path_.constData(), nullptr};
     const int result = mpv_command(mpv_.get(), loadCommand);
     loading_ = result >= 0;
@@ -141,6 +146,7 @@ void PreviewEngine::ReloadWithVideo() {
     EnableVideo();
     const char* loadCommand[] = {"loadfile", path_.constData(), nullptr};
     loading_ = true;
+    fileLoaded_ = false;
     if (const int result = mpv_command_async(mpv_.get(), kLoadReply, loadCommand); result < 0) {
         loading_ = false;
         // As the reply would have said.
@@ -164,12 +170,19 @@ void PreviewEngine::EnableVideo() {
 std::optional<int> PreviewEngine::LoadOutcome(const mpv_event& event) {
     switch (event.event_id) {
         case MPV_EVENT_FILE_LOADED:
-            return 0;
+            fileLoaded_ = true;
+            return std::nullopt;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            // A file the player has dropped again by now (its audio output failed) ends the load
+            // with its end, which says why.
+            return fileLoaded_ && TrackCount() > 0 ? std::optional<int>(0) : std::nullopt;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-            return end->reason == MPV_END_FILE_REASON_ERROR && end->error < 0
-                       ? end->error
-                       : MPV_ERROR_LOADING_FAILED;
+            if (end->reason != MPV_END_FILE_REASON_ERROR || end->error >= 0)
+                return MPV_ERROR_LOADING_FAILED;
+            // Loaded, only its sound cannot play: the file stays open (its marks, its conversion)
+            // and CheckSound says so.
+            return fileLoaded_ && end->error == MPV_ERROR_AO_INIT_FAILED ? 0 : end->error;
         }
         case MPV_EVENT_SHUTDOWN:
             return MPV_ERROR_LOADING_FAILED;
@@ -280,6 +293,10 @@ void PreviewEngine::SetState(PlayState state) {
 
 void PreviewEngine::Play() {
     if (!mpv_) {
+        return;
+    }
+    if (!playbackFailure_.isEmpty() && audioOnly_) {
+        emit playbackFailed(playbackFailure_);
         return;
     }
     if ((state_ == PlayState::Stopped || state_ == PlayState::Paused) && SetPaused(false) >= 0) {
@@ -462,11 +479,16 @@ void PreviewEngine::DrainEvents() {
             event.reply_userdata == kVideoOnReply && event.error < 0) {
             Fail(event.error, kVideoOnCall);
         }
+        const bool loaded = !loading_ || (loadOutcome && *loadOutcome >= 0);
         if (loading_ && !loadOutcome) {
             loadOutcome = event.event_id == MPV_EVENT_COMMAND_REPLY &&
                                   event.reply_userdata == kLoadReply && event.error < 0
                               ? std::optional<int>(event.error)
                               : LoadOutcome(event);
+        }
+        // The event that ends the load is the first to tell of the sound.
+        if (loaded || (loadOutcome && *loadOutcome >= 0)) {
+            CheckSound(event);
         }
     }
     if (endMayHaveCome) {
@@ -476,6 +498,59 @@ void PreviewEngine::DrainEvents() {
     if (loadOutcome) {
         loading_ = false;
         emit loaded(*loadOutcome);
+    }
+}
+
+std::int64_t PreviewEngine::TrackCount() const {
+    std::int64_t count = 0;
+    return mpv_get_property(mpv_.get(), "track-list/count", MPV_FORMAT_INT64, &count) < 0 ? 0
+                                                                                          : count;
+}
+
+bool PreviewEngine::HasAudioTrack() const {
+    const std::int64_t count = TrackCount();
+    for (std::int64_t i = 0; i < count; ++i) {
+        const QByteArray name = "track-list/" + QByteArray::number(i) + "/type";
+        char* type = mpv_get_property_string(mpv_.get(), name.constData());
+        const bool audio = type != nullptr && std::strcmp(type, "audio") == 0;
+        mpv_free(type);
+        if (audio)
+            return true;
+    }
+    return false;
+}
+
+bool PreviewEngine::HasAudioOutput() const {
+    char* output = mpv_get_property_string(mpv_.get(), "current-ao");
+    const bool up = output != nullptr;
+    mpv_free(output);
+    return up;
+}
+
+void PreviewEngine::CheckSound(const mpv_event& event) {
+    QString failure;
+    if (event.event_id == MPV_EVENT_END_FILE) {
+        // With keep-open a file ends only by an error (or a new load, which is not one).
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (end->reason == MPV_END_FILE_REASON_ERROR && end->error < 0)
+            failure = end->error == MPV_ERROR_AO_INIT_FAILED
+                          ? QString::fromLatin1(kNoAudioOutput)
+                          : QString::fromUtf8(mpv_error_string(end->error));
+    } else if (event.event_id == MPV_EVENT_PLAYBACK_RESTART && !soundChecked_) {
+        soundChecked_ = true;
+        // mpv restarts playback once the audio output is up or has failed; a track it could not
+        // sound (too many channels for the player, a rate no output takes) stays silent.
+        if (HasAudioTrack() && !HasAudioOutput())
+            failure = QString::fromLatin1(kNoAudioOutput);
+    }
+    if (!failure.isEmpty() && playbackFailure_.isEmpty()) {
+        playbackFailure_ = failure;
+        if (state_ == PlayState::Running && audioOnly_)
+            Stop();
+        // Posted: whoever hears of it may show a message and run an event loop, which would
+        // drain the player's events while this drain is still going on.
+        QMetaObject::invokeMethod(
+            this, [this, failure] { emit playbackFailed(failure); }, Qt::QueuedConnection);
     }
 }
 

@@ -52,6 +52,8 @@ class PreviewEngine : public QObject {
     void ReloadWithVideo();
     // A load has started and its outcome has not come yet.
     bool IsLoading() const { return loading_; }
+    // What playbackFailed said for the loaded file; empty while it plays.
+    const QString& PlaybackFailure() const { return playbackFailure_; }
     // Reads the loaded file's tracks: video, its size, and the audio tracks. False when the file
     // has neither sound nor video.
     bool ReadTracks();
@@ -124,6 +126,10 @@ class PreviewEngine : public QObject {
     void endOfFile();
     // An mpv call failed while setting the player up: its error code and the call.
     void callFailed(int code, const QString& call);
+    // The loaded file cannot be played, or its sound cannot: the player ended it with an error, or
+    // its audio output did not start (`reason` says which, in mpv's words). Said once when it
+    // happens, and again on each Play of a sound file, which then has nothing to play.
+    void playbackFailed(const QString& reason);
 
   private:
     struct MpvDeleter {
@@ -132,17 +138,28 @@ class PreviewEngine : public QObject {
 
     static void OnWakeup(void* context);
     int Fail(int code, const QString& call);
-    // The outcome of a load from one of mpv's events; none when the event says nothing of it.
-    static std::optional<int> LoadOutcome(const mpv_event& event);
+    // The outcome of a load from one of mpv's events; none when the event says nothing of it. A
+    // load ends with the first restart of playback after the file has loaded, once the audio
+    // output is up or has failed, or with an end of the file.
+    std::optional<int> LoadOutcome(const mpv_event& event);
     // Keeps a reported change of the position or the length: true; false for the other watched
     // properties, which only wake the check for the end of the file.
     bool TakeWatchedChange(const mpv_event_property& change);
     int SetPaused(bool paused);
     void SetState(PlayState state);
     void StopAtEndOfFile();
+    // From the load's end on: an end of the file with an error, or a first restart of playback
+    // with an audio track and no audio output, means the sound cannot be played.
+    void CheckSound(const mpv_event& event);
+    std::int64_t TrackCount() const;
+    bool HasAudioTrack() const;
+    bool HasAudioOutput() const;
 
     QByteArray path_;
     bool loading_ = false;
+    bool fileLoaded_ = false;
+    bool soundChecked_ = false;
+    QString playbackFailure_;
     PlayState state_ = PlayState::Closed;
     bool audioOnly_ = true;
     QSize videoSize_;

@@ -25,6 +25,10 @@ const char kCannotPlayText[] =
     "Cannot play the file.  The file is either corrupt or\nthe player does not support the format "
     "you are trying to play.\nIf you want more decoders, please visit our website.";
 
+// The file opened, but the player cannot go on with it.
+const char kCannotPlaySoundText[] = "The player cannot play the sound of this file: %1.";
+const char kCannotPlayOnText[] = "The player cannot play this file any further: %1.";
+
 bool g_raisePreviewNext = true;
 
 QString FailedText(int code, const QString& call) {
@@ -74,6 +78,10 @@ PreviewWindow::PreviewWindow(QWidget* mainWindow, PreviewTimings timings)
     connect(&engine_, &PreviewEngine::stateChanged, this, &PreviewWindow::OnStateChanged);
     connect(&engine_, &PreviewEngine::callFailed, this, &PreviewWindow::ReportFailedCall);
     connect(&engine_, &PreviewEngine::loaded, this, &PreviewWindow::OnLoaded);
+    connect(&engine_, &PreviewEngine::playbackFailed, this, [this](const QString& reason) {
+        const char* text = engine_.IsAudioOnly() ? kCannotPlaySoundText : kCannotPlayOnText;
+        emit messageRaised(QString::fromLatin1(text).arg(reason), "Error");
+    });
     BuildContextMenu();
 }
 
@@ -122,14 +130,16 @@ void PreviewWindow::OnLoaded(int result) {
         return;
     }
     // With video off, a file that has only video has nothing to play: load it again with the
-    // video on, once the window to show it is there.
+    // video on. The window stays hidden until the player says the file plays: a sound file it
+    // cannot decode has nothing to play either, and would flash an empty window.
     if (result == MPV_ERROR_NOTHING_TO_PLAY && !reloadingWithVideo_) {
         reloadingWithVideo_ = true;
-        showNormal();
         engine_.ReloadWithVideo();
         return;  // the reload's outcome comes as the load's did
     }
-    if (result >= 0 && !engine_.ReadTracks()) {
+    // A file whose audio output failed may be gone from the player by now, its tracks with it;
+    // it stays open, for its marks and its conversion, and that failure has been said.
+    if (result >= 0 && !engine_.ReadTracks() && engine_.PlaybackFailure().isEmpty()) {
         result = MPV_ERROR_NOTHING_TO_PLAY;
     }
     if (result < 0) {

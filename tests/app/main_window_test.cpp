@@ -1437,9 +1437,10 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
                       QPoint(2, window_->height() - 2));
     prompts_.onMenu = {};
-    QSignalSpy waveformEnded(&window_->Session().Waveform(), &WaveformLoader::finished);
     Open(Media("silent.mp4"));
-    ASSERT_TRUE(test::WaitForEmissions(waveformEnded, 1, 20000));
+    // The earlier file's waveform may end after this one has begun to open: the film's own end
+    // is the line it leaves.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !timeline->Refusal().isEmpty(); }, 20000));
     shown << timeline->Refusal();
     window_->SwitchLanguage(IDM_LANGUAGE_FIRST);
     MainWindowTestAccess::LanguageCommand(*window_, IDM_LANGUAGE_FIRST);

@@ -11,6 +11,7 @@ Usage: test_program.py TARVEX_EXECUTABLE DIALOG_UNITS_PROGRAM [unittest argument
 import os
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -200,16 +201,18 @@ class ProgramTest(unittest.TestCase):
         rect = UNITS[control] if isinstance(control, str) else control
         return UNITS.point(self.main[2:], rect)
 
-    def open_media(self, path):
+    def open_media(self, path, wait=True, before_return=lambda: None):
         self.x.click(*self.at(OPEN_BUTTON))
         dialog = self.x.wait_for("^Open a media file$")
         # Its name box has the keyboard once the dialog has.
         self.x.wait_for_focus(dialog[0])
         self.x.type(path)
         self.x.watch_title(self.main[0])
+        before_return()
         self.x.keys("Return")
         self.x.wait_for("^Open a media file$", present=False)
-        self.wait_until_opened()
+        if wait:
+            self.wait_until_opened()
 
     def wait_until_opened(self):
         """Opening goes on after the dialog: the window's title says so until it has ended. The
@@ -389,6 +392,61 @@ class ProgramTest(unittest.TestCase):
         self.assertGreater(size, 4 * 44100 * 2 * 0.98)
         self.assertLess(size, 4 * 44100 * 2 * 1.02)
         self.assertEqual(self.x.find("Error"), [])
+
+    def write_wav(self, name, format_tag, rate):
+        """One second (at least ten frames) of 16-bit mono silence, its header made by hand."""
+        frames = max(rate, 10)
+        data = bytes(2 * frames)
+        header = (b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
+                  struct.pack("<IHHIIHH", 16, format_tag, 1, rate, 2 * rate, 2, 16) + b"data" +
+                  struct.pack("<I", len(data)))
+        path = os.path.join(self.home, name)
+        with open(path, "wb") as f:
+            f.write(header + data)
+        return path
+
+    def note_mapped(self, seen):
+        """Reads the windows mapped since the last call into `seen` (id: title), each read while
+        it is there; one already gone counts too, as a window that flashed."""
+        while self.x.display.pending_events():
+            event = self.x.display.next_event()
+            if event.type == X.MapNotify and event.window.id not in seen:
+                try:
+                    seen[event.window.id] = self.x.title(event.window)
+                except Exception:  # gone: it showed all the same
+                    seen[event.window.id] = "(gone)"
+        return [title for title in seen.values() if title != "Error"]
+
+    def test_sound_the_player_cannot_play_is_told_and_shows_no_window(self):
+        seen = {}
+
+        def watch():
+            """From the Return that opens the file on, every window mapped is seen, one that
+            flashes too."""
+            self.x.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+            self.x.display.sync()
+            seen.clear()
+
+        def dismiss_error():
+            self.x.wait_for("^Error$")
+            self.x.display.sync()
+            self.assertEqual(self.note_mapped(seen), [])
+            self.dismiss_with_enter("^Error$")
+
+        # A format tag no decoder knows: the open fails with the message, and nothing else shows.
+        self.open_media(self.write_wav("unknown.wav", 0x9999, 8000), wait=False,
+                        before_return=watch)
+        dismiss_error()
+        # An audio output that cannot start (1 Hz): the file opens, the message says the sound
+        # cannot be played, and Play says it again instead of doing nothing.
+        self.open_media(self.write_wav("one hertz.wav", 1, 1), wait=False, before_return=watch)
+        dismiss_error()
+        self.x.wait(lambda: not self.x.title(self.main[0]).endswith(" (opening)"),
+                    "the opening never ended")
+        self.x.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.x.click(*self.at("IDC_BUTTON_PLAY"))
+        dismiss_error()
+        self.assertIsNone(self.program.poll())
 
     def test_file_named_on_the_command_line_opens_once_the_window_shows(self):
         shutil.copy(self.clip, os.path.join(self.home, "named.mp4"))

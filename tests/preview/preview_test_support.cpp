@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -17,6 +18,33 @@
 namespace tarvex::test {
 
 namespace {
+
+// A PCM WAV file of silence, its header written field by field.
+bool WriteWav(const QString& path, std::uint16_t formatTag, std::uint16_t channels,
+              std::uint32_t rate, std::uint32_t frames) {
+    const std::uint32_t blockAlign = 2u * channels;
+    const QByteArray data(static_cast<qsizetype>(frames * blockAlign), '\0');
+    QByteArray header;
+    const auto add = [&header](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    header.append("RIFF");
+    add(36 + static_cast<std::uint32_t>(data.size()), 4);
+    header.append("WAVEfmt ");
+    add(16, 4);
+    add(formatTag, 2);
+    add(channels, 2);
+    add(rate, 4);
+    add(rate * blockAlign, 4);
+    add(blockAlign, 2);
+    add(16, 2);
+    header.append("data");
+    add(static_cast<std::uint32_t>(data.size()), 4);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(header + data) == header.size() + data.size();
+}
 
 PreviewMedia MakeMedia(const TempDir& dir) {
     const auto path = [&dir](const char* name) { return QString::fromStdString(dir / name); };
@@ -42,8 +70,14 @@ PreviewMedia MakeMedia(const TempDir& dir) {
     Ffmpeg({"-i", audio, "-f", "lavfi", "-i", "color=red:size=64x64:duration=1", "-map", "0",
             "-map", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
             media.audioWithCover.toStdString()});
+    media.unknownFormatTag = path("unknown format.wav");
+    media.oneHertz = path("one hertz.wav");
+    media.tooManyChannels = path("65 channels.wav");
+    const bool wavs = WriteWav(media.unknownFormatTag, 0x9999, 1, 8000, 16000) &&
+                      WriteWav(media.oneHertz, 1, 1, 1, 10) &&
+                      WriteWav(media.tooManyChannels, 1, 65, 8000, 8000);
     QFile text(media.notMedia);
-    media.ok = !testing::Test::HasFailure() && text.open(QIODevice::WriteOnly) &&
+    media.ok = !testing::Test::HasFailure() && wavs && text.open(QIODevice::WriteOnly) &&
                text.write("These are notes, not a video.\n") > 0;
     return media;
 }

@@ -31,6 +31,11 @@ struct PreviewMedia {
     QString twoTracks;
     // A text file named like a video.
     QString notMedia;
+    // WAV files the player opens but cannot sound: a format tag no decoder knows (0x9999), a
+    // sample rate of 1 Hz that no audio output takes, and 65 channels, more than the player has.
+    QString unknownFormatTag;
+    QString oneHertz;
+    QString tooManyChannels;
     bool ok = false;
 };
 

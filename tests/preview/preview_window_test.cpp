@@ -55,6 +55,8 @@ class PreviewWindowTest : public ::testing::Test {
     // A preview of `path`, opened as the main window opens it.
     bool Open(const QString& path, int audioStreamIndex = -1) {
         player_ = std::make_unique<PreviewWindow>(&host_, timings_);
+        shows_ = 0;
+        player_->installEventFilter(&showCounter_);
         host_.Attach(*player_);
         messages_.Attach(*player_);
         return OpenAndWait(*player_, path, audioStreamIndex);
@@ -86,6 +88,21 @@ class PreviewWindowTest : public ::testing::Test {
             [&] { return std::abs(Engine().PolledPosition() - position) <= kSeekTolerance; });
     }
 
+    // Counts the times the preview window shows.
+    class ShowCounter : public QObject {
+      public:
+        explicit ShowCounter(int& shows) : shows_(shows) {}
+        bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+            shows_ += event->type() == QEvent::Show ? 1 : 0;
+            return false;
+        }
+
+      private:
+        int& shows_;
+    };
+
+    int shows_ = 0;
+    ShowCounter showCounter_{shows_};
     test::MessageCapture messages_;
     TestHostWindow host_;
     PreviewTimings timings_;
@@ -553,15 +570,57 @@ TEST_P(UnplayableTest, ReportsClosesAndFails) {
     EXPECT_EQ(messages_.messages[0].caption, "Error");
     ExpectClosed();
     EXPECT_EQ(host_.positionReports, 0);
+    // No empty window flashes behind the message.
+    EXPECT_EQ(shows_, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnplayableTest,
                          ::testing::Values(
+                             +[] { return Media().unknownFormatTag; },
                              +[] { return Media().notMedia; },
                              +[] { return Media().notMedia + ".missing"; },
                              +[] { return QString(); },
                              // A folder of media is no file: mpv would play it as a play list.
                              +[] { return QFileInfo(Media().video).absolutePath(); }));
+
+// A sound file the player opens whose audio output cannot start: said when it is found, and again
+// on Play, which plays nothing; no window shows.
+struct SoundWithoutOutputCase {
+    QString (*file)();
+    const char* reason;
+};
+
+class SoundWithoutOutputTest : public PreviewWindowTest,
+                               public ::testing::WithParamInterface<SoundWithoutOutputCase> {};
+
+TEST_P(SoundWithoutOutputTest, IsToldOnOpeningAndAgainOnPlay) {
+    const QString said =
+        QStringLiteral("The player cannot play the sound of this file: %1.").arg(GetParam().reason);
+    ASSERT_TRUE(Open(GetParam().file()));
+    ASSERT_TRUE(WaitFor([&] { return !messages_.messages.empty(); }));
+    EXPECT_EQ(messages_.messages[0].text, said);
+    EXPECT_EQ(messages_.messages[0].caption, "Error");
+    Engine().Play();
+    ASSERT_EQ(messages_.messages.size(), 2u);
+    EXPECT_EQ(messages_.messages[1].text, said);
+    EXPECT_NE(Engine().State(), PlayState::Running);
+    EXPECT_EQ(shows_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SoundWithoutOutputTest,
+                         ::testing::Values(SoundWithoutOutputCase{+[] { return Media().oneHertz; },
+                                                                  "the audio output did not start"},
+                                           SoundWithoutOutputCase{
+                                               +[] { return Media().tooManyChannels; },
+                                               "the audio output did not start"}));
+
+// A file whose sound plays says nothing of the kind.
+TEST_F(PreviewWindowTest, PlayableSoundSaysNothing) {
+    ASSERT_TRUE(Open(Media().audio));
+    Engine().Play();
+    EXPECT_TRUE(WaitForReports(2));
+    EXPECT_TRUE(messages_.messages.empty());
+}
 
 TEST_F(PreviewWindowTest, ClosePreviewReleasesEverything) {
     ASSERT_TRUE(Open(Media().video));
