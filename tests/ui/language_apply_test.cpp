@@ -190,8 +190,16 @@ TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
                       "[MENU]\nIDM_SELECT_LANGUAGE=Sprache\nIDM_ABOUT=Info\nIDM_POPUPMENU_FONT=\n");
     const auto menu = BuildMenu(LanguagePopupMenuTemplate());
     QMenu* popup = menu->actions().value(0)->menu();
-    // After Language, Output format, chapters, Font and Keys.
-    QAction* about = popup->actions().value(5);
+    // The items by their commands, wherever the menu has them.
+    const auto item = [&](int command) {
+        for (QAction* action : popup->actions()) {
+            if (action->data().toInt() == command)
+                return action;
+        }
+        ADD_FAILURE() << "no item " << command;
+        return popup->actions().value(0);
+    };
+    QAction* about = item(IDM_ABOUT);
     about->setCheckable(true);
     about->setChecked(true);
 
@@ -203,7 +211,7 @@ TEST_F(LanguageApplyTest, MenuTakesSubmenuAndItemTextsAndLosesCheckMarks) {
     EXPECT_TRUE(ApplyLanguageToMenu(manager_, menu.get(), IDR_MENU_LANGUAGE_POPUP, true));
     EXPECT_EQ(menu->actions().value(0)->text(), "PopupMenu") << "the top level keeps its text";
     EXPECT_EQ(popup->actions().value(0)->text(), "Sprache");
-    EXPECT_EQ(popup->actions().value(3)->text(), "Font");
+    EXPECT_EQ(item(IDM_POPUPMENU_FONT)->text(), "Font");
     EXPECT_EQ(about->text(), "Info");
     EXPECT_FALSE(about->isChecked());
 }
