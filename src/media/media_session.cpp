@@ -7,6 +7,7 @@
 
 #include "convert/ffmpeg_log.h"
 #include "convert/media_probe.h"
+#include "media/segment_store.h"
 #include "media/window_places.h"
 #include "preview/preview_window.h"
 #include "settings/settings_store.h"
@@ -33,6 +34,7 @@ MediaSession::MediaSession(SettingsStore& settings) : settings_(settings) {
 }
 
 MediaSession::~MediaSession() {
+    KeepSegments();
     DropOpening();
     DestroyPreview();
 }
@@ -92,7 +94,8 @@ void MediaSession::TakeProbe(const Probe& probe) {
     audioStream_ = probe.facts.defaultStreamIndex;
     chapters_ = probe.facts.chapters;
     const MarkedRanges::State before = ranges_.Current();
-    ranges_.Reset(0, duration_);
+    // The segments the file had when it was last open.
+    ranges_.Reset(0, duration_, segment_store::Load(path_, duration_));
     position_ = playhead_ = 0;
     CreatePreview();
     Publish(before);
@@ -162,6 +165,8 @@ void MediaSession::DestroyPreview() {
 }
 
 void MediaSession::ForgetFile() {
+    KeepSegments();
+    dragging_ = false;
     DestroyPreview();
     waveform_.Clear();
     path_.clear();
@@ -180,23 +185,28 @@ void MediaSession::Close() {
     emit closed();
 }
 
-void MediaSession::SetMarks(MediaTime start, MediaTime end) {
-    const MarkedRanges::State before = ranges_.Current();
-    if (!ranges_.SetMarks(start, end)) {
-        // Nothing changed, but the views that asked for these marks show them again.
-        emit marksChanged(start, end);
-        return;
-    }
-    Publish(before);
-}
-
 template <typename Edit> bool MediaSession::EditRanges(Edit edit) {
     ranges_.SetSampleRate(waveform_.Peaks().SampleRate());
     const MarkedRanges::State before = ranges_.Current();
     const bool changed = edit(ranges_);
-    if (changed)
-        Publish(before);
-    return changed;
+    if (!changed)
+        return false;
+    // Kept for the next time the file is opened, at each change (a drag's at its end), so that
+    // no ending loses it.
+    if (ranges_.Segments() != before.segments) {
+        keepDue_ = true;
+        if (!dragging_)
+            KeepSegments();
+    }
+    Publish(before);
+    return true;
+}
+
+void MediaSession::SetMarks(MediaTime start, MediaTime end) {
+    if (!EditRanges([&](MarkedRanges& ranges) { return ranges.SetMarks(start, end); })) {
+        // Nothing changed, but the views that asked for these marks show them again.
+        emit marksChanged(start, end);
+    }
 }
 
 void MediaSession::Publish(const MarkedRanges::State& before) {
@@ -243,10 +253,19 @@ void MediaSession::AppendSegments(const std::vector<Segment>& segments) {
 
 void MediaSession::BeginMarkGesture() {
     ranges_.BeginGesture();
+    dragging_ = true;
 }
 
 void MediaSession::EndMarkGesture() {
     ranges_.EndGesture();
+    dragging_ = false;
+    KeepSegments();
+}
+
+void MediaSession::KeepSegments() {
+    if (keepDue_ && !path_.isEmpty())
+        segment_store::Save(path_, ranges_.Segments());
+    keepDue_ = false;
 }
 
 void MediaSession::Undo() {

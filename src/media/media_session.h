@@ -4,6 +4,9 @@
 // window keep no copies: they read it here and follow its signals, which carry the values; seeks
 // and mark changes go through it.
 //
+// The segment list is kept per media file (segment_store.h): opening a file brings back its list
+// as it was left.
+//
 // Opening never waits on the GUI thread: the probe runs on a worker and the player loads through
 // its own events, so a file that answers slowly or never (a FIFO without a writer, a stalled
 // mount) leaves the window responsive; Close or another Open drops it.
@@ -148,6 +151,8 @@ class MediaSession : public QObject {
     void Publish(const MarkedRanges::State& before);
     // Runs `edit` on the ranges with the sound's sample rate as now known, and says what changed.
     template <typename Edit> bool EditRanges(Edit edit);
+    // Writes the segment list to the store when it changed since it was last kept.
+    void KeepSegments();
 
     SettingsStore& settings_;
     QPointer<QWidget> window_;
@@ -160,6 +165,9 @@ class MediaSession : public QObject {
     std::vector<Chapter> chapters_;
     WaveformLoader waveform_;
     MarkedRanges ranges_;
+    // A drag of a mark is under way; the list it moves is kept at its end.
+    bool dragging_ = false;
+    bool keepDue_ = false;
     MediaTime position_ = 0;
     MediaTime playhead_ = 0;
     // Follows the playhead while playing, and ends a PlaySpan at its end.

@@ -3,6 +3,8 @@
 // back when the file is opened again.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
 #include "support/signal_wait.h"
+#include "media/segment_store.h"
 #include "ui/dialog_templates.h"
 #include "widgets/segment_list_panel.h"
 #include "widgets/timeline_panel.h"
@@ -81,10 +84,14 @@ class SegmentsTest : public testing::Test {
                       "aevalsrc='0.5*sin(2*PI*441*t)*sin(2*PI*3*t)|0.3*sin(2*PI*97*t)'"
                       ":s=44100:d=6",
                       "-sample_fmt", "s16", "-c:a", "flac", *media_ / "tones.flac"});
+        test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=220:d=2", "-c:a", "flac",
+                      *media_ / "other.flac"});
     }
     static void TearDownTestSuite() { delete media_; }
 
     void SetUp() override {
+        // Each test starts without the lists an earlier one kept.
+        QDir(segment_store::Folder()).removeRecursively();
         QString language = "english";
         g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
         program_ = std::make_unique<WindowProgram>();
@@ -475,6 +482,73 @@ TEST_F(SegmentsTest, ALabelFileOfTheListReadsBackExactlyAndABadOneIsRefusedWithI
     ASSERT_EQ(prompts_.messages.size(), 1U);
     EXPECT_TRUE(prompts_.messages[0].text.startsWith("The label file cannot be written:"));
     EXPECT_EQ(Session().Segments().size(), 1U);
+}
+
+// The list is kept per media file: opening the file again, after another or after closing it, or
+// in a new program, brings the segments back as they were left; the other file has its own.
+TEST_F(SegmentsTest, OpeningTheSameFileAgainBringsItsSegmentsBack) {
+    OpenAndWaitForWaveform(Media("tones.flac"));
+    EXPECT_TRUE(Session().Segments().empty());
+    Session().SetMarks(SampleStartTime(4410, kRate), ExactEndTime(88200, kRate));
+    segments_->AddMarkedRange();
+    Session().SetMarks(SampleStartTime(100000, kRate), Session().Duration());
+    segments_->AddMarkedRange();
+    // A drag of the chosen segment's mark moves it; what is kept is where the drag ended.
+    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, CellRect(1, 1).center());
+    ASSERT_EQ(Session().SelectedSegment(), 1);
+    DragMark(TimelineStrip::Mark::Start, 0.6);
+    TypeIntoCell(0, 0, "Opening song");
+    const std::vector<Segment> made = Session().Segments();
+    ASSERT_EQ(made.size(), 2U);
+    ASSERT_NE(made[1].start, SampleStartTime(100000, kRate));
+    const QString kept = segment_store::FileFor(QString::fromStdString(Media("tones.flac")));
+    EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+
+    OpenAndWaitForWaveform(Media("other.flac"));
+    EXPECT_TRUE(Session().Segments().empty());
+    Session().SetMarks(0, kUnitsPerSecond);
+    segments_->AddMarkedRange();
+    const auto expectKept = [&] {
+        ASSERT_EQ(Session().Segments().size(), made.size());
+        for (std::size_t i = 0; i < made.size(); ++i)
+            EXPECT_TRUE(Session().Segments()[i] == made[i]) << i;
+        EXPECT_EQ(segments_->Table()->model()->rowCount(), 2);
+        EXPECT_EQ(Cell(0, 0), "Opening song");
+        // A new file of the program has nothing to undo.
+        EXPECT_FALSE(Session().CanUndo());
+    };
+    OpenAndWaitForWaveform(Media("tones.flac"));
+    expectKept();
+    MainWindowTestAccess::CloseMedia(*window_);
+    ASSERT_EQ(Session().CurrentState(), MediaSession::State::Closed);
+    EXPECT_TRUE(Session().Segments().empty());
+    // A new program finds them too.
+    window_ = nullptr;
+    program_.reset();
+    program_ = std::make_unique<WindowProgram>();
+    window_ = &program_->MakeWindow();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    segments_ = window_->findChild<SegmentListPanel*>();
+    timeline_ = window_->findChild<TimelinePanel*>();
+    OpenAndWaitForWaveform(Media("tones.flac"));
+    expectKept();
+
+    // An emptied list leaves no file behind; a kept file that is no label file is left alone and
+    // gives an empty list.
+    Session().RemoveSegment(1);
+    Session().RemoveSegment(0);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    {
+        QFile broken(kept);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not\ta label\n");
+    }
+    OpenAndWaitForWaveform(Media("other.flac"));
+    EXPECT_EQ(Session().Segments().size(), 1U);
+    OpenAndWaitForWaveform(Media("tones.flac"));
+    EXPECT_TRUE(Session().Segments().empty());
+    EXPECT_EQ(QFileInfo(kept).size(), 12);
 }
 
 }  // namespace
