@@ -4,17 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QtDebug>
 
 #include "convert/label_file.h"
 #include "media/segment_labels.h"
+#include "settings/settings_store.h"
 
 namespace tarvex::segment_store {
 
 QString Folder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/segments");
+    return UserDataFolder() + QStringLiteral("/segments");
 }
 
 QString FileFor(const QString& mediaPath) {

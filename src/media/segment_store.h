@@ -1,7 +1,6 @@
 // The segment lists kept per media file, so that opening a file again brings its segments back:
-// one small label file per media file in the user's data folder
-// (QStandardPaths::AppDataLocation, "segments/"), named by the SHA-256 of the media file's
-// absolute path.
+// one small label file per media file in the user's data folder beside the settings
+// (UserDataFolder(), "segments/"), named by the SHA-256 of the media file's absolute path.
 #pragma once
 
 #include <QString>

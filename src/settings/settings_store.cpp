@@ -262,6 +262,11 @@ class FolderLock {
 
 }  // namespace
 
+QString UserDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" +
+           kOrganization + "/" + ExecutableBaseName();
+}
+
 SettingsStore::SettingsStore()
     : application_(ExecutableBaseName()), spellings_(std::make_unique<SpellingIndex>()) {}
 

@@ -36,6 +36,10 @@ inline constexpr char kOutputMarkersKey[] = "output_markers";
 // The folder the chapters were last written to.
 inline constexpr char kChapterFolderKey[] = "chapter_folder";
 
+// The program's per-user data folder beside the settings: ~/.local/share/Orvanel/<executable
+// base name> (the XDG data home). Not made here.
+QString UserDataFolder();
+
 // One store is used from one thread at a time (the program keeps one, on the GUI thread).
 class SettingsStore {
   public:

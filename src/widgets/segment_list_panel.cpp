@@ -11,7 +11,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTableView>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <functional>
 #include <utility>
@@ -108,16 +108,22 @@ SegmentListPanel::SegmentListPanel(QWidget* parent, MediaSession& media)
     : QWidget(parent), media_(media) {
     setObjectName("segmentList");
     model_ = new SegmentTableModel(this, media_, [this](const QString& text) { ShowRefusal(text); });
-    table_ = new QTableView(this);
+    // A tree without branches, not a table: a table's corner is a pane no screen reader can name.
+    table_ = new QTreeView(this);
+    table_->setRootIsDecorated(false);
+    table_->setItemsExpandable(false);
+    table_->setUniformRowHeights(true);
+    table_->setAllColumnsShowFocus(true);
     table_->setObjectName("segmentTable");
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
-    table_->horizontalHeader()->setSectionResizeMode(SegmentTableModel::Name, QHeaderView::Stretch);
-    table_->horizontalHeader()->setHighlightSections(false);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->header()->setStretchLastSection(false);
+    table_->header()->setSectionResizeMode(SegmentTableModel::Name, QHeaderView::Stretch);
+    table_->header()->setSectionResizeMode(SegmentTableModel::Start, QHeaderView::ResizeToContents);
+    table_->header()->setSectionResizeMode(SegmentTableModel::End, QHeaderView::ResizeToContents);
     KeepRoomForARow();
     table_->installEventFilter(this);
     table_->viewport()->installEventFilter(this);
@@ -178,6 +184,7 @@ void SegmentListPanel::ApplyTexts() {
                          .arg(QKeySequence(Qt::Key_Insert).toString(QKeySequence::NativeText)));
     remove_->setText(text(IDS_SEGMENT_REMOVE));
     table_->setAccessibleName(text(IDS_SEGMENT_LIST));
+    setAccessibleName(text(IDS_SEGMENT_LIST));
     model_->RefreshHeaders();
 }
 
@@ -228,7 +235,9 @@ void SegmentListPanel::ShowSegments(int selected) {
     model_->Refresh();
     if (selected >= 0) {
         table_->setCurrentIndex(model_->index(selected, currentColumn));
-        table_->selectRow(selected);
+        table_->selectionModel()->select(model_->index(selected, 0),
+                                         QItemSelectionModel::ClearAndSelect |
+                                             QItemSelectionModel::Rows);
     }
     showing_ = false;
 }

@@ -10,7 +10,7 @@
 
 class QLabel;
 class QPushButton;
-class QTableView;
+class QTreeView;
 
 namespace tarvex {
 
@@ -35,7 +35,7 @@ class SegmentListPanel : public QWidget {
     // Removes the chosen segment; nothing without one.
     void RemoveChosen();
 
-    QTableView* Table() const { return table_; }
+    QTreeView* Table() const { return table_; }
     QPushButton* AddButton() const { return add_; }
     // Why the last typed time was refused; empty when it was taken.
     QString Refusal() const;
@@ -54,7 +54,7 @@ class SegmentListPanel : public QWidget {
 
     MediaSession& media_;
     SegmentTableModel* model_ = nullptr;
-    QTableView* table_ = nullptr;
+    QTreeView* table_ = nullptr;
     QPushButton* add_ = nullptr;
     QPushButton* remove_ = nullptr;
     QLabel* message_ = nullptr;

@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -164,7 +164,7 @@ class SegmentsTest : public testing::Test {
     }
 
     QRect CellRect(int row, int column) {
-        QTableView* table = segments_->Table();
+        QTreeView* table = segments_->Table();
         const QRect cell = table->visualRect(table->model()->index(row, column));
         return QRect(table->viewport()->mapTo(window_, cell.topLeft()), cell.size());
     }
