@@ -11,6 +11,25 @@
 #include "app/x_server.h"
 #include "convert/ffmpeg_log.h"
 #include "i18n/language_manager.h"
+#include "preview/dropped_file.h"
+
+namespace {
+
+// The file named on the command line, from the bytes of its argument (`parsed` as the parser
+// read it), made absolute.
+tarvex::LocalFileName NamedFile(int argc, char** argv, const QString& parsed) {
+    QByteArray bytes = QFile::encodeName(parsed);
+    for (int i = 1; i < argc; ++i) {
+        if (QFile::decodeName(argv[i]) == parsed)
+            bytes = argv[i];
+    }
+    tarvex::LocalFileName name = tarvex::LocalFileNameFromBytes(bytes);
+    if (!name.path.isEmpty())
+        name.path = QFileInfo(name.path).absoluteFilePath();
+    return name;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     tarvex::LimitAllocatorArenas();
@@ -74,5 +93,5 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVEX_VERSION));
     tarvex::WindowProgram program;
-    return program.Run(files.isEmpty() ? QString() : QFileInfo(files[0]).absoluteFilePath());
+    return program.Run(files.isEmpty() ? tarvex::LocalFileName() : NamedFile(argc, argv, files[0]));
 }

@@ -27,22 +27,22 @@
 #include "app/language_menu.h"
 #include "app/output_format_menu.h"
 #include "app/output_path.h"
-#include "widgets/segment_list_panel.h"
-#include "widgets/timeline_panel.h"
-#include "ui/user_prompts.h"
-#include "media/window_places.h"
 #include "convert/clock_text.h"
 #include "convert/existing_output.h"
 #include "convert/media_probe.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
+#include "media/window_places.h"
 #include "preview/dropped_file.h"
 #include "preview/preview_window.h"
 #include "settings/settings_store.h"
-#include "widgets/seek_slider.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_templates.h"
 #include "ui/language_apply.h"
+#include "ui/user_prompts.h"
+#include "widgets/seek_slider.h"
+#include "widgets/segment_list_panel.h"
+#include "widgets/timeline_panel.h"
 
 namespace tarvex {
 
@@ -117,8 +117,7 @@ MainWindow::MainWindow(SettingsStore& settings, MediaSession& media,
     connect(&conversion, &ConversionController::startAgainRequested, this, &MainWindow::OnConvert);
     connect(&conversion, &ConversionController::batchEnded, this, &MainWindow::ShowBatchEnded);
     // Whichever way the window ends.
-    connect(this, &QDialog::finished, this,
-            [this] { RememberMainWindowPlace(settings_, this); });
+    connect(this, &QDialog::finished, this, [this] { RememberMainWindowPlace(settings_, this); });
     InitializeControls();
 }
 
@@ -137,8 +136,8 @@ void MainWindow::ConnectCommands() {
     onClick(IDC_BUTTON_CONVERT, &MainWindow::OnConvert);
     onClick(IDC_STATIC_INPUT_FILE, &MainWindow::OnOpenMediaFile);
     const auto onClickSession = [this](int id, void (MediaSession::*handler)()) {
-        connect(static_cast<QPushButton*>(FindControl(this, id)), &QPushButton::clicked,
-                &session_, handler);
+        connect(static_cast<QPushButton*>(FindControl(this, id)), &QPushButton::clicked, &session_,
+                handler);
     };
     onClickSession(IDC_BUTTON_PLAY, &MediaSession::Play);
     onClickSession(IDC_BUTTON_PAUSE, &MediaSession::Pause);
@@ -297,18 +296,18 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 // ---- Dropped files -----------------------------------------------------------------------------
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedLocalFile(event->mimeData()).isEmpty())
+    if (!DroppedLocalFile(event->mimeData()).IsEmpty())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QString path = DroppedLocalFile(event->mimeData());
-    if (path.isEmpty())
+    const LocalFileName name = DroppedLocalFile(event->mimeData());
+    if (name.IsEmpty())
         return;
     event->acceptProposedAction();
     // After the drop has ended, so that the source is not kept waiting by a message box.
     QMetaObject::invokeMethod(
-        this, [this, path] { OpenMediaPath(path); }, Qt::QueuedConnection);
+        this, [this, name] { OpenMediaName(name); }, Qt::QueuedConnection);
 }
 
 // ---- Open and Close ----------------------------------------------------------------------------
@@ -333,6 +332,14 @@ void MainWindow::OnOpenMediaFile() {
 
 void MainWindow::OpenMediaPath(const QString& path) {
     session_.Open(path);
+}
+
+void MainWindow::OpenMediaName(const LocalFileName& name) {
+    if (name.path.isEmpty())
+        Prompts().ShowMessage(this, UnreadableNameMessage(name.unreadableName), "Error",
+                              UserPrompts::Icon::Error);
+    else
+        OpenMediaPath(name.path);
 }
 
 void MainWindow::OnCloseMedia() {

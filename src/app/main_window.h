@@ -20,6 +20,8 @@ class QProgressBar;
 
 namespace tarvex {
 
+struct LocalFileName;
+
 class SeekSlider;
 class SettingsStore;
 class SegmentListPanel;
@@ -43,6 +45,8 @@ class MainWindow : public QDialog {
     // messages when it cannot be opened (the earlier file then stays open). Also the road of a
     // file named on the command line or dropped on a window.
     void OpenMediaPath(const QString& path);
+    // Opens a file named from outside, or says why its name cannot be opened.
+    void OpenMediaName(const LocalFileName& name);
 
     // The language popup menu.
     void ShowLanguageMenu(const QPoint& clientPoint);

@@ -1,8 +1,8 @@
 #include "app/window_program.h"
 
+#include <malloc.h>
 #include <QApplication>
 #include <QTimer>
-#include <malloc.h>
 
 #include "app/app_icon.h"
 #include "app/ending_signals.h"
@@ -31,7 +31,7 @@ MainWindow& WindowProgram::MakeWindow() {
     return *window_;
 }
 
-int WindowProgram::Run(const QString& mediaFile) {
+int WindowProgram::Run(const LocalFileName& mediaFile) {
     // The language object's messages go through the same seam as the windows' own.
     g_languageManager.SetMessageHandler([](const QString& text, const QString& caption) {
         Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
@@ -61,8 +61,8 @@ int WindowProgram::Run(const QString& mediaFile) {
     });
     RestoreMainWindowPlace(settings_, &dlg);
     dlg.show();
-    if (!mediaFile.isEmpty())
-        QTimer::singleShot(0, &dlg, [&dlg, mediaFile] { dlg.OpenMediaPath(mediaFile); });
+    if (!mediaFile.IsEmpty())
+        QTimer::singleShot(0, &dlg, [&dlg, mediaFile] { dlg.OpenMediaName(mediaFile); });
     const int status = QApplication::exec();
     // The language object outlives this store: it must not write into it afterwards.
     g_languageManager.UseSettings(nullptr);

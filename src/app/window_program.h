@@ -3,6 +3,8 @@
 // it the same way, so the windows they drive are wired as the program's.
 #pragma once
 
+#include "preview/dropped_file.h"
+
 #include <QString>
 #include <memory>
 
@@ -32,8 +34,8 @@ class WindowProgram {
     // Start-up: restores the interface language, shows the main window and runs the program
     // until that window is done. Returns what the process returns: 0, or 128 + the number of
     // the signal that ended it. Needs a QApplication. A `mediaFile` is opened once the window
-    // shows, as Open Media File would.
-    int Run(const QString& mediaFile = {});
+    // shows, as Open Media File would (or its name is said to be one the window cannot open).
+    int Run(const LocalFileName& mediaFile = {});
 
     // The main window over this program's parts, made once, in the language loaded by then.
     MainWindow& MakeWindow();

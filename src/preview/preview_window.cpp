@@ -314,20 +314,28 @@ void PreviewWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PreviewWindow::dragMoveEvent(QDragMoveEvent* event) {
-    if (!DroppedLocalFile(event->mimeData()).isEmpty()) {
+    if (!DroppedLocalFile(event->mimeData()).IsEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void PreviewWindow::dropEvent(QDropEvent* event) {
-    const QString path = DroppedLocalFile(event->mimeData());
-    if (path.isEmpty()) {
+    const LocalFileName name = DroppedLocalFile(event->mimeData());
+    if (name.IsEmpty()) {
         return;
     }
     event->acceptProposedAction();
-    // Posted: opening the file ends this preview.
+    // Posted: opening the file ends this preview, and a message would keep the source waiting.
     QMetaObject::invokeMethod(
-        this, [this, path] { emit mediaDropped(path); }, Qt::QueuedConnection);
+        this,
+        [this, name] {
+            if (name.path.isEmpty()) {
+                emit messageRaised(UnreadableNameMessage(name.unreadableName), "Error");
+            } else {
+                emit mediaDropped(name.path);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {

@@ -478,6 +478,29 @@ class ProgramTest(unittest.TestCase):
         self.dismiss_with_enter("^Error$")
         self.assertTrue(self.x.find("^second.mp4"), "the earlier file stays open")
 
+    def test_names_that_are_not_utf8_are_told_whether_named_or_dropped(self):
+        # A name with a byte that is no UTF-8, and a Latin-1 name: the window's Qt paths cannot
+        # hold them, so it says what is wrong with the name instead of opening another file.
+        home = os.fsencode(self.home)
+        bad = os.path.join(home, b"bad\xffname.mka")
+        latin = os.path.join(home, b"caf\xe9.mka")
+        for name in (bad, latin):
+            shutil.copy(self.clip, name)
+        self.restart(bad)
+        self.dismiss_with_enter("^Error$")
+        self.assertEqual(self.x.find("^bad"), [])
+        self.assertIsNone(self.program.poll())
+        source = DragSource(self.x)
+        main, _, x, y, w, h = self.main
+        dropped = self.home + "/caf%E9.mka"
+        self.assertTrue(source.drop(dropped, main, x + 5, y + h - 5))
+        self.dismiss_with_enter("^Error$")
+        self.assertEqual(self.x.find("^caf"), [])
+        # The same name in UTF-8 opens.
+        shutil.copy(self.clip, os.path.join(self.home, "café.mka"))
+        self.assertTrue(source.drop(self.home + "/caf%C3%A9.mka", main, x + 5, y + h - 5))
+        self.x.wait_for("^café.mka")
+
     def test_audio_track_chosen_in_the_preview_is_the_one_converted(self):
         # Neither track is marked default; FFmpeg passes over the first, marked for the hearing
         # impaired: the program starts on the second.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "preview/dropped_file.h"
 #include "preview/preview_placement.h"
 #include "preview/preview_window.h"
 
@@ -99,9 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         FirstPlaceCase{
             "SmallVideoOn1366", kSmallWork, {320, 240}, {444, 163, 478, 412}, {320, 240}, false},
         // A main window of a 16-point German: a smaller picture beside it, still of use.
-        FirstPlaceCase{
-            "GermanAt16PointsOn1366", kSmallWork, {1280, 720}, {392, 0, 974, 738}, {390, 219},
-            false},
+        FirstPlaceCase{"GermanAt16PointsOn1366",
+                       kSmallWork,
+                       {1280, 720},
+                       {392, 0, 974, 738},
+                       {390, 219},
+                       false},
         // A main window of a 20-point font leaves too little room: the preview takes the work
         // area and the main window stays above it.
         FirstPlaceCase{"LargeMainWindowOn1366",
@@ -247,6 +251,29 @@ TEST(FileNameFromPathTest, TakesThePartAfterTheLastSeparator) {
     EXPECT_EQ(PreviewWindow::FileNameFromPath("clip.mkv"), "clip.mkv");
     EXPECT_EQ(PreviewWindow::FileNameFromPath("/home/user/"), "");
     EXPECT_EQ(PreviewWindow::FileNameFromPath(""), "");
+}
+
+// Names from outside: those whose bytes are UTF-8 give a path; any other is shown with its
+// foreign bytes as \xHH and gives none, since a Qt path would name another file.
+TEST(LocalFileNameTest, OnlyUtf8NamesGiveAPathTheOthersAreShownByteForByte) {
+    const struct {
+        QByteArray bytes;
+        QString path;
+        QString shown;
+    } cases[] = {
+        {"/media/film.mka", "/media/film.mka", ""},
+        {"/media/caf\xc3\xa9.mka", QString::fromUtf8("/media/caf\xc3\xa9.mka"), ""},
+        {"/media/bad\xffname.mka", "", "/media/bad\\xffname.mka"},
+        {"/media/caf\xe9.mka", "", "/media/caf\\xe9.mka"},
+        // Valid UTF-8 around a broken sequence keeps its letters.
+        {"/\xc3\xa9\xc3/x", "", QString::fromUtf8("/\xc3\xa9\\xc3/x")},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        const LocalFileName name = LocalFileNameFromBytes(c.bytes);
+        EXPECT_EQ(name.path, c.path) << c.bytes.toStdString();
+        EXPECT_EQ(name.unreadableName, c.shown) << c.bytes.toStdString();
+    }
 }
 
 }  // namespace
