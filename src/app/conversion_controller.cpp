@@ -88,17 +88,17 @@ ConversionController::Report ConversionController::BatchReport(const ConversionJ
     const std::string written = std::to_string(batch.finished) + " of " +
                                 std::to_string(items.size()) + " files written to " + folder;
     const ConversionResult result = batch.outcome.result;
-    if (result == ConversionResult::Stopped || result == ConversionResult::StoppedBeforeOutput) {
+    const bool stopped =
+        result == ConversionResult::Stopped || result == ConversionResult::StoppedBeforeOutput;
+    if (stopped || result == ConversionResult::Done) {
+        BatchEnd end{stopped, static_cast<int>(batch.finished), static_cast<int>(items.size()),
+                     job.output, {}};
         // The file in hand was finished with what was converted: a file of that name that was
         // complete before is now the shorter one.
-        std::string line = "Stopped: " + written;
         if (result == ConversionResult::Stopped && batch.current < items.size())
-            line += "; " + PrintableName(items[batch.current].output) +
-                    " holds the audio converted until the stop";
-        return Report{result, {}, false, line + ".", folder};
+            end.inHand = QString::fromStdString(PrintableName(items[batch.current].output));
+        return Report{result, {}, false, end};
     }
-    if (result == ConversionResult::Done)
-        return Report{result, {}, false, "Finished: " + written + ".", folder};
     const BatchItem& current = items[std::min(batch.current, items.size() - 1)];
     std::string message = ConversionMessage(batch.outcome, BatchFileRequest(job.request, current));
     if (message.empty())
@@ -157,9 +157,8 @@ void ConversionController::OnWorkerDone(const Report& report) {
     SetState(State::Idle);
     emit finished(report.result);
     // After finished: the window's line for a single file has been cleared by then.
-    if (!report.batchLine.empty())
-        emit batchEnded(QString::fromStdString(report.batchLine),
-                        QString::fromStdString(report.batchFolder));
+    if (report.batchEnd)
+        emit batchEnded(*report.batchEnd);
     if (std::exchange(startAgain_, false))
         emit startAgainRequested();
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "app/conversion_job.h"
 #include "work/background_work.h"
@@ -53,9 +54,9 @@ class ConversionController : public QObject {
     // The worker has finished and the controller is idle again.
     void finished(tarvex::ConversionResult result);
     void startAgainRequested();
-    // A chapter batch ended done or stopped: the line that says how many files it wrote where,
-    // and which file holds only what was converted until the stop.
-    void batchEnded(const QString& line, const QString& folder);
+    // A batch ended as the user asked, done or stopped: the files written of all, the folder,
+    // and the file that holds only what was converted until a stop (empty: none).
+    void batchEnded(const tarvex::BatchEnd& end);
 
   private:
     void SetState(State state);
@@ -64,10 +65,9 @@ class ConversionController : public QObject {
         ConversionResult result = ConversionResult::Done;
         std::string message;
         bool warning = false;
-        // The line that says how a batch ended, where it ended as the user asked (done, or
-        // stopped): no message box for it.
-        std::string batchLine = {};
-        std::string batchFolder = {};
+        // How a batch ended, where it ended as the user asked (done, or stopped): no message
+        // box for it, a line in the window.
+        std::optional<BatchEnd> batchEnd = {};
         // The files the job wrote.
         std::vector<std::string> written = {};
     };

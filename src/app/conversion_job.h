@@ -3,6 +3,7 @@
 // by the controller from its start to its end; the window only shows it.
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <vector>
 
@@ -24,4 +25,16 @@ struct ConversionJob {
     bool IsBatch() const { return !items.empty(); }
 };
 
+// How a batch ended where it ended as the user asked: done, or stopped.
+struct BatchEnd {
+    bool stopped = false;
+    int written = 0;
+    int total = 0;
+    QString folder;
+    // The file that holds only the audio converted until the stop; empty when there is none.
+    QString inHand;
+};
+
 }  // namespace tarvex
+
+Q_DECLARE_METATYPE(tarvex::BatchEnd)

@@ -144,7 +144,7 @@ class MainWindow : public QDialog {
     void ShowOpenedFile();
     void ShowOpenFailure(const QString& path, MediaSession::OpenFailure failure);
     void ShowClosed();
-    void ShowBatchEnded(const QString& line, const QString& folder);
+    void ShowBatchEnded(const BatchEnd& end);
     // A file is open and answered: the commands on it can run.
     bool MediaCommandsAvailable() const;
     void ShowPosition(MediaTime position, MediaTime length);
@@ -190,6 +190,7 @@ class MainWindow : public QDialog {
     QIcon icon_;
     // What the line under the Convert button tells of, to tell it again in another language.
     std::optional<ConversionResult> shownResult_;
+    std::optional<BatchEnd> shownBatch_;
 };
 
 }  // namespace tarvex

@@ -106,6 +106,7 @@ void MainWindow::StartJob(ConversionJob job) {
     }
     statusLine_->clear();
     shownResult_.reset();
+    shownBatch_.reset();
     SetConvertCaption(true);
     AnnounceState(statusLine_,
                   g_languageManager.GetString(IDS_MESSAGE_CONVERTING).arg(conversion_.Job().output));
@@ -138,6 +139,7 @@ void MainWindow::ShowConversionResult(ConversionResult result) {
     const std::optional<double> seconds =
         job.IsBatch() ? std::nullopt : WavFileSeconds(LocalPath(job.output));
     shownResult_.reset();
+    shownBatch_.reset();
     if (IsFailure(result) || result == ConversionResult::StoppedBeforeOutput || !seconds) {
         statusLine_->clear();
         return;
@@ -165,10 +167,18 @@ void MainWindow::ShowConversionResult(ConversionResult result) {
 }
 
 // How a chapter batch ended, with a link that opens its folder.
-void MainWindow::ShowBatchEnded(const QString& line, const QString& folder) {
+void MainWindow::ShowBatchEnded(const BatchEnd& end) {
+    shownBatch_ = end;
+    QString line = g_languageManager
+                       .GetString(end.stopped ? IDS_MESSAGE_BATCH_STOPPED : IDS_MESSAGE_BATCH_DONE)
+                       .arg(end.written)
+                       .arg(end.total)
+                       .arg(end.folder);
+    if (!end.inHand.isEmpty())
+        line += " " + g_languageManager.GetString(IDS_MESSAGE_BATCH_IN_HAND).arg(end.inHand);
     const QString link = g_languageManager.GetString(IDS_MESSAGE_OPEN_FOLDER);
     statusLine_->setText(line.toHtmlEscaped() + "&nbsp;&nbsp;<a href=\"" +
-                         QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()).toString() +
+                         QUrl::fromLocalFile(QFileInfo(end.folder).absoluteFilePath()).toString() +
                          "\">" + link.toHtmlEscaped() + "</a>");
     statusLine_->setToolTip(line);
     AnnounceState(statusLine_, line);

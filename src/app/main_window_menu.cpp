@@ -210,6 +210,8 @@ void MainWindow::SwitchLanguage(int id) {
     // The line under it is told again in the new language, and fitted to it.
     if (shownResult_)
         ShowConversionResult(*shownResult_);
+    if (shownBatch_)
+        ShowBatchEnded(*shownBatch_);
 }
 
 }  // namespace tarvex

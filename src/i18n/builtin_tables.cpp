@@ -6,7 +6,7 @@
 
 namespace tarvex {
 
-const std::array<ResourceNameEntry, 53> kResourceNames = {{
+const std::array<ResourceNameEntry, 56> kResourceNames = {{
     {32777, "IDM_ABOUT"},
     {kLanguagePopupKey, "IDM_SELECT_LANGUAGE"},
     {32778, "IDM_POPUPMENU_FONT"},
@@ -62,6 +62,9 @@ const std::array<ResourceNameEntry, 53> kResourceNames = {{
     {32791, "IDM_OUTPUT_MARKERS"},
     {IDS_MESSAGE_NO_TRASH, "IDS_MESSAGE_NO_TRASH"},
     {IDS_MESSAGE_MORE_FILES, "IDS_MESSAGE_MORE_FILES"},
+    {IDS_MESSAGE_BATCH_DONE, "IDS_MESSAGE_BATCH_DONE"},
+    {IDS_MESSAGE_BATCH_STOPPED, "IDS_MESSAGE_BATCH_STOPPED"},
+    {IDS_MESSAGE_BATCH_IN_HAND, "IDS_MESSAGE_BATCH_IN_HAND"},
 }};
 
 const std::array<ResourceNameEntry, 12> kTimelineTextNames = {{
@@ -474,6 +477,12 @@ const char* BuiltInString(std::uint32_t id) {
             return "No trash can take the old file on this disk: replacing it cannot be undone.";
         case IDS_MESSAGE_MORE_FILES:
             return "Other files of this row in the folder that would be replaced too: %1";
+        case IDS_MESSAGE_BATCH_DONE:
+            return "Finished: %1 of %2 files written to %3.";
+        case IDS_MESSAGE_BATCH_STOPPED:
+            return "Stopped: %1 of %2 files written to %3.";
+        case IDS_MESSAGE_BATCH_IN_HAND:
+            return "%1 holds the audio converted until the stop.";
         default:
             if (const char* text = BuiltInSegmentString(id))
                 return text;

@@ -38,6 +38,10 @@ inline constexpr std::uint32_t IDS_MESSAGE_OPENING_TITLE = 129;
 inline constexpr std::uint32_t IDS_MESSAGE_NO_TRASH = 130;
 // Added to the question before a batch replaces several files: %1 how many besides the one named.
 inline constexpr std::uint32_t IDS_MESSAGE_MORE_FILES = 131;
+// The line after a row of files: %1 files written of %2, %3 the folder; the file of a stop.
+inline constexpr std::uint32_t IDS_MESSAGE_BATCH_DONE = 132;
+inline constexpr std::uint32_t IDS_MESSAGE_BATCH_STOPPED = 133;
+inline constexpr std::uint32_t IDS_MESSAGE_BATCH_IN_HAND = 134;
 // The texts of the timeline under the slider.
 inline constexpr std::uint32_t IDS_TIMELINE_START_FIELD = 150;
 inline constexpr std::uint32_t IDS_TIMELINE_END_FIELD = 151;
@@ -53,7 +57,7 @@ inline constexpr std::uint32_t IDS_TIMELINE_START_AFTER_END = 160;
 inline constexpr std::uint32_t IDS_TIMELINE_NO_WAVEFORM = 161;
 
 // The keys of a language file in the order they are read.
-extern const std::array<ResourceNameEntry, 53> kResourceNames;
+extern const std::array<ResourceNameEntry, 56> kResourceNames;
 // The timeline's keys, read after those.
 extern const std::array<ResourceNameEntry, 12> kTimelineTextNames;
 

@@ -137,10 +137,12 @@ TEST(ConversionControllerTest, ABatchStoppedHalfWayReportsOnceAndKeepsItsFinishe
     // A stop the user asked for is no warning: it is said as the batch's end.
     EXPECT_EQ(messages.count(), 0);
     ASSERT_EQ(ended.count(), 1);
-    EXPECT_EQ(ended.at(0).at(0).toString().toStdString(),
-              "Stopped: 1 of 3 files written to " + folder + "; " + folder +
-                  "/2.wav holds the audio converted until the stop.");
-    EXPECT_EQ(ended.at(0).at(1).toString().toStdString(), folder);
+    const auto end = ended.at(0).at(0).value<BatchEnd>();
+    EXPECT_TRUE(end.stopped);
+    EXPECT_EQ(end.written, 1);
+    EXPECT_EQ(end.total, 3);
+    EXPECT_EQ(end.folder.toStdString(), folder);
+    EXPECT_EQ(end.inHand.toStdString(), folder + "/2.wav");
     EXPECT_EQ(startAgain.count(), 1);
     EXPECT_EQ(test::FolderEntries(folder), (std::vector<std::string>{"1.wav", "2.wav"}));
     const auto first = test::ReadWav(folder + "/1.wav");

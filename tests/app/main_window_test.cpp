@@ -1073,7 +1073,7 @@ TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowC
     // names the file that holds only what was converted until then.
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages[0].text.toStdString();
     EXPECT_TRUE(statusLine().startsWith(
-        QString::fromStdString("Stopped: 1 of 3 files written to " + folder + "; " + folder +
+        QString::fromStdString("Stopped: 1 of 3 files written to " + folder + ". " + folder +
                                "/02 - Long.wav holds the audio converted until the stop.")))
         << statusLine().toStdString();
     test::ExpectBatchStoppedInSecondChapter(folder, 1);
@@ -1098,6 +1098,14 @@ TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowC
     pickChapters = false;
     openMenu();
     EXPECT_TRUE(chaptersEnabled);
+    // The line follows a change of language.
+    for (int i = 0; i < g_languageManager.GetLanguageCount(); ++i) {
+        if (g_languageManager.GetLanguageName(i) == "German")
+            window_->SwitchLanguage(IDM_LANGUAGE_FIRST + i);
+    }
+    EXPECT_TRUE(statusLine().startsWith(
+        QString::fromStdString("Fertig: 3 von 3 Dateien nach " + folder + " geschrieben.")))
+        << statusLine().toStdString();
 }
 
 // A typed path counts once Convert takes it; an Open or a Close shows the path Convert would write
@@ -1432,10 +1440,35 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     for (const char* name : {"/01 - One.wav", "/02 - Two.wav"})
         test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", taken + name});
     prompts_.onMenu = [](QMenu* popup) { return FindItem(popup, "<IDM_CONVERT_CHAPTERS>"); };
-    prompts_.folderAnswers.push_back(QString::fromStdString(taken));
+    const auto convertChapters = [&](const std::string& folder) {
+        prompts_.folderAnswers.push_back(QString::fromStdString(folder));
+        QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                          QPoint(2, window_->height() - 2));
+    };
     prompts_.yesNoAnswers = {false};
-    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
-                      QPoint(2, window_->height() - 2));
+    convertChapters(taken);
+    // Yes, and the row's line says it finished.
+    prompts_.yesNoAnswers = {true};
+    convertChapters(taken);
+    ASSERT_TRUE(WaitForConversion());
+    shown << ShownTexts(window_);
+    // A row stopped in its second file: the line says so, and names the file the stop came in.
+    const std::string longBook = dir_ / "long-book.mka";
+    test::MakeChapteredAudio(
+        longBook, {{0, 60000, "First"}, {60000, 10740000, "Long"}, {10740000, 10800000, "Last"}},
+        {"-f", "lavfi", "-i", "aevalsrc=0.25:s=8000"},
+        {"-t", "10800", "-c:a", "flac", "-sample_fmt", "s16"});
+    Open(longBook);
+    const std::string stopped = dir_ / "stopped";
+    std::filesystem::create_directory(stopped);
+    QSignalSpy rowProgress(&window_->Conversion(), &ConversionController::progressChanged);
+    convertChapters(stopped);
+    ASSERT_TRUE(WaitForProgress(rowProgress, 10));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return test::TemporaryFileHasItsFirstAudio(stopped, "02 - Long"); }, 60000));
+    Button(IDC_BUTTON_CONVERT)->click();
+    ASSERT_TRUE(WaitForConversion());
+    shown << ShownTexts(window_);
     prompts_.onMenu = {};
     Open(Media("silent.mp4"));
     // The earlier file's waveform may end after this one has begun to open: the film's own end

@@ -20,7 +20,7 @@ std::string Lower(std::string text) {
 }
 
 TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
-    ASSERT_EQ(kResourceNames.size(), 53u);
+    ASSERT_EQ(kResourceNames.size(), 56u);
     const std::map<int, std::pair<std::uint32_t, std::string>> rows = {
         {1, {32777, "IDM_ABOUT"}},
         {2, {8519680, "IDM_SELECT_LANGUAGE"}},
@@ -38,7 +38,8 @@ TEST(ResourceNamesTest, RowsKeepTheirOrderAndPlaces) {
         {50, {129, "IDS_MESSAGE_OPENING_TITLE"}},
         {51, {32791, "IDM_OUTPUT_MARKERS"}},
         {52, {130, "IDS_MESSAGE_NO_TRASH"}},
-        {53, {131, "IDS_MESSAGE_MORE_FILES"}}};
+        {53, {131, "IDS_MESSAGE_MORE_FILES"}},
+        {56, {134, "IDS_MESSAGE_BATCH_IN_HAND"}}};
     for (const auto& [row, expected] : rows) {
         EXPECT_EQ(kResourceNames[row - 1].id, expected.first) << row;
         EXPECT_EQ(kResourceNames[row - 1].key, expected.second) << row;
@@ -55,7 +56,7 @@ TEST(ResourceNamesTest, NoIdentifierTwiceInOneSection) {
     }
     EXPECT_EQ(counts[TextSection::Menu], 16);
     EXPECT_EQ(counts[TextSection::Dialog], 17);
-    EXPECT_EQ(counts[TextSection::String], 20);
+    EXPECT_EQ(counts[TextSection::String], 23);
 }
 
 TEST(ResourceNamesTest, SectionComesFromTheKeyPrefix) {
