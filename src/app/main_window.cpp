@@ -27,6 +27,7 @@
 #include "app/language_menu.h"
 #include "app/output_format_menu.h"
 #include "app/output_path.h"
+#include "app/recent_files.h"
 #include "convert/clock_text.h"
 #include "convert/existing_output.h"
 #include "convert/media_probe.h"
@@ -380,6 +381,7 @@ void MainWindow::ShowOpeningInTitle(bool opening) {
 
 void MainWindow::ShowOpenedFile() {
     unsetCursor();
+    RememberRecentFile(settings_, session_.Path());
     ShowOpeningInTitle(false);
     const QString duration = ClockText(WholeSeconds(session_.Duration()));
     SetInfoLine(

@@ -132,6 +132,10 @@ class MainWindow : public QDialog {
     void OnExportLabels();
     void StartJob(ConversionJob job);
     void OnSliderReleased();
+    // The Recent files submenu of `menu` lists the files opened last; picking one opens it as
+    // Open does, or, when it is gone, takes it off the list and says so.
+    void FillRecentFiles(QMenu* menu);
+    void OpenRecentFile(int index);
     // Routes a menu command: the language commands first, then the window's own.
     void OnCommand(int id);
     void OnLanguageCommand(int id);

@@ -27,6 +27,7 @@
 #include "app/conversion_checks.h"
 #include "app/language_menu.h"
 #include "app/output_format_menu.h"
+#include "app/recent_files.h"
 #include "app/output_path.h"
 #include "widgets/timeline_panel.h"
 #include "ui/user_prompts.h"
@@ -150,6 +151,7 @@ void MainWindow::ShowLanguageMenu(const QPoint& clientPoint) {
         return;
     }
     MarkOutputFormatItems(menu.get(), ReadOutputFormat(settings_));
+    FillRecentFiles(menu.get());
     if (QAction* chapters = FindMenuItem(menu.get(), IDM_CONVERT_CHAPTERS))
         chapters->setEnabled(!session_.Chapters().empty() && !IsConverting());
     for (const int id : {IDM_CONVERT_SEGMENTS, IDM_CONVERT_SEGMENTS_JOINED, IDM_EXPORT_LABELS}) {
@@ -166,8 +168,42 @@ void MainWindow::ShowLanguageMenu(const QPoint& clientPoint) {
         OnCommand(chosen->data().toInt());
 }
 
+void MainWindow::FillRecentFiles(QMenu* menu) {
+    QAction* none = FindMenuItem(menu, IDM_RECENT_NONE);
+    auto* recent = none != nullptr ? qobject_cast<QMenu*>(none->parent()) : nullptr;
+    const QStringList paths = RecentFiles(settings_);
+    if (recent == nullptr || paths.isEmpty()) {
+        if (none != nullptr)
+            none->setEnabled(false);
+        return;
+    }
+    recent->removeAction(none);
+    for (int i = 0; i < paths.size() && IDM_RECENT_FIRST + i <= IDM_RECENT_LAST; ++i) {
+        // "&" would take the next letter as the item's key.
+        QAction* item = recent->addAction(QString(paths[i]).replace('&', QStringLiteral("&&")));
+        item->setData(IDM_RECENT_FIRST + i);
+    }
+}
+
+void MainWindow::OpenRecentFile(int index) {
+    const QStringList paths = RecentFiles(settings_);
+    if (index < 0 || index >= paths.size())
+        return;
+    const QString path = paths[index];
+    if (!QFileInfo::exists(path)) {
+        ForgetRecentFile(settings_, path);
+        Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_RECENT_GONE).arg(path),
+                              g_languageManager.GetString(IDS_MESSAGE_WARNING),
+                              UserPrompts::Icon::Warning);
+        return;
+    }
+    OpenMediaPath(path);
+}
+
 void MainWindow::OnCommand(int id) {
     OnLanguageCommand(id);
+    if (id >= IDM_RECENT_FIRST && id <= IDM_RECENT_LAST)
+        OpenRecentFile(id - IDM_RECENT_FIRST);
     if (id == IDM_ABOUT)
         OnAbout();
     if (id == IDM_POPUPMENU_FONT)

@@ -2,7 +2,7 @@
 
 namespace tarvex {
 
-const std::array<ResourceNameEntry, 16> kSegmentTextNames = {{
+const std::array<ResourceNameEntry, 19> kSegmentTextNames = {{
     {IDS_SEGMENT_ADD, "IDS_SEGMENT_ADD"},
     {IDS_SEGMENT_REMOVE, "IDS_SEGMENT_REMOVE"},
     {IDS_SEGMENT_NAME, "IDS_SEGMENT_NAME"},
@@ -20,6 +20,10 @@ const std::array<ResourceNameEntry, 16> kSegmentTextNames = {{
     {32803, "IDM_CHAPTERS_AS_SEGMENTS"},
     {32804, "IDM_IMPORT_LABELS"},
     {32805, "IDM_EXPORT_LABELS"},
+    // The Recent files submenu: the third popup of menu 130, and its item without files.
+    {130u * 65536u + 2, "IDM_RECENT_FILES"},
+    {32806, "IDM_RECENT_NONE"},
+    {IDS_MESSAGE_RECENT_GONE, "IDS_MESSAGE_RECENT_GONE"},
 }};
 
 const char* BuiltInSegmentString(std::uint32_t id) {
@@ -46,6 +50,8 @@ const char* BuiltInSegmentString(std::uint32_t id) {
             return "The label file cannot be written:";
         case IDS_SEGMENT_LABELS_SKIPPED:
             return "Labels that hold no range of this file were left out: %1";
+        case IDS_MESSAGE_RECENT_GONE:
+            return "%1 is no longer there; it was taken off the recent files.";
         default:
             return nullptr;
     }

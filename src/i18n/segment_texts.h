@@ -1,5 +1,6 @@
 // The texts of the segment list under the timeline: its buttons and columns, the default name of
-// a segment, and what is said when a label file cannot be read or written.
+// a segment, and what is said when a label file cannot be read or written; and those of the
+// Recent files submenu.
 #pragma once
 
 #include <array>
@@ -25,9 +26,11 @@ inline constexpr std::uint32_t IDS_SEGMENT_LABEL_FILTER = 207;
 inline constexpr std::uint32_t IDS_SEGMENT_LABEL_UNREADABLE = 208;
 inline constexpr std::uint32_t IDS_SEGMENT_LABEL_UNWRITTEN = 209;
 inline constexpr std::uint32_t IDS_SEGMENT_LABELS_SKIPPED = 210;
+// A recent file that is gone: %1 its path.
+inline constexpr std::uint32_t IDS_MESSAGE_RECENT_GONE = 211;
 
 // Read after the screen reader's keys, with the menu items of the list's commands.
-extern const std::array<ResourceNameEntry, 16> kSegmentTextNames;
+extern const std::array<ResourceNameEntry, 19> kSegmentTextNames;
 
 // The built-in English text of one of these, or nullptr.
 const char* BuiltInSegmentString(std::uint32_t id);

@@ -64,9 +64,11 @@ constexpr MenuTemplate kOutputFormatItems[] = {
     kSeparator,
     {"Marks in the file (cue points, bext)", IDM_OUTPUT_MARKERS, {}},
 };
+constexpr MenuTemplate kRecentFilesItems[] = {{"No file opened yet", IDM_RECENT_NONE, {}}};
 constexpr MenuTemplate kPopupItems[] = {
     {"Language", 0, kLanguagePlaceholder},
     {"Output format", 0, kOutputFormatItems},
+    {"Recent files", 0, kRecentFilesItems},
     {"Convert each chapter...", IDM_CONVERT_CHAPTERS, {}},
     {"Chapters as segments", IDM_CHAPTERS_AS_SEGMENTS, {}},
     {"Convert each segment...", IDM_CONVERT_SEGMENTS, {}},

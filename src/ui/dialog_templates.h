@@ -64,6 +64,11 @@ inline constexpr int IDM_CONVERT_SEGMENTS_JOINED = 32802;
 inline constexpr int IDM_CHAPTERS_AS_SEGMENTS = 32803;
 inline constexpr int IDM_IMPORT_LABELS = 32804;
 inline constexpr int IDM_EXPORT_LABELS = 32805;
+// The Recent files submenu (the third popup of menu 130): its item while no file was opened,
+// and one command per file, newest first.
+inline constexpr int IDM_RECENT_NONE = 32806;
+inline constexpr int IDM_RECENT_FIRST = 32810;
+inline constexpr int IDM_RECENT_LAST = 32819;
 inline constexpr int IDM_LANGUAGE_FIRST = 45400;
 inline constexpr int IDM_LANGUAGE_LAST = 46399;
 

@@ -88,6 +88,7 @@ class MainWindowTest : public testing::Test {
         // Every test starts from the source's format, whatever a test before it chose.
         for (const char* key : {"output_bits", "output_rate", "output_channels"})
             program_->Settings().WriteString("Option", key, "source");
+        program_->Settings().WriteString("Option", "recent_files", QString());
         window_ = &program_->MakeWindow();
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
@@ -815,7 +816,7 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "Output format [Depth as the source*, 16-bit, 24-bit, 32-bit float, , "
                            "Sample rate as the source*, 44100 Hz, 48000 Hz, , Channels as the "
                            "source*, Stereo, Mono, , Marks in the file (cue points, bext)]",
-                           "Convert each chapter...", "Chapters as segments", "Convert each segment...",
+                           "Recent files [No file opened yet]", "Convert each chapter...", "Chapters as segments", "Convert each segment...",
                            "Convert segments joined", "Import segments from a label file...",
                            "Export segments to a label file...", "Font", "Keys", "About"}));
 
@@ -853,6 +854,7 @@ TEST_F(MainWindowTest, LanguageMenuOpensOnFreeAreaAndSwitchesTheWindow) {
                            "Gleitkomma, , Abtastrate wie die Quelle*, 44100 Hz, 48000 Hz, , Kanäle "
                            "wie die Quelle*, Stereo, Mono, , Marken in der Datei (Cue-Punkte, "
                            "bext)]",
+                           "Zuletzt geöffnet [Noch keine Datei geöffnet]",
                            "Jedes Kapitel umwandeln...", "Kapitel als Abschnitte",
                            "Jeden Abschnitt umwandeln...", "Abschnitte verbunden umwandeln",
                            "Abschnitte aus einer Textmarken-Datei laden...",
@@ -1414,6 +1416,8 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     Button(IDC_BUTTON_CONVERT)->click();
     ASSERT_TRUE(WaitForConversion());
     shown << ShownTexts(window_);
+    // The file is gone: picked from the recent files, it is taken off them with a word.
+    pickMenuCommand(IDM_RECENT_FIRST);
     // The timeline: its menu, the refusals of typed times and a film without sound.
     auto* timeline = window_->findChild<TimelinePanel*>();
     TimelineStrip* strip = timeline->Strip();
