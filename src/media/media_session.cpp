@@ -83,7 +83,9 @@ void MediaSession::TakeProbe(const Probe& probe) {
         emit openFailed(path, *probe.failure);
         return;
     }
-    // The file has proved readable: it takes the place of the open one.
+    // The file has proved readable: it takes the place of the open one, whose list is kept.
+    KeepSegments();
+    dragging_ = false;
     DestroyPreview();
     // The next Open dialog starts where this file lies.
     settings_.SetMediaFolder(QFileInfo(path).absolutePath());
