@@ -253,7 +253,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::StoreClosingSettings() {
-    settings_.SetCurrentLanguage(g_languageManager.GetCurrentLanguage());
+    // A language stored earlier stays stored while its file is missing.
+    if (!g_languageManager.IsFallbackLanguage())
+        settings_.SetCurrentLanguage(g_languageManager.GetCurrentLanguage());
     settings_.SetOutputFile(outputFile_);
 }
 

@@ -1,5 +1,6 @@
 #include "i18n/language_manager.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -33,6 +35,30 @@ constexpr char kIniSuffix[] = ".ini";
 bool IsRegularFile(const QString& path) {
     struct stat file {};
     return stat(QFile::encodeName(path).constData(), &file) == 0 && S_ISREG(file.st_mode);
+}
+
+// Qt lists no entry whose name is not valid UTF-8: such a language file cannot be named by the
+// program's strings. It is left out with a line that shows its bytes as \xHH.
+void TellOfNamesNotInUtf8(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* listing = opendir(path.constData());
+    if (listing == nullptr)
+        return;
+    while (const dirent* entry = readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (QUtf8StringView(name).isValidUtf8() || !name.toLower().endsWith(kIniSuffix))
+            continue;
+        QByteArray shown;
+        for (const char byte : name) {
+            const auto value = static_cast<unsigned char>(byte);
+            shown += value < 0x80 ? QByteArray(1, byte) : "\\x" + QByteArray::number(value, 16);
+        }
+        std::fprintf(stderr,
+                     "tarvex: the language file \"%s\" in %s is left out: its name is not valid "
+                     "UTF-8\n",
+                     shown.constData(), path.constData());
+    }
+    closedir(listing);
 }
 
 QString FindText(const std::vector<TextEntry>& texts, std::uint32_t id) {
@@ -71,11 +97,16 @@ QString LanguageManager::ProgramFolderFor(const QString& executablePath) {
         return executableFolder;
     }
     const QString parentFolder = executableFolder.left(slash);
-    const QByteArray english = QFile::encodeName(parentFolder + QLatin1String(kLanguageFolder) +
-                                                 QStringLiteral("English.ini"));
-    return IsRegularFile(QFile::decodeName(english)) && access(english.constData(), R_OK) == 0
-               ? parentFolder
-               : executableFolder;
+    // "English.ini" in whatever letter case the file system keeps it.
+    const QDir languages(parentFolder + QLatin1String(kLanguageFolder));
+    for (const QString& entry : languages.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.compare(QStringLiteral("English.ini"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QByteArray english = QFile::encodeName(languages.filePath(entry));
+        if (IsRegularFile(QFile::decodeName(english)) && access(english.constData(), R_OK) == 0)
+            return parentFolder;
+    }
+    return executableFolder;
 }
 
 bool LanguageManager::Initialize(const QString& programFolder, QString& languageName) {
@@ -92,12 +123,15 @@ bool LanguageManager::Initialize(const QString& programFolder, QString& language
 
 bool LanguageManager::ScanLanguages() {
     const QDir folder(folder_ + QLatin1String(kLanguageFolder));
+    TellOfNamesNotInUtf8(folder.path());
     const QStringList entries =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         // A file named only ".ini" would give a language without a name.
-        if (!entry.endsWith(QLatin1String(kIniSuffix), Qt::CaseInsensitive) || entry.size() <= 4 ||
-            !IsRegularFile(folder.filePath(entry))) {
+        if (!entry.endsWith(QLatin1String(kIniSuffix), Qt::CaseInsensitive) || entry.size() <= 4) {
+            continue;
+        }
+        if (!IsRegularFile(folder.filePath(entry))) {
             continue;
         }
         // Name.ini and Name.INI are one language, read from Name.ini when both exist.
@@ -120,9 +154,11 @@ bool LanguageManager::SelectLanguage(QString& languageName) {
     stringTexts_.clear();
     dialogTexts_.clear();
     language_ = QString::fromLatin1(kEnglish);
+    fallback_ = true;
     for (const QString& entry : std::as_const(languages_)) {
         if (entry.compare(languageName, Qt::CaseInsensitive) == 0) {
             language_ = languageName;
+            fallback_ = false;
             break;
         }
     }

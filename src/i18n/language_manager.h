@@ -44,7 +44,8 @@ class LanguageManager {
     LanguageManager();
 
     // The folder that holds the "language" folder: the executable's parent folder when it has
-    // language/English.ini, otherwise the executable's own folder. No trailing slash.
+    // language/English.ini (in any letter case), otherwise the executable's own folder. No
+    // trailing slash.
     QString GetProgramFolder() const;
     static QString ProgramFolderFor(const QString& executablePath);
 
@@ -55,7 +56,8 @@ class LanguageManager {
 
     // Fills the catalogue with the names of the entries of the language folder that end in
     // ".ini" in any letter case (less that suffix; one name for Name.ini and Name.INI), in byte
-    // order. False when there is none.
+    // order. False when there is none. A file whose name is not valid UTF-8 cannot be named by
+    // the program's strings: it is left out with a line on the standard error.
     bool ScanLanguages();
 
     // Makes `languageName` current when the catalogue has it (without regard to letter case;
@@ -67,6 +69,9 @@ class LanguageManager {
     // The catalogue entry at `index`; empty when there is no such entry.
     QString GetLanguageName(int index) const;
     QString GetCurrentLanguage() const;
+    // The current language is "english" only because the one asked for is not in the catalogue
+    // (or there is none): not a choice to store.
+    bool IsFallbackLanguage() const { return fallback_; }
 
     // The current language's STRING text of `id`, else the built-in English string, else empty.
     QString GetString(std::uint32_t id) const;
@@ -120,6 +125,7 @@ class LanguageManager {
     QString CatalogueSpelling(const QString& languageName) const;
 
     QString language_;
+    bool fallback_ = true;
     QStringList languages_;
     // The file name of each catalogue entry, as its suffix is spelt in the folder.
     QHash<QString, QString> languageFiles_;

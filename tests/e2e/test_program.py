@@ -249,6 +249,23 @@ class ProgramTest(unittest.TestCase):
         self.x.keys("Return")
         self.x.wait_for(title, present=False, seconds=30)
 
+    def test_a_stored_language_without_its_file_stays_stored(self):
+        # The language folder lacks it: the window comes up in English, and the stored choice is
+        # not overwritten by that stand-in at the end.
+        settings = os.path.join(self.home, ".config", "Orvanel", "tarvex.ini")
+        self.x.close(self.main[0])
+        self.assertEqual(self.program.wait(ENDS_WITHIN), 0)
+        with open(settings) as f:
+            text = f.read()
+        with open(settings, "w") as f:
+            f.write(text.replace("CurrentLanguage=english", "CurrentLanguage=Martian"))
+        self.x.wait_for("^Tarvex$", present=False)
+        self.start()
+        self.x.close(self.main[0])
+        self.assertEqual(self.program.wait(ENDS_WITHIN), 0)
+        with open(settings) as f:
+            self.assertIn("CurrentLanguage=Martian", f.read())
+
     def test_close_box_ends_the_program_storing_settings_and_escape_without(self):
         settings = os.path.join(self.home, ".config", "Orvanel", "tarvex.ini")
         self.x.close(self.main[0])

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <langinfo.h>
+#include <fstream>
 
 #include <QDir>
 #include <QFile>
@@ -341,6 +343,38 @@ TEST_F(LanguageFolderTest, EntriesThatAreNoFilesAreNoLanguagesAndAreNeverOpened)
               ProgramFolder() + QStringLiteral("/bin"));
 }
 
+// A stored language without its file gives English, which is no choice of the user's to store
+// over it; a language of the catalogue is, English among them.
+TEST_F(LanguageFolderTest, OnlyALanguageOfTheCatalogueIsAChoice) {
+    WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
+    WriteLanguageFile(QStringLiteral("english.ini"), "[DIALOG]\n");
+    EXPECT_EQ(Start(QStringLiteral("Martian")), "english");
+    EXPECT_TRUE(manager_.IsFallbackLanguage());
+    EXPECT_EQ(Start(QStringLiteral("german")), "german");
+    EXPECT_FALSE(manager_.IsFallbackLanguage());
+    EXPECT_EQ(Start(QStringLiteral("English")), "English");
+    EXPECT_FALSE(manager_.IsFallbackLanguage());
+}
+
+// A language file whose name is not UTF-8 cannot be named by the program: it is left out, and
+// the standard error says which and why.
+TEST_F(LanguageFolderTest, ANameThatIsNotUtf8IsLeftOutWithALine) {
+    WriteLanguageFile(QStringLiteral("German.ini"), kGerman);
+    const QByteArray folder = QFile::encodeName(ProgramFolder() + QStringLiteral("/language/"));
+    {
+        std::ofstream latin((folder + "Fran\xe7"
+                                      "ais.ini")
+                                .toStdString());
+        latin << "[DIALOG]\n";
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Start(QStringLiteral("German")), "German");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(manager_.GetLanguageCount(), 1);
+    EXPECT_NE(said.find("is left out: its name is not valid UTF-8"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"Fran\\xe7ais.ini\""), std::string::npos) << said;
+}
+
 // A file far larger than any language file is not read: the window comes up in English at
 // once, and the user is told why.
 TEST_F(LanguageFolderTest, FileAboveTheSizeLimitIsSkippedWithAMessage) {
@@ -392,11 +426,14 @@ TEST_P(ProgramFolderTest, PrefersTheParentWithASharedLanguageFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ProgramFolderTest,
-    testing::Values(FolderCase{"Shared", "app/bin/tarvex", "app/language/English.ini", "app"},
-                    FolderCase{"Beside", "app/tarvex", "app/language/English.ini", "app"},
-                    FolderCase{"NoneInParent", "app/bin/tarvex", nullptr, "app/bin"},
-                    FolderCase{"LowerCaseNameIsNotEnough", "app/bin/tarvex",
-                               "app/language/english.ini", "app/bin"}),
+    testing::Values(
+        FolderCase{"Shared", "app/bin/tarvex", "app/language/English.ini", "app"},
+        FolderCase{"Beside", "app/tarvex", "app/language/English.ini", "app"},
+        FolderCase{"NoneInParent", "app/bin/tarvex", nullptr, "app/bin"},
+        // The language file's name in any letter case, as the catalogue takes it.
+        FolderCase{"LowerCaseName", "app/bin/tarvex", "app/language/english.ini", "app"},
+        FolderCase{"UpperCaseName", "app/bin/tarvex", "app/language/ENGLISH.INI", "app"},
+        FolderCase{"AnotherLanguageOnly", "app/bin/tarvex", "app/language/German.ini", "app/bin"}),
     [](const testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
 TEST(ProgramFolderEdgeTest, ExecutableAtTheRoot) {
