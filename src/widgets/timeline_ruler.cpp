@@ -77,7 +77,9 @@ void TimelineStrip::PaintRuler(QPainter& painter, const QRect& area) const {
         QString label = Clock(tick);
         if (!fine)
             label.chop(4);  // whole seconds need no ".000"
-        painter.drawText(QPointF(x + 2, area.bottom() - 4), label);
+        // A label cut by the strip's end would read as another time.
+        if (x + 2 + metrics.horizontalAdvance(label) <= area.right())
+            painter.drawText(QPointF(x + 2, area.bottom() - 4), label);
     }
 }
 
