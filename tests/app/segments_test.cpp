@@ -200,5 +200,30 @@ TEST_F(SegmentsTest, OpeningTheSameFileAgainBringsItsSegmentsBack) {
     EXPECT_EQ(QFileInfo(kept).size(), 12);
 }
 
+// The file's chapters join the list in one command, named after them (one without a title as a
+// new segment is), and one undo takes them all back.
+TEST_F(SegmentsTest, ChaptersJoinTheListInOneStep) {
+    const std::string book = dir_ / "book.mka";
+    test::MakeChapteredAudio(book, {{0, 1000, "Overture"}, {1000, 2500, ""}, {2500, 3000, "Coda"}},
+                             {"-f", "lavfi", "-i", "anoisesrc=d=3:r=8000:a=0.5"},
+                             {"-c:a", "pcm_s16le"});
+    OpenAndWaitForWaveform(book);
+    ASSERT_EQ(Session().Chapters().size(), 3U);
+    Session().SetMarks(0, kUnitsPerSecond / 2);
+    segments_->AddMarkedRange();
+    ASSERT_TRUE(RunCommand(IDM_CHAPTERS_AS_SEGMENTS));
+    const std::vector<Segment>& segments = Session().Segments();
+    ASSERT_EQ(segments.size(), 4U);
+    EXPECT_EQ(segments[1].name, "Overture");
+    EXPECT_EQ(segments[2].name, "Segment 3");
+    EXPECT_EQ(segments[3].name, "Coda");
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(segments[i + 1].start, Session().Chapters()[i].start) << i;
+        EXPECT_EQ(segments[i + 1].end, Session().Chapters()[i].end) << i;
+    }
+    Keys(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(Session().Segments().size(), 1U);
+}
+
 }  // namespace
 }  // namespace tarvex
