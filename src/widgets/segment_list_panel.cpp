@@ -257,6 +257,15 @@ bool SegmentListPanel::eventFilter(QObject* watched, QEvent* event) {
             RemoveChosen();
             return true;
         }
+        // Alt+Up and Alt+Down move the chosen segment in the list, whose order a joined file
+        // keeps.
+        const QModelIndexList rows = table_->selectionModel()->selectedRows();
+        if ((key->modifiers() & Qt::AltModifier) != 0 && !rows.isEmpty() &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            const int row = rows.first().row();
+            media_.MoveSegment(row, key->key() == Qt::Key_Up ? row - 1 : row + 1);
+            return true;
+        }
         // Escape lets the marks go from the chosen segment.
         if (key->key() == Qt::Key_Escape && !table_->selectionModel()->selectedRows().isEmpty()) {
             table_->clearSelection();

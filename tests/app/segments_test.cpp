@@ -96,6 +96,14 @@ TEST_F(SegmentsTest, ThreeSegmentsMadeWithDragsAndAKeyAreRenamedChosenAndRetimed
     DragMark(TimelineStrip::Mark::Start, 0.15);
     EXPECT_TRUE(Session().Segments()[0] == kept);
 
+    // Moved down and back up with the keys in the list; it stays the chosen one.
+    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, CellRect(0, 1).center());
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(Session().Segments()[1].name, "Segment 1");
+    EXPECT_EQ(Session().SelectedSegment(), 1);
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(Session().Segments()[0].name, "Segment 1");
+    EXPECT_EQ(Session().Segments()[1].name, "Interview");
     // Removed with the key in the list, and back with one undo.
     QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, CellRect(1, 1).center());
     QTest::keyClick(window_->windowHandle(), Qt::Key_Delete);
