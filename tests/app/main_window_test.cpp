@@ -150,9 +150,11 @@ class MainWindowTest : public testing::Test {
         ASSERT_TRUE(WaitForConversion());
         test::ExpectConsistentHeader(test::ReadWav(output));
     }
+    // Until the conversion has ended and the window has shown its end. Not by waiting for the
+    // next conversionFinished: a short one may have ended already, in events run by the press
+    // that started it.
     bool WaitForConversion() {
-        QSignalSpy finished(window_, &MainWindow::conversionFinished);
-        return finished.wait(120000);
+        return QTest::qWaitFor([&] { return !window_->IsConverting(); }, 120000);
     }
     std::vector<QString> MessageTexts() const {
         std::vector<QString> texts;
