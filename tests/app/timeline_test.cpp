@@ -141,7 +141,7 @@ class TimelineTest : public testing::Test {
         window_->SetOutputFile(QString::fromStdString(output));
         QSignalSpy finished(window_, &MainWindow::conversionFinished);
         MainWindowTestAccess::Convert(*window_);
-        EXPECT_TRUE(finished.wait(60000));
+        EXPECT_TRUE(test::WaitForEmissions(finished));
         return test::ReadWav(output).data;
     }
 
