@@ -6,6 +6,7 @@ messages after Convert are seen above both windows.
 Usage: test_ways_out.py TARVEX_EXECUTABLE DIALOG_UNITS_PROGRAM [unittest arguments]
 """
 import glob
+import hashlib
 import tempfile
 import os
 import signal
@@ -275,6 +276,65 @@ class WaysOutTest(test_program.ProgramTest):
                             self.assertEqual(f.read(), old, "the old file in the trash")
                     else:
                         self.assertEqual(now, old, "the old file as it was")
+
+
+    def segments_stored(self, media):
+        """The open file's segments as the program keeps them: the lines of its label file."""
+        name = hashlib.sha256(os.path.abspath(media).encode()).hexdigest() + ".txt"
+        path = os.path.join(self.home, ".local", "share", "Orvanel", "tarvex", "segments", name)
+        try:
+            with open(path) as f:
+                return [line.split("\t") for line in f.read().splitlines() if line]
+        except FileNotFoundError:
+            return []
+
+    def mark_in_preview(self, *keys):
+        preview = self.x.wait_for("^noisy.mp4")
+        # As a user clicks its title: the window manager gives the preview the keyboard.
+        if not self.x.has_focus(preview[0]):
+            self.x.xdotool("windowactivate", str(preview[0].id))
+        self.x.wait_for_focus(preview[0])
+        self.x.keys(*keys)
+
+    def in_main_window(self, *keys):
+        # On the info line: a click there changes nothing (the spot between the timeline and the
+        # Play row holds the segment list, where a click chooses a segment).
+        self.x.click(*self.at("IDC_STATIC_MEDIA_INFO"))
+        self.x.sync(self.main[0])
+        self.x.wait_for_focus(self.main[0])
+        self.x.keys(*keys)
+
+    def test_segments_made_by_keys_undone_and_found_again_after_a_restart(self):
+        """The user's way through the segments: marks set with the preview's keys, each range
+        added with Insert, the last addition undone with Ctrl+Z and done again with
+        Ctrl+Shift+Z, and the list there again when the program starts anew and opens the file."""
+        def kept():
+            return self.segments_stored(self.noisy)
+
+        self.open_media(self.noisy)  # four seconds
+        # 1 s to 2 s, then 3 s to five frames on: Shift+Right seeks a second, period a frame.
+        self.mark_in_preview("shift+Right", "i", "shift+Right", "o")
+        self.in_main_window("Insert")
+        self.x.wait(lambda: len(kept()) == 1, lambda: f"one segment kept: {kept()}")
+        self.mark_in_preview("shift+Right", "i", *["period"] * 5, "o")
+        self.in_main_window("Insert")
+        self.x.wait(lambda: len(kept()) == 2, lambda: f"two segments kept: {kept()}")
+        first, second = kept()
+        self.assertEqual([float(first[0]), float(first[1]), first[2]], [1.0, 2.0, "Segment 1"])
+        self.assertEqual([float(second[0]), second[2]], [3.0, "Segment 2"])
+        self.assertGreater(float(second[1]), 3.0)
+        self.in_main_window("ctrl+z")
+        self.x.wait(lambda: kept() == [first], lambda: f"the second undone: {kept()}")
+        self.in_main_window("ctrl+shift+z")
+        self.x.wait(lambda: kept() == [first, second], lambda: f"and done again: {kept()}")
+
+        self.restart()
+        self.open_media(self.noisy)
+        # The list came back with the file: one more range makes three.
+        self.mark_in_preview("i", "shift+Right", "o")
+        self.in_main_window("Insert")
+        self.x.wait(lambda: len(kept()) == 3, lambda: f"the kept two and a third: {kept()}")
+        self.assertEqual(kept()[:2], [first, second])
 
 
 class MessagesAboveTest(test_program.ProgramTest):
