@@ -124,7 +124,7 @@ void MediaSession::CreatePreview() {
     connect(
         preview, &PreviewWindow::positionPolled, preview,
         [this] {
-            if (const PreviewEngine* player = Player()) {
+            if (const PreviewPlayer* player = Player()) {
                 position_ = player->PolledPosition();
                 emit positionPolled(position_, player->PolledLength());
             }
@@ -144,7 +144,7 @@ void MediaSession::CreatePreview() {
     });
     connect(preview, &PreviewWindow::messageRaised, this, &MediaSession::messageRaised);
     preview->SetRememberedPlace(RememberedPreviewPlace(settings_));
-    preview->Engine().SetProbedLength(duration_);
+    preview->Player().SetProbedLength(duration_);
     preview->Open(path_, audioStream_);
     RouteFfmpegLog(false);
 }
@@ -280,36 +280,36 @@ void MediaSession::Redo() {
 
 void MediaSession::MarkStartHere() {
     // The player's position at the press, not as of its last once-a-second report.
-    if (PreviewEngine* player = Player())
+    if (PreviewPlayer* player = Player())
         SetMarks(player->LivePosition(), EndMark());
 }
 
 void MediaSession::MarkEndHere() {
-    if (PreviewEngine* player = Player())
+    if (PreviewPlayer* player = Player())
         SetMarks(StartMark(), player->LivePosition());
 }
 
-PreviewEngine* MediaSession::Player() const {
-    return preview_ != nullptr ? &preview_->Engine() : nullptr;
+PreviewPlayer* MediaSession::Player() const {
+    return preview_ != nullptr ? &preview_->Player() : nullptr;
 }
 
 void MediaSession::Play() {
-    if (PreviewEngine* player = Player())
+    if (PreviewPlayer* player = Player())
         player->Play();
 }
 
 void MediaSession::Pause() {
-    if (PreviewEngine* player = Player())
+    if (PreviewPlayer* player = Player())
         player->Pause();
 }
 
 void MediaSession::Stop() {
-    if (PreviewEngine* player = Player())
+    if (PreviewPlayer* player = Player())
         player->Stop();
 }
 
 void MediaSession::SeekTo(MediaTime position) {
-    PreviewEngine* player = Player();
+    PreviewPlayer* player = Player();
     if (player == nullptr)
         return;
     playUntil_.reset();
@@ -319,14 +319,14 @@ void MediaSession::SeekTo(MediaTime position) {
 }
 
 void MediaSession::SeekToFraction(double fraction) {
-    PreviewEngine* player = Player();
+    PreviewPlayer* player = Player();
     if (player == nullptr || player->PolledLength() == 0)
         return;
     player->SeekTo(static_cast<MediaTime>(static_cast<double>(player->PolledLength()) * fraction));
 }
 
 void MediaSession::PlaySpan(MediaTime from, MediaTime until) {
-    PreviewEngine* player = Player();
+    PreviewPlayer* player = Player();
     if (player == nullptr || until <= from)
         return;
     player->SeekTo(from);
@@ -336,7 +336,7 @@ void MediaSession::PlaySpan(MediaTime from, MediaTime until) {
 }
 
 void MediaSession::FollowPlayhead() {
-    PreviewEngine* player = Player();
+    PreviewPlayer* player = Player();
     if (player == nullptr)
         return;
     const MediaTime position = player->ReportedPosition();
@@ -346,7 +346,7 @@ void MediaSession::FollowPlayhead() {
     }
     if (!playUntil_)
         return;
-    if (player->State() != PreviewEngine::PlayState::Running) {
+    if (player->State() != PreviewPlayer::PlayState::Running) {
         // The user paused or stopped meanwhile.
         playUntil_.reset();
     } else if (position >= *playUntil_) {

@@ -30,7 +30,7 @@
 
 namespace tarvex {
 
-class PreviewEngine;
+class PreviewPlayer;
 class PreviewWindow;
 class SettingsStore;
 
@@ -107,7 +107,7 @@ class MediaSession : public QObject {
 
     // The preview of the open file and its player; null when there is none.
     PreviewWindow* Preview() const { return preview_.get(); }
-    PreviewEngine* Player() const;
+    PreviewPlayer* Player() const;
     void Play();
     void Pause();
     void Stop();

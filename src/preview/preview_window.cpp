@@ -41,7 +41,7 @@ PreviewWindow::PreviewWindow(QWidget* mainWindow, PreviewTimings timings)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      engine_(timings.pollInterval),
+      player_(timings.pollInterval),
       timings_(std::move(timings)),
       mainWindow_(mainWindow) {
     setWindowTitle("Video Window");
@@ -72,19 +72,19 @@ PreviewWindow::PreviewWindow(QWidget* mainWindow, PreviewTimings timings)
     }
     cursorTimer_.setInterval(timings_.cursorCheckInterval);
     connect(&cursorTimer_, &QTimer::timeout, this, &PreviewWindow::CheckCursorIdle);
-    connect(&engine_, &PreviewEngine::positionPolled, this, &PreviewWindow::positionPolled);
-    connect(&engine_, &PreviewEngine::stateChanged, this, &PreviewWindow::OnStateChanged);
-    connect(&engine_, &PreviewEngine::callFailed, this, &PreviewWindow::ReportFailedCall);
-    connect(&engine_, &PreviewEngine::loaded, this, &PreviewWindow::OnLoaded);
-    connect(&engine_, &PreviewEngine::playbackFailed, this, [this](const QString& reason) {
-        const char* text = engine_.IsAudioOnly() ? kCannotPlaySoundText : kCannotPlayOnText;
+    connect(&player_, &PreviewPlayer::positionPolled, this, &PreviewWindow::positionPolled);
+    connect(&player_, &PreviewPlayer::stateChanged, this, &PreviewWindow::OnStateChanged);
+    connect(&player_, &PreviewPlayer::callFailed, this, &PreviewWindow::ReportFailedCall);
+    connect(&player_, &PreviewPlayer::loaded, this, &PreviewWindow::OnLoaded);
+    connect(&player_, &PreviewPlayer::playbackFailed, this, [this](const QString& reason) {
+        const char* text = player_.IsAudioOnly() ? kCannotPlaySoundText : kCannotPlayOnText;
         emit messageRaised(QString::fromLatin1(text).arg(reason), "Error");
     });
     BuildContextMenu();
 }
 
 PreviewWindow::~PreviewWindow() {
-    // mpv's threads call back into the engine until it is released.
+    // mpv's threads call back into the player until it is released.
     Close();
 }
 
@@ -113,12 +113,12 @@ void PreviewWindow::Open(const QString& path, int audioStreamIndex) {
     move(WorkArea().topLeft());
     video_->setGeometry(rect());
 
-    // A failure is reported by the engine.
-    if (engine_.Create(video_->SurfaceId()) < 0) {
+    // A failure is reported by the player.
+    if (player_.Create(video_->SurfaceId()) < 0) {
         EndOpening(false);
         return;
     }
-    if (const int result = engine_.Load(path); result < 0) {
+    if (const int result = player_.Load(path); result < 0) {
         OnLoaded(result);
     }
 }
@@ -132,12 +132,12 @@ void PreviewWindow::OnLoaded(int result) {
     // cannot decode has nothing to play either, and would flash an empty window.
     if (result == MPV_ERROR_NOTHING_TO_PLAY && !reloadingWithVideo_) {
         reloadingWithVideo_ = true;
-        engine_.ReloadWithVideo();
+        player_.ReloadWithVideo();
         return;  // the reload's outcome comes as the load's did
     }
     // A file whose audio output failed may be gone from the player by now, its tracks with it;
     // it stays open, for its marks and its conversion, and that failure has been said.
-    if (result >= 0 && !engine_.ReadTracks() && engine_.PlaybackFailure().isEmpty()) {
+    if (result >= 0 && !player_.ReadTracks() && player_.PlaybackFailure().isEmpty()) {
         result = MPV_ERROR_NOTHING_TO_PLAY;
     }
     if (result < 0) {
@@ -151,17 +151,17 @@ void PreviewWindow::OnLoaded(int result) {
 void PreviewWindow::FinishOpening() {
     // The conversion's track, so that what is heard is what is converted.
     if (audioStreamToSelect_ >= 0) {
-        engine_.SelectAudioTrack(audioStreamToSelect_);
+        player_.SelectAudioTrack(audioStreamToSelect_);
     }
-    if (engine_.Start() < 0) {
+    if (player_.Start() < 0) {
         EndOpening(false);
         return;
     }
-    if (!engine_.IsAudioOnly()) {
+    if (!player_.IsAudioOnly()) {
         PlaceForVideo();
         videoShown_ = true;
         showNormal();
-        engine_.EnableVideo();
+        player_.EnableVideo();
         raise();
         activateWindow();
         video_->setFocus();
@@ -179,7 +179,7 @@ void PreviewWindow::FinishOpening() {
 
 void PreviewWindow::Close() {
     opening_ = false;
-    if (engine_.State() == PreviewEngine::PlayState::Closed && !video_) {
+    if (player_.State() == PreviewPlayer::PlayState::Closed && !video_) {
         return;
     }
     hide();
@@ -193,7 +193,7 @@ void PreviewWindow::Close() {
     frameTimer_.stop();
     apartTimer_.stop();
     // The player goes first: it draws into the video's window until it ends.
-    engine_.Close();
+    player_.Close();
     if (video_) {
         video_->hide();
         // Later, as this may run while the video is still handling one of its own events.
@@ -212,7 +212,7 @@ QString PreviewWindow::FileNameFromPath(const QString& path) {
 }
 
 void PreviewWindow::OnStateChanged() {
-    if (engine_.State() == PreviewEngine::PlayState::Stopped) {
+    if (player_.State() == PreviewPlayer::PlayState::Stopped) {
         cursorTimer_.stop();
     }
     RefreshTitle();
@@ -220,7 +220,7 @@ void PreviewWindow::OnStateChanged() {
 
 void PreviewWindow::RefreshTitle() {
     QString title = FileNameFromPath(mediaPath_) + "  ";
-    if (engine_.State() == PreviewEngine::PlayState::Paused) {
+    if (player_.State() == PreviewPlayer::PlayState::Paused) {
         title += "(Paused)";
     }
     setWindowTitle(title);
@@ -232,22 +232,22 @@ bool PreviewWindow::HandleKey(const QKeyEvent& key) {
     const bool fine = key.modifiers().testFlag(Qt::ShiftModifier);
     switch (key.key()) {
         case Qt::Key_Space:
-            engine_.State() == PreviewEngine::PlayState::Running ? engine_.Pause() : engine_.Play();
+            player_.State() == PreviewPlayer::PlayState::Running ? player_.Pause() : player_.Play();
             return true;
         case Qt::Key_Left:
-            engine_.SeekBy(fine ? -1 : -5);
+            player_.SeekBy(fine ? -1 : -5);
             return true;
         case Qt::Key_Right:
-            engine_.SeekBy(fine ? 1 : 5);
+            player_.SeekBy(fine ? 1 : 5);
             return true;
         case Qt::Key_Comma:
-            engine_.StepFrame(false);
+            player_.StepFrame(false);
             return true;
         case Qt::Key_Period:
-            engine_.StepFrame(true);
+            player_.StepFrame(true);
             return true;
         case Qt::Key_Home:
-            engine_.SeekTo(0);
+            player_.SeekTo(0);
             return true;
         case Qt::Key_I:
             emit startMarkRequested();
@@ -377,9 +377,9 @@ void PreviewWindow::BuildContextMenu() {
 
     connect(fullScreenAction_, &QAction::triggered, this, [this] { SwitchFullScreen(); });
     connect(normalSizeAction_, &QAction::triggered, this, [this] { ShowAtVideoSize(1, 1); });
-    connect(playAction_, &QAction::triggered, &engine_, &PreviewEngine::Play);
-    connect(pauseAction_, &QAction::triggered, &engine_, &PreviewEngine::Pause);
-    connect(stopAction_, &QAction::triggered, &engine_, &PreviewEngine::Stop);
+    connect(playAction_, &QAction::triggered, &player_, &PreviewPlayer::Play);
+    connect(pauseAction_, &QAction::triggered, &player_, &PreviewPlayer::Pause);
+    connect(stopAction_, &QAction::triggered, &player_, &PreviewPlayer::Stop);
     connect(closeAction_, &QAction::triggered, this, [this] { close(); });
     connect(contextMenu_, &QMenu::aboutToHide, this, [this] { mainShown_ = true; });
 }
@@ -390,9 +390,9 @@ QString PreviewWindow::AudioTrackLabel(const PreviewAudioTrack& track, int numbe
 
 void PreviewWindow::PrepareContextMenu() {
     audioTrackMenu_->clear();
-    const int playing = engine_.AudioStreamIndex();
+    const int playing = player_.AudioStreamIndex();
     int number = 0;
-    for (const PreviewAudioTrack& track : engine_.AudioTracks()) {
+    for (const PreviewAudioTrack& track : player_.AudioTracks()) {
         const int streamIndex = track.info.streamIndex;
         QAction* item = audioTrackMenu_->addAction(AudioTrackLabel(track, ++number));
         item->setData(IDM_PREVIEW_AUDIO_TRACK_FIRST + streamIndex);
@@ -400,22 +400,22 @@ void PreviewWindow::PrepareContextMenu() {
         item->setCheckable(streamIndex == playing);
         item->setChecked(streamIndex == playing);
         connect(item, &QAction::triggered, this, [this, streamIndex] {
-            if (engine_.SelectAudioTrack(streamIndex)) {
+            if (player_.SelectAudioTrack(streamIndex)) {
                 emit audioTrackChosen(streamIndex);
             }
         });
     }
-    audioTrackMenu_->menuAction()->setEnabled(!engine_.AudioTracks().empty());
+    audioTrackMenu_->menuAction()->setEnabled(!player_.AudioTracks().empty());
 
-    const PreviewEngine::PlayState state = engine_.State();
+    const PreviewPlayer::PlayState state = player_.State();
     // Only a checked item is checkable: an unchecked checkable item draws an empty box in some
     // styles.
     fullScreenAction_->setCheckable(fullScreen_);
     fullScreenAction_->setChecked(fullScreen_);
-    playAction_->setEnabled(state != PreviewEngine::PlayState::Running);
-    pauseAction_->setEnabled(state == PreviewEngine::PlayState::Running ||
-                             state == PreviewEngine::PlayState::Closed);
-    stopAction_->setEnabled(state != PreviewEngine::PlayState::Stopped);
+    playAction_->setEnabled(state != PreviewPlayer::PlayState::Running);
+    pauseAction_->setEnabled(state == PreviewPlayer::PlayState::Running ||
+                             state == PreviewPlayer::PlayState::Closed);
+    stopAction_->setEnabled(state != PreviewPlayer::PlayState::Stopped);
 }
 
 void PreviewWindow::ShowContextMenu(const QPoint& globalPos) {

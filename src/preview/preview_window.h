@@ -1,6 +1,6 @@
 // The preview window: plays the opened media file in a top-level window of its own, with a
 // context menu, full screen and the left-click toggles, and reports its position to the main
-// window once a second. The playing itself is the engine's.
+// window once a second. The playing itself is the player's (PreviewPlayer).
 #pragma once
 
 #include <QMargins>
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "preview/preview_engine.h"
+#include "preview/preview_player.h"
 #include "preview/video_widget.h"
 
 class QAction;
@@ -61,8 +61,8 @@ class PreviewWindow : public QWidget {
     // Ends the preview: window hidden, video surface gone, player released, state Closed.
     void Close();
 
-    PreviewEngine& Engine() { return engine_; }
-    const PreviewEngine& Engine() const { return engine_; }
+    PreviewPlayer& Player() { return player_; }
+    const PreviewPlayer& Player() const { return player_; }
     const QString& MediaPath() const { return mediaPath_; }
 
     // The preview's keys, as players have them: Space, Left/Right (Shift: finer), comma and
@@ -181,7 +181,7 @@ class PreviewWindow : public QWidget {
     void ToggleFrontWindow();
     std::uint32_t Now() const;
 
-    PreviewEngine engine_;
+    PreviewPlayer player_;
     PreviewTimings timings_;
     QPointer<QWidget> mainWindow_;
     QPointer<VideoWidget> video_;

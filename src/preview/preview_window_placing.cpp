@@ -41,7 +41,7 @@ QMargins PreviewWindow::FrameMargins() const {
 }
 
 void PreviewWindow::PlaceForVideo() {
-    const QSize videoSize = engine_.VideoSize();
+    const QSize videoSize = player_.VideoSize();
     mainWindowAbove_ = false;
     if (!videoSize.isValid()) {
         return;
@@ -148,7 +148,7 @@ int PreviewWindow::ShowAtVideoSize(int multiplier, int divider) {
     if (fullScreen_ && videoShown_) {
         LeaveFullScreen();
     }
-    const QSize videoSize = engine_.VideoSize();
+    const QSize videoSize = player_.VideoSize();
     if (!video_ || !videoSize.isValid()) {
         return 0;
     }
@@ -178,14 +178,14 @@ void PreviewWindow::FitVideoToClient() {
     }
     // In full screen the window manager may resize the window after EnterFullScreen has
     // returned; the video keeps its full-screen placement then.
-    video_->setGeometry(fullScreen_ ? FullScreenVideoRect(engine_.VideoSize(), ScreenSize())
+    video_->setGeometry(fullScreen_ ? FullScreenVideoRect(player_.VideoSize(), ScreenSize())
                                     : rect());
 }
 
 bool PreviewWindow::EnterFullScreen() {
     // Without video there is nothing to place; checked before the window changes so that a
     // refused request leaves it as it was.
-    if (!video_ || !engine_.HasPlayer() || !engine_.VideoSize().isValid()) {
+    if (!video_ || !player_.HasPlayer() || !player_.VideoSize().isValid()) {
         return false;
     }
     const QRect screenRect = screen()->geometry();
@@ -199,7 +199,7 @@ bool PreviewWindow::EnterFullScreen() {
     raise();
     // Active, so that Escape reaches it.
     activateWindow();
-    video_->setGeometry(FullScreenVideoRect(engine_.VideoSize(), screenRect.size()));
+    video_->setGeometry(FullScreenVideoRect(player_.VideoSize(), screenRect.size()));
     lastActivity_ = Now();
     cursorTimer_.start();
     fullScreen_ = true;
@@ -208,7 +208,7 @@ bool PreviewWindow::EnterFullScreen() {
 }
 
 bool PreviewWindow::LeaveFullScreen() {
-    if (!video_ || !engine_.HasPlayer()) {
+    if (!video_ || !player_.HasPlayer()) {
         return false;
     }
     setWindowState(Qt::WindowNoState);
@@ -232,7 +232,7 @@ bool PreviewWindow::LeaveFullScreen() {
 }
 
 bool PreviewWindow::SwitchFullScreen() {
-    if (engine_.IsAudioOnly() || !video_) {
+    if (player_.IsAudioOnly() || !video_) {
         return false;
     }
     return fullScreen_ ? LeaveFullScreen() : EnterFullScreen();

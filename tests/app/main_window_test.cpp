@@ -1532,11 +1532,11 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     ASSERT_NE(window_->Preview(), nullptr);
     ASSERT_TRUE(prompts_.messages.empty());
     PreviewWindow* preview = window_->Preview();
-    PreviewEngine* player = &preview->Engine();
+    PreviewPlayer* player = &preview->Player();
     Button(IDC_BUTTON_PLAY)->click();
     ASSERT_TRUE(WaitUntil([&] { return player->PolledPosition() > 2 * kSecond; }));
     Button(IDC_BUTTON_PAUSE)->click();
-    ASSERT_TRUE(WaitUntil([&] { return player->State() == PreviewEngine::PlayState::Paused; }));
+    ASSERT_TRUE(WaitUntil([&] { return player->State() == PreviewPlayer::PlayState::Paused; }));
 
     // The position report rewrites the info line and moves the slider.
     QSignalSpy polled(preview, &PreviewWindow::positionPolled);
@@ -1619,7 +1619,7 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     ASSERT_NE(window_->Preview(), nullptr);
     // The preview starts on the track a conversion takes by default.
     EXPECT_EQ(window_->AudioStream(), defaultIndex);
-    EXPECT_EQ(window_->Preview()->Engine().AudioStreamIndex(), defaultIndex);
+    EXPECT_EQ(window_->Preview()->Player().AudioStreamIndex(), defaultIndex);
     const int other = defaultIndex == 1 ? 2 : 1;
     EXPECT_NEAR(test::ToneOf(convert("default.wav")), defaultIndex == 1 ? 440 : 1000, 20);
 
@@ -1632,7 +1632,7 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     }
     ASSERT_NE(otherItem, nullptr);
     otherItem->trigger();
-    EXPECT_EQ(window_->Preview()->Engine().AudioStreamIndex(), other);
+    EXPECT_EQ(window_->Preview()->Player().AudioStreamIndex(), other);
     EXPECT_EQ(window_->AudioStream(), other);
     const test::WavFile chosen = convert("chosen.wav");
     EXPECT_NEAR(test::ToneOf(chosen), other == 1 ? 440 : 1000, 20);
@@ -1641,7 +1641,7 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     // Opening a file again starts over on its default track.
     Open(file);
     EXPECT_EQ(window_->AudioStream(), defaultIndex);
-    EXPECT_EQ(window_->Preview()->Engine().AudioStreamIndex(), defaultIndex);
+    EXPECT_EQ(window_->Preview()->Player().AudioStreamIndex(), defaultIndex);
 }
 
 // The marks take the player's position at the press: right after a seek, and while playing,
@@ -1649,7 +1649,7 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
 TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     Open(Media("clip.mp4"));
     ASSERT_NE(window_->Preview(), nullptr);
-    PreviewEngine* player = &window_->Preview()->Engine();
+    PreviewPlayer* player = &window_->Preview()->Player();
     QSignalSpy polled(window_->Preview(), &PreviewWindow::positionPolled);
     ASSERT_TRUE(polled.wait(5000));
 

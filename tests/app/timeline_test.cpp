@@ -409,7 +409,7 @@ TEST_F(TimelineTest, SingleSampleZoomDrawsEachSampleAtItsValue) {
 TEST_F(TimelineTest, PlaySelectionPausesAtTheEndMark) {
     OpenAndWaitForWaveform(Media("clip.mp4"));
     ASSERT_NE(window_->Preview(), nullptr);
-    PreviewEngine& engine = window_->Preview()->Engine();
+    PreviewPlayer& engine = window_->Preview()->Player();
     const MediaTime endMark = 1600 * kMillisecond;
     window_->SetMarks(1000 * kMillisecond, endMark);
     auto* play = timeline_->findChild<QPushButton*>("playSelection");
@@ -417,9 +417,9 @@ TEST_F(TimelineTest, PlaySelectionPausesAtTheEndMark) {
     QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {},
                       InWindow(play, play->rect().center()));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return engine.State() == PreviewEngine::PlayState::Running; }, 5000));
+        QTest::qWaitFor([&] { return engine.State() == PreviewPlayer::PlayState::Running; }, 5000));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return engine.State() == PreviewEngine::PlayState::Paused; }, 10000));
+        QTest::qWaitFor([&] { return engine.State() == PreviewPlayer::PlayState::Paused; }, 10000));
     const MediaTime stoppedAt = engine.LivePosition();
     EXPECT_GE(stoppedAt, endMark);
     EXPECT_LE(stoppedAt, endMark + 40 * kMillisecond) << "within one frame at 25 fps";

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "preview/preview_engine.h"
+#include "preview/preview_player.h"
 #include "preview/preview_window.h"
 #include "support/media_fixture.h"
 
@@ -128,13 +128,13 @@ bool OpenAndWait(PreviewWindow& preview, const QString& path, int audioStreamInd
     return outcome.value_or(false);
 }
 
-int LoadAndWait(PreviewEngine& engine, const QString& path) {
+int LoadAndWait(PreviewPlayer& engine, const QString& path) {
     if (const int started = engine.Load(path); started < 0) {
         return started;
     }
     std::optional<int> outcome;
     const QMetaObject::Connection loaded =
-        QObject::connect(&engine, &PreviewEngine::loaded, [&](int result) { outcome = result; });
+        QObject::connect(&engine, &PreviewPlayer::loaded, [&](int result) { outcome = result; });
     WaitFor([&] { return outcome.has_value(); });
     QObject::disconnect(loaded);
     return outcome.value_or(MPV_ERROR_GENERIC);

@@ -10,7 +10,7 @@
 
 namespace tarvex {
 
-class PreviewEngine;
+class PreviewPlayer;
 class PreviewWindow;
 
 namespace test {
@@ -72,7 +72,7 @@ bool OpenAndWait(PreviewWindow& preview, const QString& path, int audioStreamInd
 
 // Starts loading `path` in the created `engine` and runs the event loop until the outcome: 0 or
 // mpv's negative error code.
-int LoadAndWait(PreviewEngine& engine, const QString& path);
+int LoadAndWait(PreviewPlayer& engine, const QString& path);
 
 // The mean absolute difference of two pictures' colour channels, 0..255; 255 when the sizes
 // differ.

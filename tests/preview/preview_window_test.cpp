@@ -22,7 +22,7 @@
 namespace tarvex {
 namespace {
 
-using PlayState = PreviewEngine::PlayState;
+using PlayState = PreviewPlayer::PlayState;
 using test::Media;
 using test::OpenAndWait;
 using test::TestHostWindow;
@@ -50,22 +50,22 @@ class PreviewWindowTest : public ::testing::Test {
         timings_.clock = [this] { return now_; };
     }
 
-    void TearDown() override { player_.reset(); }
+    void TearDown() override { preview_.reset(); }
 
     // A preview of `path`, opened as the main window opens it.
     bool Open(const QString& path, int audioStreamIndex = -1) {
-        player_ = std::make_unique<PreviewWindow>(&host_, timings_);
+        preview_ = std::make_unique<PreviewWindow>(&host_, timings_);
         shows_ = 0;
-        player_->installEventFilter(&showCounter_);
-        host_.Attach(*player_);
-        messages_.Attach(*player_);
-        return OpenAndWait(*player_, path, audioStreamIndex);
+        preview_->installEventFilter(&showCounter_);
+        host_.Attach(*preview_);
+        messages_.Attach(*preview_);
+        return OpenAndWait(*preview_, path, audioStreamIndex);
     }
 
-    PreviewWindow& Player() { return *player_; }
-    PreviewEngine& Engine() { return player_->Engine(); }
-    QWidget& Window() { return *player_; }
-    VideoWidget& Video() { return *player_->Video(); }
+    PreviewWindow& Preview() { return *preview_; }
+    PreviewPlayer& Player() { return preview_->Player(); }
+    QWidget& Window() { return *preview_; }
+    VideoWidget& Video() { return *preview_->Video(); }
 
     // Waits for `count` more position reports to reach the host.
     bool WaitForReports(int count) {
@@ -75,17 +75,17 @@ class PreviewWindowTest : public ::testing::Test {
 
     // A closed preview: hidden, without its video, its player or its file, and polling nothing.
     void ExpectClosed() {
-        EXPECT_EQ(Engine().State(), PlayState::Closed);
+        EXPECT_EQ(Player().State(), PlayState::Closed);
         EXPECT_FALSE(Window().isVisible());
-        EXPECT_EQ(Player().Video(), nullptr);
-        EXPECT_EQ(Engine().Handle(), nullptr);
-        EXPECT_TRUE(Player().MediaPath().isEmpty());
-        EXPECT_FALSE(Engine().PollTimer().isActive());
+        EXPECT_EQ(Preview().Video(), nullptr);
+        EXPECT_EQ(Player().Handle(), nullptr);
+        EXPECT_TRUE(Preview().MediaPath().isEmpty());
+        EXPECT_FALSE(Player().PollTimer().isActive());
     }
 
     bool PollsAt(MediaTime position) {
         return WaitFor(
-            [&] { return std::abs(Engine().PolledPosition() - position) <= kSeekTolerance; });
+            [&] { return std::abs(Player().PolledPosition() - position) <= kSeekTolerance; });
     }
 
     // Counts the times the preview window shows.
@@ -107,19 +107,19 @@ class PreviewWindowTest : public ::testing::Test {
     TestHostWindow host_;
     PreviewTimings timings_;
     std::uint32_t now_ = 1000;
-    std::unique_ptr<PreviewWindow> player_;
+    std::unique_ptr<PreviewWindow> preview_;
 };
 
 // ---- Opening ----
 
 TEST_F(PreviewWindowTest, OpenShowsTheFirstFrameAtTheVideoSizeBesideTheMainWindow) {
     ASSERT_TRUE(Open(Media().video));
-    EXPECT_EQ(Engine().State(), PlayState::Stopped);
-    EXPECT_FALSE(Engine().IsAudioOnly());
-    EXPECT_TRUE(Player().IsVideoShown());
+    EXPECT_EQ(Player().State(), PlayState::Stopped);
+    EXPECT_FALSE(Player().IsAudioOnly());
+    EXPECT_TRUE(Preview().IsVideoShown());
     // Nothing is polled before the first tick of the poll.
-    EXPECT_EQ(Engine().PolledPosition(), 0);
-    EXPECT_EQ(Engine().PolledLength(), 0);
+    EXPECT_EQ(Player().PolledPosition(), 0);
+    EXPECT_EQ(Player().PolledLength(), 0);
 
     EXPECT_TRUE(Window().isVisible());
     EXPECT_TRUE(Window().isWindow());
@@ -127,7 +127,7 @@ TEST_F(PreviewWindowTest, OpenShowsTheFirstFrameAtTheVideoSizeBesideTheMainWindo
     const QRect work = host_.screen()->availableGeometry();
     EXPECT_TRUE(work.contains(Window().frameGeometry()));
     EXPECT_FALSE(Window().frameGeometry().intersects(host_.frameGeometry()));
-    EXPECT_FALSE(Player().IsMainWindowKeptAbove());
+    EXPECT_FALSE(Preview().IsMainWindowKeptAbove());
     EXPECT_EQ(Window().size(), kClipSize);
     EXPECT_EQ(Video().geometry(), Window().rect());
     EXPECT_TRUE(messages_.messages.empty());
@@ -140,14 +140,14 @@ TEST_F(PreviewWindowTest, OpenShowsTheFirstFrameAtTheVideoSizeBesideTheMainWindo
         << test::MeanDifference(test::ShownPicture(Video()), firstFrame);
     // Still paused at the start.
     EXPECT_TRUE(WaitForReports(2));
-    EXPECT_EQ(Engine().PolledPosition(), 0);
-    EXPECT_NEAR(static_cast<double>(Engine().PolledLength()), kClipLength, kSeekTolerance);
+    EXPECT_EQ(Player().PolledPosition(), 0);
+    EXPECT_NEAR(static_cast<double>(Player().PolledLength()), kClipLength, kSeekTolerance);
 }
 
 TEST_F(PreviewWindowTest, AFileWithoutSoundOpensShowsItsPicturesAndPlays) {
     ASSERT_TRUE(Open(Media().videoOnly));
     EXPECT_TRUE(messages_.messages.empty());
-    EXPECT_FALSE(Engine().IsAudioOnly());
+    EXPECT_FALSE(Player().IsAudioOnly());
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(Window().size(), kClipSize);
     const QImage firstFrame(Media().firstFrame);
@@ -156,9 +156,9 @@ TEST_F(PreviewWindowTest, AFileWithoutSoundOpensShowsItsPicturesAndPlays) {
     })) << "difference "
         << test::MeanDifference(test::ShownPicture(Video()), firstFrame);
 
-    Engine().Play();
-    EXPECT_TRUE(WaitFor([&] { return Engine().PolledPosition() > kSecond / 2; }));
-    EXPECT_NEAR(static_cast<double>(Engine().PolledLength()), kClipLength, kSeekTolerance);
+    Player().Play();
+    EXPECT_TRUE(WaitFor([&] { return Player().PolledPosition() > kSecond / 2; }));
+    EXPECT_NEAR(static_cast<double>(Player().PolledLength()), kClipLength, kSeekTolerance);
 }
 
 TEST_F(PreviewWindowTest, MainWindowAtTheTopOfTheWorkAreaStillGetsAVideoSizedPreview) {
@@ -171,18 +171,18 @@ TEST_F(PreviewWindowTest, MainWindowAtTheTopOfTheWorkAreaStillGetsAVideoSizedPre
 
 TEST_F(PreviewWindowTest, ARememberedPlaceOnTheScreenIsTakenWithTheVideosAspect) {
     // A 16:9 box at (50, 60): the 4:3 clip fills its height.
-    player_ = std::make_unique<PreviewWindow>(&host_, timings_);
-    player_->SetRememberedPlace({50, 60, 640, 360});
-    ASSERT_TRUE(OpenAndWait(*player_, Media().video));
+    preview_ = std::make_unique<PreviewWindow>(&host_, timings_);
+    preview_->SetRememberedPlace({50, 60, 640, 360});
+    ASSERT_TRUE(OpenAndWait(*preview_, Media().video));
     EXPECT_EQ(Window().frameGeometry().topLeft(), QPoint(50, 60));
     EXPECT_EQ(Window().size(), QSize(480, 360));
-    EXPECT_EQ(Player().PlaceToRemember(), QRect(50, 60, 480, 360));
+    EXPECT_EQ(Preview().PlaceToRemember(), QRect(50, 60, 480, 360));
 }
 
 TEST_F(PreviewWindowTest, ARememberedPlaceOffEveryScreenIsIgnored) {
-    player_ = std::make_unique<PreviewWindow>(&host_, timings_);
-    player_->SetRememberedPlace({-5000, 60, 640, 360});
-    ASSERT_TRUE(OpenAndWait(*player_, Media().video));
+    preview_ = std::make_unique<PreviewWindow>(&host_, timings_);
+    preview_->SetRememberedPlace({-5000, 60, 640, 360});
+    ASSERT_TRUE(OpenAndWait(*preview_, Media().video));
     EXPECT_TRUE(host_.screen()->availableGeometry().contains(Window().frameGeometry()));
     EXPECT_FALSE(Window().frameGeometry().intersects(host_.frameGeometry()));
     EXPECT_EQ(Window().size(), kClipSize);
@@ -190,47 +190,47 @@ TEST_F(PreviewWindowTest, ARememberedPlaceOffEveryScreenIsIgnored) {
 
 TEST_F(PreviewWindowTest, PlayAdvancesThePollAndPauseHoldsIt) {
     ASSERT_TRUE(Open(Media().video));
-    Engine().Play();
-    EXPECT_EQ(Engine().State(), PlayState::Running);
+    Player().Play();
+    EXPECT_EQ(Player().State(), PlayState::Running);
     EXPECT_EQ(Window().windowTitle(), "clip.mkv  ");
-    ASSERT_TRUE(WaitFor([&] { return Engine().PolledPosition() > kSecond / 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Player().PolledPosition() > kSecond / 2; }));
     EXPECT_GT(host_.positionReports, 0);
-    EXPECT_NEAR(static_cast<double>(Engine().PolledLength()), kClipLength, kSeekTolerance);
+    EXPECT_NEAR(static_cast<double>(Player().PolledLength()), kClipLength, kSeekTolerance);
     // The picture moves.
     EXPECT_GT(test::MeanDifference(test::ShownPicture(Video()), QImage(Media().firstFrame)), 1.0);
 
-    Engine().Pause();
-    EXPECT_EQ(Engine().State(), PlayState::Paused);
+    Player().Pause();
+    EXPECT_EQ(Player().State(), PlayState::Paused);
     EXPECT_EQ(Window().windowTitle(), "clip.mkv  (Paused)");
     ASSERT_TRUE(WaitForReports(2));
-    const MediaTime pausedAt = Engine().PolledPosition();
+    const MediaTime pausedAt = Player().PolledPosition();
     ASSERT_TRUE(WaitForReports(3));
-    EXPECT_EQ(Engine().PolledPosition(), pausedAt);
+    EXPECT_EQ(Player().PolledPosition(), pausedAt);
 }
 
 TEST_F(PreviewWindowTest, EndOfFileStopsAtTheStart) {
     ASSERT_TRUE(Open(Media().video));
-    Engine().Play();
-    ASSERT_TRUE(WaitFor([&] { return Engine().State() == PlayState::Stopped; }));
+    Player().Play();
+    ASSERT_TRUE(WaitFor([&] { return Player().State() == PlayState::Stopped; }));
     EXPECT_TRUE(PollsAt(0));
     EXPECT_EQ(Window().windowTitle(), "clip.mkv  ");
     // It waits there: neither loops nor closes.
     ASSERT_TRUE(WaitForReports(3));
-    EXPECT_EQ(Engine().PolledPosition(), 0);
+    EXPECT_EQ(Player().PolledPosition(), 0);
     EXPECT_TRUE(Window().isVisible());
     // And plays again from the start.
-    Engine().Play();
-    EXPECT_EQ(Engine().State(), PlayState::Running);
-    EXPECT_TRUE(WaitFor([&] { return Engine().PolledPosition() > kSecond / 2; }));
+    Player().Play();
+    EXPECT_EQ(Player().State(), PlayState::Running);
+    EXPECT_TRUE(WaitFor([&] { return Player().PolledPosition() > kSecond / 2; }));
 }
 
 TEST_F(PreviewWindowTest, PlayAtTheEndAfterASeekThereStopsAgain) {
     ASSERT_TRUE(Open(Media().video));
-    Engine().SeekTo(kClipLength);
+    Player().SeekTo(kClipLength);
     ASSERT_TRUE(WaitForReports(2));
-    Engine().Play();
+    Player().Play();
     EXPECT_TRUE(WaitFor(
-        [&] { return Engine().State() == PlayState::Stopped && Engine().PolledPosition() == 0; }));
+        [&] { return Player().State() == PlayState::Stopped && Player().PolledPosition() == 0; }));
 }
 
 // ---- Transport and the context menu by state ----
@@ -267,22 +267,22 @@ TEST_P(TransportTest, FollowsTheStateTable) {
     for (Action action : c.actions) {
         switch (action) {
             case Action::Play:
-                Engine().Play();
+                Player().Play();
                 break;
             case Action::Pause:
-                Engine().Pause();
+                Player().Pause();
                 break;
             case Action::Stop:
-                Engine().Stop();
+                Player().Stop();
                 break;
         }
     }
-    EXPECT_EQ(Engine().State(), c.state);
+    EXPECT_EQ(Player().State(), c.state);
     EXPECT_EQ(Window().windowTitle(),
               c.state == PlayState::Paused ? "clip.mkv  (Paused)" : "clip.mkv  ");
 
-    Player().PrepareContextMenu();
-    auto actions = MenuActions(*Player().ContextMenu());
+    Preview().PrepareContextMenu();
+    auto actions = MenuActions(*Preview().ContextMenu());
     EXPECT_EQ(actions[IDM_PREVIEW_PLAY]->isEnabled(), c.menu.play);
     EXPECT_EQ(actions[IDM_PREVIEW_PAUSE]->isEnabled(), c.menu.pause);
     EXPECT_EQ(actions[IDM_PREVIEW_STOP]->isEnabled(), c.menu.stop);
@@ -294,9 +294,9 @@ TEST_P(TransportTest, FollowsTheStateTable) {
     // Only playing moves the position (the player may take a moment to start on a busy machine).
     ASSERT_TRUE(WaitForReports(3));
     if (c.state == PlayState::Running) {
-        EXPECT_TRUE(WaitFor([&] { return Engine().PolledPosition() > 0; }));
+        EXPECT_TRUE(WaitFor([&] { return Player().PolledPosition() > 0; }));
     } else if (c.state == PlayState::Stopped) {
-        EXPECT_EQ(Engine().PolledPosition(), 0);
+        EXPECT_EQ(Player().PolledPosition(), 0);
     }
 }
 
@@ -345,7 +345,7 @@ TEST(PreviewMenuTest, HoldsItsItemsInOrderAndAClosedPlayerGreysNothing) {
               QList<int>({IDM_PREVIEW_FULL_SCREEN, IDM_PREVIEW_NORMAL_SIZE, 0, IDM_PREVIEW_PLAY,
                           IDM_PREVIEW_PAUSE, IDM_PREVIEW_STOP, 0, 0, 0, IDM_PREVIEW_CLOSE}));
 
-    ASSERT_EQ(closed.Engine().State(), PlayState::Closed);
+    ASSERT_EQ(closed.Player().State(), PlayState::Closed);
     closed.PrepareContextMenu();
     for (QAction* action : menu->actions()) {
         // Without a file there is no audio track to choose.
@@ -370,18 +370,18 @@ TEST_F(PreviewWindowTest, RightClickOpensTheMenuAndItsCommandRuns) {
         return true;
     };
     ASSERT_TRUE(pick(IDM_PREVIEW_PLAY));
-    EXPECT_TRUE(WaitFor([&] { return Engine().State() == PlayState::Running; }));
+    EXPECT_TRUE(WaitFor([&] { return Player().State() == PlayState::Running; }));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
     // In full screen with the main window hidden by a click, the menu's command runs and the
     // next click hides the main window again.
-    ASSERT_TRUE(Player().SwitchFullScreen());
+    ASSERT_TRUE(Preview().SwitchFullScreen());
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(50, 50));
-    ASSERT_FALSE(Player().IsMainWindowShown());
+    ASSERT_FALSE(Preview().IsMainWindowShown());
     ASSERT_TRUE(pick(IDM_PREVIEW_PAUSE));
-    EXPECT_TRUE(WaitFor([&] { return Engine().State() == PlayState::Paused; }));
+    EXPECT_TRUE(WaitFor([&] { return Player().State() == PlayState::Paused; }));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_TRUE(Player().IsMainWindowShown());
+    EXPECT_TRUE(Preview().IsMainWindowShown());
 }
 
 // ---- Seeking and the polled positions ----
@@ -392,34 +392,34 @@ TEST_F(PreviewWindowTest, SeekKeepsTheStateAndShowsOnlyAtTheNextPoll) {
 
     // Stopped: the position moves, playback does not start, and the polled value changes only
     // with a poll (a mark taken now would still read the old position).
-    EXPECT_EQ(Engine().SeekTo(2 * kSecond), 0);
-    EXPECT_EQ(Engine().PolledPosition(), 0);
-    EXPECT_EQ(Engine().State(), PlayState::Stopped);
+    EXPECT_EQ(Player().SeekTo(2 * kSecond), 0);
+    EXPECT_EQ(Player().PolledPosition(), 0);
+    EXPECT_EQ(Player().State(), PlayState::Stopped);
     EXPECT_TRUE(PollsAt(2 * kSecond));
     ASSERT_TRUE(WaitForReports(3));
     EXPECT_TRUE(PollsAt(2 * kSecond));
 
     // A negative time seeks to the start.
-    EXPECT_EQ(Engine().SeekTo(-5 * kSecond), 0);
+    EXPECT_EQ(Player().SeekTo(-5 * kSecond), 0);
     EXPECT_TRUE(PollsAt(0));
 
     // Paused stays paused where the seek put it.
-    Engine().Play();
-    Engine().Pause();
-    EXPECT_EQ(Engine().SeekTo(kSecond + kSecond / 2), 0);
+    Player().Play();
+    Player().Pause();
+    EXPECT_EQ(Player().SeekTo(kSecond + kSecond / 2), 0);
     EXPECT_TRUE(PollsAt(kSecond + kSecond / 2));
     ASSERT_TRUE(WaitForReports(3));
-    EXPECT_EQ(Engine().State(), PlayState::Paused);
+    EXPECT_EQ(Player().State(), PlayState::Paused);
     EXPECT_TRUE(PollsAt(kSecond + kSecond / 2));
 
     // Running goes on from the new position.
-    Engine().Play();
-    EXPECT_EQ(Engine().SeekTo(kSecond / 2), 0);
+    Player().Play();
+    EXPECT_EQ(Player().SeekTo(kSecond / 2), 0);
     EXPECT_TRUE(WaitFor([&] {
-        return Engine().PolledPosition() > kSecond / 2 &&
-               Engine().PolledPosition() < kSecond + kSecond / 2;
+        return Player().PolledPosition() > kSecond / 2 &&
+               Player().PolledPosition() < kSecond + kSecond / 2;
     }));
-    EXPECT_EQ(Engine().State(), PlayState::Running);
+    EXPECT_EQ(Player().State(), PlayState::Running);
 }
 
 // The keys reach the player as a user's do: through the preview's own window.
@@ -430,9 +430,9 @@ TEST_F(PreviewWindowTest, KeysOfThePreviewWindowWorkThePlayer) {
         QTest::keyClick(window, key, modifiers);
     };
     press(Qt::Key_Space);
-    EXPECT_EQ(Engine().State(), PlayState::Running);
+    EXPECT_EQ(Player().State(), PlayState::Running);
     press(Qt::Key_Space);
-    EXPECT_EQ(Engine().State(), PlayState::Paused);
+    EXPECT_EQ(Player().State(), PlayState::Paused);
 
     press(Qt::Key_Home);
     EXPECT_TRUE(PollsAt(0));
@@ -447,21 +447,21 @@ TEST_F(PreviewWindowTest, KeysOfThePreviewWindowWorkThePlayer) {
 
     // One frame of the 25 frames a second clip, forward and back again; paused throughout.
     const auto near = [&](MediaTime at) {
-        return WaitFor([&] { return std::abs(Engine().PolledPosition() - at) < kSecond / 100; });
+        return WaitFor([&] { return std::abs(Player().PolledPosition() - at) < kSecond / 100; });
     };
     ASSERT_TRUE(near(kSecond));
     press(Qt::Key_Period);
     EXPECT_TRUE(near(kSecond + kSecond / 25));
     press(Qt::Key_Comma);
     EXPECT_TRUE(near(kSecond));
-    EXPECT_EQ(Engine().State(), PlayState::Paused);
+    EXPECT_EQ(Player().State(), PlayState::Paused);
     // Stepping while playing pauses first.
     press(Qt::Key_Space);
     press(Qt::Key_Period);
-    EXPECT_EQ(Engine().State(), PlayState::Paused);
+    EXPECT_EQ(Player().State(), PlayState::Paused);
 
-    QSignalSpy starts(&Player(), &PreviewWindow::startMarkRequested);
-    QSignalSpy ends(&Player(), &PreviewWindow::endMarkRequested);
+    QSignalSpy starts(&Preview(), &PreviewWindow::startMarkRequested);
+    QSignalSpy ends(&Preview(), &PreviewWindow::endMarkRequested);
     press(Qt::Key_I);
     press(Qt::Key_O);
     press(Qt::Key_O);
@@ -469,25 +469,25 @@ TEST_F(PreviewWindowTest, KeysOfThePreviewWindowWorkThePlayer) {
     EXPECT_EQ(ends.count(), 2);
 
     press(Qt::Key_F);
-    EXPECT_TRUE(Player().IsFullScreenShown());
+    EXPECT_TRUE(Preview().IsFullScreenShown());
     press(Qt::Key_F);
-    EXPECT_FALSE(Player().IsFullScreenShown());
+    EXPECT_FALSE(Preview().IsFullScreenShown());
 }
 
 TEST_F(PreviewWindowTest, AudioTrackMenuListsTheTracksAndPlaysTheChosenOne) {
     // Starts on the track the conversion would take.
     ASSERT_TRUE(Open(Media().twoTracks, 2));
-    EXPECT_EQ(Engine().AudioStreamIndex(), 2);
+    EXPECT_EQ(Player().AudioStreamIndex(), 2);
     const auto playingId = [&] {
         std::int64_t id = -1;
-        mpv_get_property(Engine().Handle(), "aid", MPV_FORMAT_INT64, &id);
+        mpv_get_property(Player().Handle(), "aid", MPV_FORMAT_INT64, &id);
         return id;
     };
     // The player takes the track without the program waiting for it.
     EXPECT_TRUE(WaitFor([&] { return playingId() == 2; })) << playingId();
 
-    Player().PrepareContextMenu();
-    QMenu* tracks = Player().ContextMenu()->actions()[7]->menu();
+    Preview().PrepareContextMenu();
+    QMenu* tracks = Preview().ContextMenu()->actions()[7]->menu();
     ASSERT_NE(tracks, nullptr);
     ASSERT_EQ(tracks->actions().size(), 2);
     EXPECT_EQ(tracks->actions()[0]->text(), "1: eng, flac, 1 ch, 44100 Hz");
@@ -495,15 +495,15 @@ TEST_F(PreviewWindowTest, AudioTrackMenuListsTheTracksAndPlaysTheChosenOne) {
     EXPECT_FALSE(tracks->actions()[0]->isChecked());
     EXPECT_TRUE(tracks->actions()[1]->isChecked());
 
-    QSignalSpy chosen(&Player(), &PreviewWindow::audioTrackChosen);
+    QSignalSpy chosen(&Preview(), &PreviewWindow::audioTrackChosen);
     tracks->actions()[0]->trigger();
-    EXPECT_EQ(Engine().AudioStreamIndex(), 1);
+    EXPECT_EQ(Player().AudioStreamIndex(), 1);
     EXPECT_TRUE(WaitFor([&] { return playingId() == 1; })) << playingId();
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen[0][0].toInt(), 1);
     // A stream that is no audio track of the file changes nothing.
-    EXPECT_FALSE(Engine().SelectAudioTrack(0));
-    EXPECT_EQ(Engine().AudioStreamIndex(), 1);
+    EXPECT_FALSE(Player().SelectAudioTrack(0));
+    EXPECT_EQ(Player().AudioStreamIndex(), 1);
 }
 
 TEST(PreviewMenuTest, ShowsTheKeysBesideTheItemsThatHaveThem) {
@@ -518,9 +518,9 @@ TEST(PreviewMenuTest, ShowsTheKeysBesideTheItemsThatHaveThem) {
 TEST_F(PreviewWindowTest, DefaultPollReportsOnceASecondFromZero) {
     timings_ = PreviewTimings{};
     ASSERT_TRUE(Open(Media().video));
-    EXPECT_EQ(Engine().PollTimer().interval(), 1000);
+    EXPECT_EQ(Player().PollTimer().interval(), 1000);
     ASSERT_TRUE(WaitForReports(1));
-    EXPECT_NEAR(static_cast<double>(Engine().PolledLength()), kClipLength, kSeekTolerance);
+    EXPECT_NEAR(static_cast<double>(Player().PolledLength()), kClipLength, kSeekTolerance);
 }
 
 // ---- Sound without video ----
@@ -531,22 +531,22 @@ class AudioOnlyTest : public PreviewWindowTest,
 TEST_P(AudioOnlyTest, StaysHiddenRefusesFullScreenAndPlays) {
     const QString path = GetParam()();
     ASSERT_TRUE(Open(path));
-    EXPECT_TRUE(Engine().IsAudioOnly());
-    EXPECT_FALSE(Player().IsVideoShown());
+    EXPECT_TRUE(Player().IsAudioOnly());
+    EXPECT_FALSE(Preview().IsVideoShown());
     EXPECT_FALSE(Window().isVisible());
     EXPECT_EQ(Window().windowTitle(), QFileInfo(path).fileName() + "  ");
 
-    EXPECT_FALSE(Player().SwitchFullScreen());
-    EXPECT_FALSE(Player().EnterFullScreen());
-    EXPECT_FALSE(Player().IsFullScreenShown());
+    EXPECT_FALSE(Preview().SwitchFullScreen());
+    EXPECT_FALSE(Preview().EnterFullScreen());
+    EXPECT_FALSE(Preview().IsFullScreenShown());
     EXPECT_FALSE(Window().isVisible());
     EXPECT_FALSE(Window().isFullScreen());
 
-    Engine().Play();
-    EXPECT_EQ(Engine().State(), PlayState::Running);
-    EXPECT_TRUE(WaitFor([&] { return Engine().PolledPosition() > kSecond / 2; }));
-    EXPECT_NEAR(static_cast<double>(Engine().PolledLength()), kClipLength, kSeekTolerance);
-    EXPECT_TRUE(WaitFor([&] { return Engine().State() == PlayState::Stopped; }));
+    Player().Play();
+    EXPECT_EQ(Player().State(), PlayState::Running);
+    EXPECT_TRUE(WaitFor([&] { return Player().PolledPosition() > kSecond / 2; }));
+    EXPECT_NEAR(static_cast<double>(Player().PolledLength()), kClipLength, kSeekTolerance);
+    EXPECT_TRUE(WaitFor([&] { return Player().State() == PlayState::Stopped; }));
     EXPECT_TRUE(PollsAt(0));
     EXPECT_FALSE(Window().isVisible());
     EXPECT_TRUE(messages_.messages.empty());
@@ -600,10 +600,10 @@ TEST_P(SoundWithoutOutputTest, IsToldOnOpeningAndAgainOnPlay) {
     ASSERT_TRUE(WaitFor([&] { return !messages_.messages.empty(); }));
     EXPECT_EQ(messages_.messages[0].text, said);
     EXPECT_EQ(messages_.messages[0].caption, "Error");
-    Engine().Play();
+    Player().Play();
     ASSERT_EQ(messages_.messages.size(), 2u);
     EXPECT_EQ(messages_.messages[1].text, said);
-    EXPECT_NE(Engine().State(), PlayState::Running);
+    EXPECT_NE(Player().State(), PlayState::Running);
     EXPECT_EQ(shows_, 0);
 }
 
@@ -617,35 +617,35 @@ INSTANTIATE_TEST_SUITE_P(Files, SoundWithoutOutputTest,
 // A file whose sound plays says nothing of the kind.
 TEST_F(PreviewWindowTest, PlayableSoundSaysNothing) {
     ASSERT_TRUE(Open(Media().audio));
-    Engine().Play();
+    Player().Play();
     EXPECT_TRUE(WaitForReports(2));
     EXPECT_TRUE(messages_.messages.empty());
 }
 
 TEST_F(PreviewWindowTest, ClosePreviewReleasesEverything) {
     ASSERT_TRUE(Open(Media().video));
-    Engine().Play();
+    Player().Play();
     ASSERT_TRUE(WaitForReports(1));
-    const QPointer<VideoWidget> video = Player().Video();
-    Player().Close();
+    const QPointer<VideoWidget> video = Preview().Video();
+    Preview().Close();
     ExpectClosed();
     EXPECT_TRUE(WaitFor([&] { return video.isNull(); }));
     // Transport on a closed player does nothing.
-    Engine().Play();
-    EXPECT_EQ(Engine().State(), PlayState::Closed);
+    Player().Play();
+    EXPECT_EQ(Player().State(), PlayState::Closed);
 }
 
 TEST_F(PreviewWindowTest, CloseWhileTheFileLoadsEndsTheOpeningWithoutAnOutcome) {
-    player_ = std::make_unique<PreviewWindow>(&host_, timings_);
-    messages_.Attach(*player_);
-    QSignalSpy opened(player_.get(), &PreviewWindow::opened);
-    QSignalSpy failed(player_.get(), &PreviewWindow::openFailed);
-    player_->Open(Media().video);
+    preview_ = std::make_unique<PreviewWindow>(&host_, timings_);
+    messages_.Attach(*preview_);
+    QSignalSpy opened(preview_.get(), &PreviewWindow::opened);
+    QSignalSpy failed(preview_.get(), &PreviewWindow::openFailed);
+    preview_->Open(Media().video);
     // The player loads on its own thread: Open has returned before the file is loaded.
-    EXPECT_TRUE(Player().IsOpening());
-    EXPECT_TRUE(Engine().IsLoading());
-    Player().Close();
-    EXPECT_FALSE(Player().IsOpening());
+    EXPECT_TRUE(Preview().IsOpening());
+    EXPECT_TRUE(Player().IsLoading());
+    Preview().Close();
+    EXPECT_FALSE(Preview().IsOpening());
     ExpectClosed();
     QTest::qWait(300);
     EXPECT_EQ(opened.count() + failed.count(), 0);
@@ -658,13 +658,13 @@ class CloseRequestTest : public PreviewWindowTest,
 TEST_P(CloseRequestTest, AsksTheMainWindowAndKeepsTheWindow) {
     ASSERT_TRUE(Open(Media().video));
     if (GetParam()) {
-        MenuActions(*Player().ContextMenu())[IDM_PREVIEW_CLOSE]->trigger();
+        MenuActions(*Preview().ContextMenu())[IDM_PREVIEW_CLOSE]->trigger();
     } else {
         EXPECT_FALSE(Window().close());
     }
     EXPECT_TRUE(WaitFor([&] { return host_.closeRequests == 1; }));
     EXPECT_TRUE(Window().isVisible());
-    EXPECT_EQ(Engine().State(), PlayState::Stopped);
+    EXPECT_EQ(Player().State(), PlayState::Stopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, CloseRequestTest, ::testing::Bool());
@@ -678,35 +678,35 @@ TEST_F(PreviewWindowTest, FullScreenPlacesTheVideoAndEscapeRestores) {
 
     // Escape in a window does nothing.
     QTest::keyClick(&Video(), Qt::Key_Escape);
-    EXPECT_FALSE(Player().IsFullScreenShown());
+    EXPECT_FALSE(Preview().IsFullScreenShown());
     EXPECT_EQ(Window().geometry(), windowed);
 
-    ASSERT_TRUE(Player().SwitchFullScreen());
-    EXPECT_TRUE(Player().IsFullScreenShown());
-    EXPECT_TRUE(Player().IsMainWindowShown());
-    EXPECT_TRUE(Player().CursorTimer().isActive());
+    ASSERT_TRUE(Preview().SwitchFullScreen());
+    EXPECT_TRUE(Preview().IsFullScreenShown());
+    EXPECT_TRUE(Preview().IsMainWindowShown());
+    EXPECT_TRUE(Preview().CursorTimer().isActive());
     EXPECT_TRUE(WaitFor([&] { return Window().geometry() == screen; }));
     EXPECT_EQ(Video().geometry(), FullScreenVideoRect(kClipSize, screen.size()));
 
-    Player().PrepareContextMenu();
-    EXPECT_TRUE(MenuActions(*Player().ContextMenu())[IDM_PREVIEW_FULL_SCREEN]->isChecked());
+    Preview().PrepareContextMenu();
+    EXPECT_TRUE(MenuActions(*Preview().ContextMenu())[IDM_PREVIEW_FULL_SCREEN]->isChecked());
 
     // The release of an Escape that closed the context menu: the menu's, full screen stays.
     QTest::keyRelease(&Video(), Qt::Key_Escape);
-    EXPECT_TRUE(Player().IsFullScreenShown());
+    EXPECT_TRUE(Preview().IsFullScreenShown());
 
     QTest::keyClick(&Video(), Qt::Key_Escape);
-    EXPECT_FALSE(Player().IsFullScreenShown());
-    EXPECT_FALSE(Player().CursorTimer().isActive());
+    EXPECT_FALSE(Preview().IsFullScreenShown());
+    EXPECT_FALSE(Preview().CursorTimer().isActive());
     EXPECT_TRUE(WaitFor([&] { return Window().geometry() == windowed; }));
     EXPECT_EQ(Video().geometry(), Window().rect());
     EXPECT_TRUE(Window().isVisible());
     EXPECT_TRUE(host_.isVisible());
 
     // "Normal size" leaves full screen too.
-    ASSERT_TRUE(Player().SwitchFullScreen());
-    MenuActions(*Player().ContextMenu())[IDM_PREVIEW_NORMAL_SIZE]->trigger();
-    EXPECT_FALSE(Player().IsFullScreenShown());
+    ASSERT_TRUE(Preview().SwitchFullScreen());
+    MenuActions(*Preview().ContextMenu())[IDM_PREVIEW_NORMAL_SIZE]->trigger();
+    EXPECT_FALSE(Preview().IsFullScreenShown());
     EXPECT_TRUE(WaitFor([&] { return Window().geometry() == windowed; }));
 }
 
@@ -729,17 +729,17 @@ bool InSight(const QWidget& widget) {
 
 TEST_F(PreviewWindowTest, FullScreenClicksHideAndShowTheMainWindow) {
     ASSERT_TRUE(Open(Media().video));
-    ASSERT_TRUE(Player().SwitchFullScreen());
+    ASSERT_TRUE(Preview().SwitchFullScreen());
     const WId nativeWindow = host_.windowHandle()->winId();
     const QPoint place = host_.pos();
 
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
     EXPECT_FALSE(InSight(host_));
-    EXPECT_FALSE(Player().IsMainWindowShown());
+    EXPECT_FALSE(Preview().IsMainWindowShown());
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
     EXPECT_TRUE(InSight(host_));
     EXPECT_TRUE(StaysOnTop(host_));
-    EXPECT_TRUE(Player().IsMainWindowShown());
+    EXPECT_TRUE(Preview().IsMainWindowShown());
 
     // A right click's menu puts the toggle back to "hide next".
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
@@ -751,12 +751,12 @@ TEST_F(PreviewWindowTest, FullScreenClicksHideAndShowTheMainWindow) {
         return menu != nullptr;
     }));
     menu->close();
-    EXPECT_TRUE(Player().IsMainWindowShown());
+    EXPECT_TRUE(Preview().IsMainWindowShown());
     QTest::mouseClick(&Video(), Qt::LeftButton, {}, QPoint(100, 100));
     EXPECT_FALSE(InSight(host_));
 
     // Closing from full screen brings the main window back, the same window at the same place.
-    Player().Close();
+    Preview().Close();
     EXPECT_TRUE(InSight(host_));
     EXPECT_EQ(host_.windowHandle()->winId(), nativeWindow);
     EXPECT_EQ(host_.pos(), place);
@@ -791,54 +791,54 @@ TEST_F(PreviewWindowTest, CursorHidesOnlyInFullScreenAfterTheIdleLimit) {
     ASSERT_TRUE(Open(Media().video));
     // In a window the idle time does not matter.
     now_ += 10 * kCursorIdleLimitMs;
-    Player().CheckCursorIdle();
-    EXPECT_FALSE(Player().IsCursorHidden());
+    Preview().CheckCursorIdle();
+    EXPECT_FALSE(Preview().IsCursorHidden());
 
-    ASSERT_TRUE(Player().SwitchFullScreen());
-    EXPECT_EQ(Player().LastActivity(), now_);
+    ASSERT_TRUE(Preview().SwitchFullScreen());
+    EXPECT_EQ(Preview().LastActivity(), now_);
     now_ += kCursorIdleLimitMs;
-    Player().CheckCursorIdle();
-    EXPECT_FALSE(Player().IsCursorHidden());
+    Preview().CheckCursorIdle();
+    EXPECT_FALSE(Preview().IsCursorHidden());
     now_ += 1;
-    Player().CheckCursorIdle();
-    EXPECT_TRUE(Player().IsCursorHidden());
+    Preview().CheckCursorIdle();
+    EXPECT_TRUE(Preview().IsCursorHidden());
     EXPECT_EQ(Window().cursor().shape(), Qt::BlankCursor);
 
     // Mouse activity shows it again; keys are no activity.
     MoveMouse(Video(), QPoint(30, 30));
-    EXPECT_FALSE(Player().IsCursorHidden());
-    EXPECT_EQ(Player().LastActivity(), now_);
+    EXPECT_FALSE(Preview().IsCursorHidden());
+    EXPECT_EQ(Preview().LastActivity(), now_);
     EXPECT_NE(Window().cursor().shape(), Qt::BlankCursor);
     now_ += kCursorIdleLimitMs + 1;
     QTest::keyClick(&Video(), Qt::Key_A);
-    Player().CheckCursorIdle();
-    EXPECT_TRUE(Player().IsCursorHidden());
+    Preview().CheckCursorIdle();
+    EXPECT_TRUE(Preview().IsCursorHidden());
 
     // The clock wraps around like a 32-bit tick count.
     now_ = 0xFFFFFFF0u;
     MoveMouse(Video(), QPoint(40, 40));
-    EXPECT_EQ(Player().LastActivity(), now_);
+    EXPECT_EQ(Preview().LastActivity(), now_);
     now_ += kCursorIdleLimitMs + 1;
-    Player().CheckCursorIdle();
-    EXPECT_TRUE(Player().IsCursorHidden());
+    Preview().CheckCursorIdle();
+    EXPECT_TRUE(Preview().IsCursorHidden());
 
     // Leaving full screen shows the cursor.
     QTest::keyClick(&Video(), Qt::Key_Escape);
-    EXPECT_FALSE(Player().IsCursorHidden());
+    EXPECT_FALSE(Preview().IsCursorHidden());
 }
 
 TEST_F(PreviewWindowTest, CursorCheckRunsOnItsTimerUntilStop) {
     timings_.cursorCheckInterval = std::chrono::milliseconds(20);
     ASSERT_TRUE(Open(Media().video));
-    ASSERT_TRUE(Player().SwitchFullScreen());
+    ASSERT_TRUE(Preview().SwitchFullScreen());
     now_ += kCursorIdleLimitMs + 1;
-    EXPECT_TRUE(WaitFor([&] { return Player().IsCursorHidden(); }));
+    EXPECT_TRUE(WaitFor([&] { return Preview().IsCursorHidden(); }));
 
     MoveMouse(Video(), QPoint(30, 30));
-    Engine().Play();
-    Engine().Stop();
-    EXPECT_FALSE(Player().CursorTimer().isActive());
-    EXPECT_TRUE(Player().IsFullScreenShown());
+    Player().Play();
+    Player().Stop();
+    EXPECT_FALSE(Preview().CursorTimer().isActive());
+    EXPECT_TRUE(Preview().IsFullScreenShown());
 }
 
 TEST_F(PreviewWindowTest, WindowedClicksAlternateAndCarryOverToTheNextPlayer) {

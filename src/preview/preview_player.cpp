@@ -1,4 +1,4 @@
-#include "preview/preview_engine.h"
+#include "preview/preview_player.h"
 
 #include <mpv/client.h>
 
@@ -51,25 +51,25 @@ bool FlagField(const mpv_node_list* fields, const char* name) {
 
 }  // namespace
 
-void PreviewEngine::MpvDeleter::operator()(mpv_handle* mpv) const {
+void PreviewPlayer::MpvDeleter::operator()(mpv_handle* mpv) const {
     mpv_set_wakeup_callback(mpv, nullptr, nullptr);
     mpv_terminate_destroy(mpv);
 }
 
-PreviewEngine::PreviewEngine(std::chrono::milliseconds pollInterval, QObject* parent)
+PreviewPlayer::PreviewPlayer(std::chrono::milliseconds pollInterval, QObject* parent)
     : QObject(parent) {
     pollTimer_.setInterval(pollInterval);
-    connect(&pollTimer_, &QTimer::timeout, this, &PreviewEngine::PollPosition);
+    connect(&pollTimer_, &QTimer::timeout, this, &PreviewPlayer::PollPosition);
 }
 
-PreviewEngine::~PreviewEngine() = default;
+PreviewPlayer::~PreviewPlayer() = default;
 
-int PreviewEngine::Fail(int code, const QString& call) {
+int PreviewPlayer::Fail(int code, const QString& call) {
     emit callFailed(code, call);
     return code;
 }
 
-int PreviewEngine::Create(std::int64_t surfaceId) {
+int PreviewPlayer::Create(std::int64_t surfaceId) {
     state_ = PlayState::Stopped;
     // libmpv refuses to start under any other number format.
     std::setlocale(LC_NUMERIC, "C");
@@ -125,11 +125,11 @@ int PreviewEngine::Create(std::int64_t surfaceId) {
         return Fail(result, "mpv_initialize(mpv)");
     }
     // The load's outcome and, once started, the end of the file come through here.
-    mpv_set_wakeup_callback(mpv_.get(), &PreviewEngine::OnWakeup, this);
+    mpv_set_wakeup_callback(mpv_.get(), &PreviewPlayer::OnWakeup, this);
     return 0;
 }
 
-int PreviewEngine::Load(const QString& path) {
+int PreviewPlayer::Load(const QString& path) {
     path_ = QFile::encodeName(path);
     fileLoaded_ = false;
     soundChecked_ = false;
@@ -142,7 +142,7 @@ int PreviewEngine::Load(const QString& path) {
 
 // Neither waits: the player's core handles requests in turn, so a load asked for after the video
 // was turned on would wait for the video output to be set up.
-void PreviewEngine::ReloadWithVideo() {
+void PreviewPlayer::ReloadWithVideo() {
     EnableVideo();
     const char* loadCommand[] = {"loadfile", path_.constData(), nullptr};
     loading_ = true;
@@ -155,7 +155,7 @@ void PreviewEngine::ReloadWithVideo() {
     }
 }
 
-void PreviewEngine::EnableVideo() {
+void PreviewPlayer::EnableVideo() {
     char value[] = "auto";
     char* text = value;
     if (const int result =
@@ -167,7 +167,7 @@ void PreviewEngine::EnableVideo() {
 
 // Loading runs on mpv's own thread and may take as long as the file takes to answer; its outcome
 // comes as an event, so the GUI thread never waits for it.
-std::optional<int> PreviewEngine::LoadOutcome(const mpv_event& event) {
+std::optional<int> PreviewPlayer::LoadOutcome(const mpv_event& event) {
     switch (event.event_id) {
         case MPV_EVENT_FILE_LOADED:
             fileLoaded_ = true;
@@ -191,7 +191,7 @@ std::optional<int> PreviewEngine::LoadOutcome(const mpv_event& event) {
     }
 }
 
-bool PreviewEngine::ReadTracks() {
+bool PreviewPlayer::ReadTracks() {
     audioOnly_ = true;
     videoSize_ = QSize();
     mpv_node tracks;
@@ -239,7 +239,7 @@ bool PreviewEngine::ReadTracks() {
     return !audioTracks_.empty() || hasVideo;
 }
 
-int PreviewEngine::Start() {
+int PreviewPlayer::Start() {
     // The player reports changes of these as events; asking for them would wait for its core,
     // which may be busy for a long time setting up the video. A change of "pause" only wakes the
     // check for the end of the file.
@@ -261,7 +261,7 @@ int PreviewEngine::Start() {
     return 0;
 }
 
-void PreviewEngine::Close() {
+void PreviewPlayer::Close() {
     pollTimer_.stop();
     if (mpv_) {
         SetPaused(true);
@@ -278,12 +278,12 @@ void PreviewEngine::Close() {
     path_.clear();
 }
 
-int PreviewEngine::SetPaused(bool paused) {
+int PreviewPlayer::SetPaused(bool paused) {
     int flag = paused ? 1 : 0;
     return mpv_set_property_async(mpv_.get(), kTransportReply, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
-void PreviewEngine::SetState(PlayState state) {
+void PreviewPlayer::SetState(PlayState state) {
     if (state_ == state) {
         return;
     }
@@ -291,7 +291,7 @@ void PreviewEngine::SetState(PlayState state) {
     emit stateChanged();
 }
 
-void PreviewEngine::Play() {
+void PreviewPlayer::Play() {
     if (!mpv_) {
         return;
     }
@@ -306,13 +306,13 @@ void PreviewEngine::Play() {
     mpv_set_property_async(mpv_.get(), kTransportReply, "speed", MPV_FORMAT_DOUBLE, &speed);
 }
 
-void PreviewEngine::Pause() {
+void PreviewPlayer::Pause() {
     if (mpv_ && state_ == PlayState::Running && SetPaused(true) >= 0) {
         SetState(PlayState::Paused);
     }
 }
 
-void PreviewEngine::Stop() {
+void PreviewPlayer::Stop() {
     if (mpv_ && (state_ == PlayState::Paused || state_ == PlayState::Running)) {
         SetPaused(true);
         SeekTo(0);
@@ -320,7 +320,7 @@ void PreviewEngine::Stop() {
     }
 }
 
-int PreviewEngine::SeekTo(MediaTime target) {
+int PreviewPlayer::SeekTo(MediaTime target) {
     if (!mpv_) {
         return 0;
     }
@@ -334,7 +334,7 @@ int PreviewEngine::SeekTo(MediaTime target) {
     return result;
 }
 
-int PreviewEngine::SeekBy(double seconds) {
+int PreviewPlayer::SeekBy(double seconds) {
     if (!mpv_) {
         return 0;
     }
@@ -352,7 +352,7 @@ int PreviewEngine::SeekBy(double seconds) {
     return result;
 }
 
-void PreviewEngine::StepFrame(bool forward) {
+void PreviewPlayer::StepFrame(bool forward) {
     if (!mpv_) {
         return;
     }
@@ -361,7 +361,7 @@ void PreviewEngine::StepFrame(bool forward) {
     mpv_command_async(mpv_.get(), kTransportReply, command);
 }
 
-bool PreviewEngine::SelectAudioTrack(int streamIndex) {
+bool PreviewPlayer::SelectAudioTrack(int streamIndex) {
     if (!mpv_) {
         return false;
     }
@@ -379,7 +379,7 @@ bool PreviewEngine::SelectAudioTrack(int streamIndex) {
     return false;
 }
 
-void PreviewEngine::PollPosition() {
+void PreviewPlayer::PollPosition() {
     if (!mpv_) {
         return;
     }
@@ -409,7 +409,7 @@ void PreviewEngine::PollPosition() {
         Qt::QueuedConnection);
 }
 
-MediaTime PreviewEngine::LivePosition() const {
+MediaTime PreviewPlayer::LivePosition() const {
     if (seekTarget_) {
         return *seekTarget_;
     }
@@ -420,7 +420,7 @@ MediaTime PreviewEngine::LivePosition() const {
     return MediaTimeFromSeconds(current);
 }
 
-MediaTime PreviewEngine::ReportedPosition() const {
+MediaTime PreviewPlayer::ReportedPosition() const {
     if (seekTarget_) {
         return *seekTarget_;
     }
@@ -428,7 +428,7 @@ MediaTime PreviewEngine::ReportedPosition() const {
                              : current_;
 }
 
-bool PreviewEngine::TakeWatchedChange(const mpv_event_property& change) {
+bool PreviewPlayer::TakeWatchedChange(const mpv_event_property& change) {
     const auto number = [&change] {
         return change.format == MPV_FORMAT_DOUBLE
                    ? std::optional<double>(*static_cast<const double*>(change.data))
@@ -447,12 +447,12 @@ bool PreviewEngine::TakeWatchedChange(const mpv_event_property& change) {
 }
 
 // Runs on one of mpv's threads: only queue the draining into the GUI thread.
-void PreviewEngine::OnWakeup(void* context) {
-    QMetaObject::invokeMethod(static_cast<PreviewEngine*>(context), &PreviewEngine::DrainEvents,
+void PreviewPlayer::OnWakeup(void* context) {
+    QMetaObject::invokeMethod(static_cast<PreviewPlayer*>(context), &PreviewPlayer::DrainEvents,
                               Qt::QueuedConnection);
 }
 
-void PreviewEngine::DrainEvents() {
+void PreviewPlayer::DrainEvents() {
     if (!mpv_) {
         return;
     }
@@ -501,13 +501,13 @@ void PreviewEngine::DrainEvents() {
     }
 }
 
-std::int64_t PreviewEngine::TrackCount() const {
+std::int64_t PreviewPlayer::TrackCount() const {
     std::int64_t count = 0;
     return mpv_get_property(mpv_.get(), "track-list/count", MPV_FORMAT_INT64, &count) < 0 ? 0
                                                                                           : count;
 }
 
-bool PreviewEngine::HasAudioTrack() const {
+bool PreviewPlayer::HasAudioTrack() const {
     const std::int64_t count = TrackCount();
     for (std::int64_t i = 0; i < count; ++i) {
         const QByteArray name = "track-list/" + QByteArray::number(i) + "/type";
@@ -520,14 +520,14 @@ bool PreviewEngine::HasAudioTrack() const {
     return false;
 }
 
-bool PreviewEngine::HasAudioOutput() const {
+bool PreviewPlayer::HasAudioOutput() const {
     char* output = mpv_get_property_string(mpv_.get(), "current-ao");
     const bool up = output != nullptr;
     mpv_free(output);
     return up;
 }
 
-void PreviewEngine::CheckSound(const mpv_event& event) {
+void PreviewPlayer::CheckSound(const mpv_event& event) {
     QString failure;
     if (event.event_id == MPV_EVENT_END_FILE) {
         // With keep-open a file ends only by an error (or a new load, which is not one).
@@ -560,7 +560,7 @@ void PreviewEngine::CheckSound(const mpv_event& event) {
 // mpv's state: playing as far as this player knows, yet paused at the end of the file. The
 // questions wait for mpv's core, which takes them after every request asked before; they are
 // asked only while playing, on the poll and on the player's events other than position reports.
-void PreviewEngine::StopAtEndOfFile() {
+void PreviewPlayer::StopAtEndOfFile() {
     if (state_ != PlayState::Running) {
         return;
     }

@@ -31,14 +31,14 @@ struct PreviewAudioTrack {
     AudioTrackInfo info;
 };
 
-class PreviewEngine : public QObject {
+class PreviewPlayer : public QObject {
     Q_OBJECT
   public:
     enum class PlayState { Stopped, Paused, Running, Closed };
 
-    explicit PreviewEngine(std::chrono::milliseconds pollInterval = std::chrono::seconds(1),
+    explicit PreviewPlayer(std::chrono::milliseconds pollInterval = std::chrono::seconds(1),
                            QObject* parent = nullptr);
-    ~PreviewEngine() override;
+    ~PreviewPlayer() override;
 
     // Creates the player, which plays nothing until Play and has its video off until
     // EnableVideo. `surfaceId`: the native window the video is drawn into; 0 for none, and then
