@@ -27,7 +27,7 @@
 #include "media/media_session.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
-#include "ui/dialog_builder.h"
+#include "dialogs/dialog_builder.h"
 
 #include "run_until.h"
 

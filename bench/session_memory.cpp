@@ -20,7 +20,7 @@
 #include "app/window_program.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
-#include "ui/dialog_templates.h"
+#include "dialogs/dialog_templates.h"
 
 #include "run_until.h"
 

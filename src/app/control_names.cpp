@@ -9,8 +9,8 @@
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "preview/preview_window.h"
-#include "ui/dialog_builder.h"
-#include "ui/dialog_templates.h"
+#include "dialogs/dialog_builder.h"
+#include "dialogs/dialog_templates.h"
 #include "widgets/accessible_text.h"
 #include "widgets/timeline_accessible.h"
 

@@ -13,8 +13,8 @@
 #include "i18n/language_manager.h"
 #include "media/media_session.h"
 #include "settings/settings_store.h"
-#include "ui/dialog_templates.h"
-#include "ui/user_prompts.h"
+#include "dialogs/dialog_templates.h"
+#include "dialogs/user_prompts.h"
 
 namespace tarvex {
 

@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "i18n/language_manager.h"
-#include "ui/dialog_builder.h"
-#include "ui/dialog_templates.h"
-#include "ui/language_apply.h"
+#include "dialogs/dialog_builder.h"
+#include "dialogs/dialog_templates.h"
+#include "dialogs/language_apply.h"
 
 namespace tarvex {
 namespace {

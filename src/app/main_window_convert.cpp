@@ -29,7 +29,7 @@
 #include "app/output_format_menu.h"
 #include "app/output_path.h"
 #include "widgets/timeline_panel.h"
-#include "ui/user_prompts.h"
+#include "dialogs/user_prompts.h"
 #include "media/window_places.h"
 #include "convert/clock_text.h"
 #include "convert/existing_output.h"
@@ -40,9 +40,9 @@
 #include "preview/preview_window.h"
 #include "settings/settings_store.h"
 #include "widgets/seek_slider.h"
-#include "ui/dialog_builder.h"
-#include "ui/dialog_templates.h"
-#include "ui/language_apply.h"
+#include "dialogs/dialog_builder.h"
+#include "dialogs/dialog_templates.h"
+#include "dialogs/language_apply.h"
 
 namespace tarvex {
 

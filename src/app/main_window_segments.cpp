@@ -10,8 +10,8 @@
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "media/segment_labels.h"
-#include "ui/dialog_templates.h"
-#include "ui/user_prompts.h"
+#include "dialogs/dialog_templates.h"
+#include "dialogs/user_prompts.h"
 
 namespace tarvex {
 namespace {

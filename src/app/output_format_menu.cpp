@@ -8,7 +8,7 @@
 #include "convert/output_format.h"
 #include "i18n/language_manager.h"
 #include "settings/settings_store.h"
-#include "ui/dialog_templates.h"
+#include "dialogs/dialog_templates.h"
 
 namespace tarvex {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/main_window.h"
 #include "i18n/language_manager.h"
 #include "media/window_places.h"
-#include "ui/user_prompts.h"
+#include "dialogs/user_prompts.h"
 
 namespace tarvex {
 

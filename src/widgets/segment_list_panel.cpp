@@ -20,7 +20,7 @@
 #include "i18n/access_texts.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
-#include "ui/dialog_builder.h"
+#include "dialogs/dialog_builder.h"
 
 namespace tarvex {
 

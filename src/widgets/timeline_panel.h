@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "ui/dialog_builder.h"
+#include "dialogs/dialog_builder.h"
 #include "widgets/timeline_strip.h"
 
 class QLabel;

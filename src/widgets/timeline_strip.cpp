@@ -14,7 +14,7 @@
 #include "convert/sample_time.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
-#include "ui/user_prompts.h"
+#include "dialogs/user_prompts.h"
 #include "widgets/timeline_accessible.h"
 #include "widgets/timeline_ruler.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/language_menu.h"
 #include "i18n/language_manager.h"
-#include "ui/dialog_templates.h"
+#include "dialogs/dialog_templates.h"
 
 namespace tarvex {
 namespace {

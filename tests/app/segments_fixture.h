@@ -30,7 +30,7 @@
 #include "support/scripted_prompts.h"
 #include "support/signal_wait.h"
 #include "media/segment_store.h"
-#include "ui/dialog_templates.h"
+#include "dialogs/dialog_templates.h"
 #include "widgets/segment_list_panel.h"
 #include "widgets/timeline_panel.h"
 

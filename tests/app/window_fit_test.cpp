@@ -22,9 +22,9 @@
 #include "media/window_places.h"
 #include "settings/settings_store.h"
 #include "support/dialog_checks.h"
-#include "ui/dialog_builder.h"
-#include "ui/dialog_templates.h"
-#include "ui/language_apply.h"
+#include "dialogs/dialog_builder.h"
+#include "dialogs/dialog_templates.h"
+#include "dialogs/language_apply.h"
 #include "widgets/timeline_panel.h"
 
 namespace tarvex {

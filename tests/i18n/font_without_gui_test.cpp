@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "i18n/language_manager.h"
-#include "ui/dialog_templates.h"
+#include "dialogs/dialog_templates.h"
 
 namespace tarvex {
 

@@ -6,7 +6,7 @@
 
 #include "i18n/builtin_tables.h"
 #include "support/language_fixture.h"
-#include "ui/dialog_templates.h"
+#include "dialogs/dialog_templates.h"
 
 namespace tarvex {
 

@@ -10,7 +10,7 @@
 #include "app/main_window.h"
 #include "app/window_program.h"
 #include "widgets/timeline_panel.h"
-#include "ui/dialog_builder.h"
+#include "dialogs/dialog_builder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/user_prompts.h"
+#include "dialogs/user_prompts.h"
 
 namespace tarvex::test {
 

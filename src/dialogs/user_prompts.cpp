@@ -1,4 +1,4 @@
-#include "ui/user_prompts.h"
+#include "dialogs/user_prompts.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "ui/dialog_templates.h"
+#include "dialogs/dialog_templates.h"
 
 namespace tarvex {
 namespace {

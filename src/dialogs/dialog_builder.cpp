@@ -1,4 +1,4 @@
-#include "ui/dialog_builder.h"
+#include "dialogs/dialog_builder.h"
 
 #include <QDialog>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "ui/language_apply.h"
+#include "dialogs/language_apply.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -10,8 +10,8 @@
 #include <QPushButton>
 
 #include "i18n/language_manager.h"
-#include "ui/dialog_builder.h"
-#include "ui/dialog_templates.h"
+#include "dialogs/dialog_builder.h"
+#include "dialogs/dialog_templates.h"
 
 namespace tarvex {
 namespace {

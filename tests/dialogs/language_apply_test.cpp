@@ -15,9 +15,9 @@
 #include "i18n/interface_font.h"
 #include "support/dialog_checks.h"
 #include "support/language_fixture.h"
-#include "ui/dialog_builder.h"
-#include "ui/dialog_templates.h"
-#include "ui/language_apply.h"
+#include "dialogs/dialog_builder.h"
+#include "dialogs/dialog_templates.h"
+#include "dialogs/language_apply.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "ui/dialog_templates.h"
+#include "dialogs/dialog_templates.h"
 
 class QDialog;
 class QMenu;
