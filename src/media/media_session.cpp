@@ -104,7 +104,8 @@ void MediaSession::TakeProbe(const Probe& probe) {
 }
 
 void MediaSession::CreatePreview() {
-    preview_ = std::make_unique<PreviewWindow>(window_);
+    player_ = std::make_unique<PreviewPlayer>(PreviewTimings{}.pollInterval);
+    preview_ = std::make_unique<PreviewWindow>(window_, *player_);
     PreviewWindow* preview = preview_.get();
     // The preview's reports are posted; with the preview as their context, a report still on its
     // way when the preview goes is dropped with it.
@@ -157,6 +158,7 @@ void MediaSession::DestroyPreview() {
     RememberPreviewPlace(settings_, preview_->PlaceToRemember());
     preview_->Close();
     preview_.reset();
+    player_.reset();
     // libmpv takes FFmpeg's log for itself when a player starts and hands it to FFmpeg's own
     // printer when it ends; the log goes back to the program either way.
     RouteFfmpegLog(false);
@@ -290,7 +292,7 @@ void MediaSession::MarkEndHere() {
 }
 
 PreviewPlayer* MediaSession::Player() const {
-    return preview_ != nullptr ? &preview_->Player() : nullptr;
+    return preview_ != nullptr ? player_.get() : nullptr;
 }
 
 void MediaSession::Play() {

@@ -158,6 +158,8 @@ class MediaSession : public QObject {
     QPointer<QWidget> window_;
     BackgroundWork probing_{BackgroundWork::Ending::Detach};
     QString openingPath_;
+    // The player of the open file, and the window that hosts its video; the window goes first.
+    std::unique_ptr<PreviewPlayer> player_;
     std::unique_ptr<PreviewWindow> preview_;
     QString path_;
     MediaTime duration_ = 0;

@@ -37,11 +37,11 @@ QString FailedText(int code, const QString& call) {
 }  // namespace
 
 // A fixed frame with title, system menu, minimize and close boxes; no maximize box.
-PreviewWindow::PreviewWindow(QWidget* mainWindow, PreviewTimings timings)
+PreviewWindow::PreviewWindow(QWidget* mainWindow, PreviewPlayer& player, PreviewTimings timings)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      player_(timings.pollInterval),
+      player_(player),
       timings_(std::move(timings)),
       mainWindow_(mainWindow) {
     setWindowTitle("Video Window");

@@ -36,6 +36,7 @@ inline constexpr std::uint32_t kCursorIdleLimitMs = 100000;
 
 // Periods and the clock of the preview, replaceable so tests need not wait for them.
 struct PreviewTimings {
+    // The player's once-a-second report: for the owner that makes the player.
     std::chrono::milliseconds pollInterval{1000};
     std::chrono::milliseconds cursorCheckInterval{50000};
     // Milliseconds that wrap around like a 32-bit tick count; empty: a monotonic clock.
@@ -46,7 +47,9 @@ class PreviewWindow : public QWidget {
     Q_OBJECT
   public:
     // `mainWindow` is the placement reference and the window that left clicks raise or hide.
-    explicit PreviewWindow(QWidget* mainWindow, PreviewTimings timings = {});
+    // Hosts `player`'s video and gives it the window's keys and menu; the player belongs to the
+    // open file and outlives the window.
+    PreviewWindow(QWidget* mainWindow, PreviewPlayer& player, PreviewTimings timings = {});
     // Closes the preview first when the owner has not.
     ~PreviewWindow() override;
 
@@ -181,7 +184,7 @@ class PreviewWindow : public QWidget {
     void ToggleFrontWindow();
     std::uint32_t Now() const;
 
-    PreviewPlayer player_;
+    PreviewPlayer& player_;
     PreviewTimings timings_;
     QPointer<QWidget> mainWindow_;
     QPointer<VideoWidget> video_;

@@ -54,7 +54,9 @@ class PreviewWindowTest : public ::testing::Test {
 
     // A preview of `path`, opened as the main window opens it.
     bool Open(const QString& path, int audioStreamIndex = -1) {
-        preview_ = std::make_unique<PreviewWindow>(&host_, timings_);
+        preview_.reset();
+        player_ = std::make_unique<PreviewPlayer>(timings_.pollInterval);
+        preview_ = std::make_unique<PreviewWindow>(&host_, *player_, timings_);
         shows_ = 0;
         preview_->installEventFilter(&showCounter_);
         host_.Attach(*preview_);
@@ -107,6 +109,9 @@ class PreviewWindowTest : public ::testing::Test {
     TestHostWindow host_;
     PreviewTimings timings_;
     std::uint32_t now_ = 1000;
+    // The player, as the open file's model holds it, and the window that hosts it; the window
+    // goes first.
+    std::unique_ptr<PreviewPlayer> player_;
     std::unique_ptr<PreviewWindow> preview_;
 };
 
@@ -171,7 +176,9 @@ TEST_F(PreviewWindowTest, MainWindowAtTheTopOfTheWorkAreaStillGetsAVideoSizedPre
 
 TEST_F(PreviewWindowTest, ARememberedPlaceOnTheScreenIsTakenWithTheVideosAspect) {
     // A 16:9 box at (50, 60): the 4:3 clip fills its height.
-    preview_ = std::make_unique<PreviewWindow>(&host_, timings_);
+    preview_.reset();
+        player_ = std::make_unique<PreviewPlayer>(timings_.pollInterval);
+        preview_ = std::make_unique<PreviewWindow>(&host_, *player_, timings_);
     preview_->SetRememberedPlace({50, 60, 640, 360});
     ASSERT_TRUE(OpenAndWait(*preview_, Media().video));
     EXPECT_EQ(Window().frameGeometry().topLeft(), QPoint(50, 60));
@@ -180,7 +187,9 @@ TEST_F(PreviewWindowTest, ARememberedPlaceOnTheScreenIsTakenWithTheVideosAspect)
 }
 
 TEST_F(PreviewWindowTest, ARememberedPlaceOffEveryScreenIsIgnored) {
-    preview_ = std::make_unique<PreviewWindow>(&host_, timings_);
+    preview_.reset();
+        player_ = std::make_unique<PreviewPlayer>(timings_.pollInterval);
+        preview_ = std::make_unique<PreviewWindow>(&host_, *player_, timings_);
     preview_->SetRememberedPlace({-5000, 60, 640, 360});
     ASSERT_TRUE(OpenAndWait(*preview_, Media().video));
     EXPECT_TRUE(host_.screen()->availableGeometry().contains(Window().frameGeometry()));
@@ -331,7 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TransportCase>& info) { return info.param.name; });
 
 TEST(PreviewMenuTest, HoldsItsItemsInOrderAndAClosedPlayerGreysNothing) {
-    PreviewWindow closed(nullptr);
+    PreviewPlayer closedPlayer;
+    PreviewWindow closed(nullptr, closedPlayer);
     QMenu* menu = closed.ContextMenu();
     QStringList texts;
     QList<int> commands;
@@ -507,7 +517,8 @@ TEST_F(PreviewWindowTest, AudioTrackMenuListsTheTracksAndPlaysTheChosenOne) {
 }
 
 TEST(PreviewMenuTest, ShowsTheKeysBesideTheItemsThatHaveThem) {
-    PreviewWindow preview(nullptr);
+    PreviewPlayer player;
+    PreviewWindow preview(nullptr, player);
     std::map<int, QAction*> items = MenuActions(*preview.ContextMenu());
     EXPECT_EQ(items[IDM_PREVIEW_FULL_SCREEN]->shortcut(), QKeySequence(Qt::Key_F));
     EXPECT_EQ(items[IDM_PREVIEW_PLAY]->shortcut(), QKeySequence(Qt::Key_Space));
@@ -636,7 +647,9 @@ TEST_F(PreviewWindowTest, ClosePreviewReleasesEverything) {
 }
 
 TEST_F(PreviewWindowTest, CloseWhileTheFileLoadsEndsTheOpeningWithoutAnOutcome) {
-    preview_ = std::make_unique<PreviewWindow>(&host_, timings_);
+    preview_.reset();
+        player_ = std::make_unique<PreviewPlayer>(timings_.pollInterval);
+        preview_ = std::make_unique<PreviewWindow>(&host_, *player_, timings_);
     messages_.Attach(*preview_);
     QSignalSpy opened(preview_.get(), &PreviewWindow::opened);
     QSignalSpy failed(preview_.get(), &PreviewWindow::openFailed);
@@ -765,13 +778,14 @@ TEST_F(PreviewWindowTest, FullScreenClicksHideAndShowTheMainWindow) {
 TEST_F(PreviewWindowTest, FullScreenClickHidesAModalMainWindowWithoutEndingItsRun) {
     QDialog dialog;
     dialog.setGeometry(200, 600, 400, 150);
+    PreviewPlayer itsPlayer(timings_.pollInterval);
     std::unique_ptr<PreviewWindow> player;
     bool hidden = false;
     bool shownAgain = false;
     // Each step runs inside the dialog's modal run; a run ended by the hide would never get to
     // the second step and would return 0.
     QTimer::singleShot(0, &dialog, [&] {
-        player = std::make_unique<PreviewWindow>(&dialog, timings_);
+        player = std::make_unique<PreviewWindow>(&dialog, itsPlayer, timings_);
         if (OpenAndWait(*player, Media().video) && player->SwitchFullScreen()) {
             QTest::mouseClick(player->Video(), Qt::LeftButton, {}, QPoint(100, 100));
             hidden = !InSight(dialog);
