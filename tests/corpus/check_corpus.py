@@ -425,20 +425,27 @@ def check_file(path, tarvex, package):
         records.append(record)
 
     # A decoder that is not the same twice over (tracker modules with random effects) is no
-    # reference past the point where its two decodes part: a result that differs only from there
-    # on is left unjudged. Where exactly two random draws first differ is chance, so the point
-    # is taken 10 ms early.
+    # reference: where its random draws first tell is chance, and differs from run to run (two
+    # decodes may agree up to 40 s, a third part from them at once), so a result of such a
+    # decoder that differs is left unjudged, with the point where its two decodes part.
+    # Two decodes in one moment can draw alike (a seed taken from the clock), so it is asked
+    # again, a second apart, before a decoder counts as the same every time.
     if any(r["status"] == "fail" for r in records):
-        again, _, _ = reference(path, stream)
+        for attempt in range(3):
+            if attempt:
+                time.sleep(1.1)
+            again, _, _ = reference(path, stream)
+            if again is None or again[3] != ref:
+                break
         if again is None or again[3] != ref:
             spans = first_last_difference(ref, again[3], bpf) if again else None
             parts = max(0, (spans[0] if spans else 0) + base.get("video_lead_frames", 0) - rate // 100)
             base["ffmpeg_varies_from"] = parts / rate
             for r in records:
                 r["ffmpeg_varies_from"] = parts / rate
-                if r["status"] == "fail" and r.get("first_diff_frame", -1) >= parts:
+                if r["status"] == "fail":
                     r.update(status="skip", where=f"{r['where']}; FFmpeg's own decode differs between"
-                                                  f" two runs from {parts / rate:.6f} s")
+                                                  f" two runs (there from {parts / rate:.6f} s)")
     return records
 
 
