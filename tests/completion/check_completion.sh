@@ -21,9 +21,9 @@ failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 _completion_loader tarvex-convert
-spec=$(complete -p tarvex-convert 2>/dev/null)
-[[ $spec == *"-F _tarvex_convert"* ]] || fail "bash-completion found no completion: '$spec'"
-function=${spec#*-F }
+registered=$(complete -p tarvex-convert 2>/dev/null)
+[[ $registered == *"-F _tarvex_convert"* ]] || fail "bash-completion found no completion: '$registered'"
+function=${registered#*-F }
 function=${function%% *}
 
 # The words offered for the line, sorted, one space apart.
