@@ -931,10 +931,14 @@ TEST_F(MainWindowTest, OutputFormatMenuAndEachChapterConvertedInARow) {
     std::filesystem::create_directory(folder);
     prompts_.folderAnswers.push_back(QString::fromStdString(folder));
     QSignalSpy progress(&window_->Conversion(), &ConversionController::progressChanged);
+    QSignalSpy states(&window_->Conversion(), &ConversionController::stateChanged);
     choose("Convert each chapter...");
     EXPECT_TRUE(chaptersEnabled);
-    ASSERT_TRUE(window_->IsConverting());
-    EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->text(), "Stop");
+    // The row is short: it may have ended already in the events the press ran.
+    ASSERT_FALSE(states.isEmpty()) << "the row started";
+    if (window_->IsConverting()) {
+        EXPECT_EQ(Button(IDC_BUTTON_CONVERT)->text(), "Stop");
+    }
     ASSERT_TRUE(WaitForConversion());
     EXPECT_TRUE(prompts_.messages.empty()) << MessageTexts().front().toStdString();
     ASSERT_EQ(prompts_.folderRequests.size(), 1u);
