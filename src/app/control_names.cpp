@@ -110,7 +110,7 @@ void NameMainWindowControls(QWidget* window) {
 void NamePreviewWindow(PreviewWindow* preview) {
     if (preview == nullptr)
         return;
-    const QString name = PreviewWindow::FileNameFromPath(preview->MediaPath());
+    const QString name = PreviewWindow::FileNameFromPath(preview->Player().MediaPath());
     preview->setAccessibleName(name);
     preview->setAccessibleDescription(Text(IDS_ACCESS_PREVIEW_KEYS));
     if (QWidget* video = preview->Video()) {

@@ -48,7 +48,7 @@ MediaSession::State MediaSession::CurrentState() const {
 void MediaSession::Open(const QString& path) {
     DropOpening();
     // A file whose preview was still loading is given up with it.
-    if (preview_ != nullptr && preview_->IsOpening())
+    if (player_ != nullptr && player_->IsOpening())
         ForgetFile();
     openingPath_ = path;
     emit openingStarted(path);
@@ -95,6 +95,7 @@ void MediaSession::TakeProbe(const Probe& probe) {
     // converted.
     audioStream_ = probe.facts.defaultStreamIndex;
     chapters_ = probe.facts.chapters;
+    audioTracks_ = probe.facts.tracks;
     const MarkedRanges::State before = ranges_.Current();
     // The segments the file had when it was last open.
     ranges_.Reset(0, duration_, segment_store::Load(path_, duration_));
@@ -107,10 +108,11 @@ void MediaSession::CreatePreview() {
     player_ = std::make_unique<PreviewPlayer>(PreviewTimings{}.pollInterval);
     preview_ = std::make_unique<PreviewWindow>(window_, *player_);
     PreviewWindow* preview = preview_.get();
-    // The preview's reports are posted; with the preview as their context, a report still on its
-    // way when the preview goes is dropped with it.
+    PreviewPlayer* player = player_.get();
+    // The preview's reports are posted; with the player as their context, a report still on its
+    // way when the player goes is dropped with it.
     connect(
-        preview, &PreviewWindow::opened, preview,
+        player, &PreviewPlayer::opened, player,
         [this] {
             openingPath_.clear();
             RouteFfmpegLog(false);  // see DestroyPreview
@@ -121,14 +123,12 @@ void MediaSession::CreatePreview() {
         Qt::QueuedConnection);
     // What could not be played was said; the file is closed, as nothing of it can be shown.
     connect(
-        preview, &PreviewWindow::openFailed, preview, [this] { Close(); }, Qt::QueuedConnection);
+        player, &PreviewPlayer::openFailed, player, [this] { Close(); }, Qt::QueuedConnection);
     connect(
-        preview, &PreviewWindow::positionPolled, preview,
-        [this] {
-            if (const PreviewPlayer* player = Player()) {
-                position_ = player->PolledPosition();
-                emit positionPolled(position_, player->PolledLength());
-            }
+        player, &PreviewPlayer::positionPolled, player,
+        [this](MediaTime position, MediaTime length) {
+            position_ = position;
+            emit positionPolled(position, length);
         },
         Qt::QueuedConnection);
     connect(
@@ -145,8 +145,9 @@ void MediaSession::CreatePreview() {
     });
     connect(preview, &PreviewWindow::messageRaised, this, &MediaSession::messageRaised);
     preview->SetRememberedPlace(RememberedPreviewPlace(settings_));
-    preview->Player().SetProbedLength(duration_);
-    preview->Open(path_, audioStream_);
+    preview->SetAudioTracks(audioTracks_, audioStream_);
+    player->SetProbedLength(duration_);
+    player->Open(path_, preview->VideoSurface(), audioStream_);
     RouteFfmpegLog(false);
 }
 
@@ -177,6 +178,7 @@ void MediaSession::ForgetFile() {
     duration_ = 0;
     audioStream_ = -1;
     chapters_.clear();
+    audioTracks_.clear();
     const MarkedRanges::State before = ranges_.Current();
     ranges_.Reset(0, 0);
     position_ = playhead_ = 0;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "convert/chapters.h"
+#include "core/audio_track.h"
 #include "core/media_time.h"
 #include "media/marked_ranges.h"
 #include "media/waveform_loader.h"
@@ -165,6 +166,9 @@ class MediaSession : public QObject {
     MediaTime duration_ = 0;
     int audioStream_ = -1;
     std::vector<Chapter> chapters_;
+    // The probe's list, which the preview's Audio track menu shows; the player takes a track by
+    // its stream index.
+    std::vector<AudioTrackInfo> audioTracks_;
     WaveformLoader waveform_;
     MarkedRanges ranges_;
     // A drag of a mark is under way; the list it moves is kept at its end.

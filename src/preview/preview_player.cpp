@@ -23,32 +23,6 @@ constexpr std::uint64_t kTransportReply = 3;
 constexpr char kNoAudioOutput[] = "the audio output did not start";
 constexpr const char* kVideoOnCall = "mpv_set_property_async(mpv, \"vid\", \"auto\")";
 
-// Fields of one entry of mpv's track list; a missing field or one of another type gives the
-// fallback.
-const mpv_node* Field(const mpv_node_list* fields, const char* name, mpv_format format) {
-    for (int f = 0; f < fields->num; ++f) {
-        if (std::strcmp(fields->keys[f], name) == 0 && fields->values[f].format == format) {
-            return &fields->values[f];
-        }
-    }
-    return nullptr;
-}
-
-std::string StringField(const mpv_node_list* fields, const char* name) {
-    const mpv_node* value = Field(fields, name, MPV_FORMAT_STRING);
-    return value ? std::string(value->u.string) : std::string();
-}
-
-std::int64_t IntField(const mpv_node_list* fields, const char* name, std::int64_t fallback) {
-    const mpv_node* value = Field(fields, name, MPV_FORMAT_INT64);
-    return value ? value->u.int64 : fallback;
-}
-
-bool FlagField(const mpv_node_list* fields, const char* name) {
-    const mpv_node* value = Field(fields, name, MPV_FORMAT_FLAG);
-    return value && value->u.flag != 0;
-}
-
 }  // namespace
 
 void PreviewPlayer::MpvDeleter::operator()(mpv_handle* mpv) const {
@@ -58,8 +32,10 @@ void PreviewPlayer::MpvDeleter::operator()(mpv_handle* mpv) const {
 
 PreviewPlayer::PreviewPlayer(std::chrono::milliseconds pollInterval, QObject* parent)
     : QObject(parent) {
+    pollTimer_.setObjectName("positionPoll");
     pollTimer_.setInterval(pollInterval);
     connect(&pollTimer_, &QTimer::timeout, this, &PreviewPlayer::PollPosition);
+    connect(this, &PreviewPlayer::loaded, this, &PreviewPlayer::OnOpeningLoaded);
 }
 
 PreviewPlayer::~PreviewPlayer() = default;
@@ -191,54 +167,6 @@ std::optional<int> PreviewPlayer::LoadOutcome(const mpv_event& event) {
     }
 }
 
-bool PreviewPlayer::ReadTracks() {
-    audioOnly_ = true;
-    videoSize_ = QSize();
-    mpv_node tracks;
-    if (int result = mpv_get_property(mpv_.get(), "track-list", MPV_FORMAT_NODE, &tracks);
-        result < 0) {
-        Fail(result, "mpv_get_property(mpv, \"track-list\", MPV_FORMAT_NODE, &tracks)");
-        audioOnly_ = false;
-        return true;
-    }
-    bool hasVideo = false;
-    audioTracks_.clear();
-    if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
-        for (int i = 0; i < tracks.u.list->num; ++i) {
-            const mpv_node& track = tracks.u.list->values[i];
-            if (track.format != MPV_FORMAT_NODE_MAP) {
-                continue;
-            }
-            const mpv_node_list* fields = track.u.list;
-            const std::string type = StringField(fields, "type");
-            if (type == "audio") {
-                PreviewAudioTrack audio;
-                audio.mpvId = static_cast<int>(IntField(fields, "id", -1));
-                audio.info.streamIndex = static_cast<int>(IntField(fields, "ff-index", -1));
-                audio.info.language = StringField(fields, "lang");
-                audio.info.title = StringField(fields, "title");
-                audio.info.codec = StringField(fields, "codec");
-                audio.info.channels = static_cast<int>(IntField(fields, "demux-channel-count", 0));
-                audio.info.sampleRate = static_cast<int>(IntField(fields, "demux-samplerate", 0));
-                if (FlagField(fields, "selected")) {
-                    audioStreamIndex_ = audio.info.streamIndex;
-                }
-                audioTracks_.push_back(audio);
-            } else if (type == "video" && !FlagField(fields, "albumart") && !hasVideo) {
-                hasVideo = true;
-                const auto width = IntField(fields, "demux-w", 0);
-                const auto height = IntField(fields, "demux-h", 0);
-                if (width > 0 && height > 0) {
-                    videoSize_ = QSize(static_cast<int>(width), static_cast<int>(height));
-                }
-            }
-        }
-    }
-    mpv_free_node_contents(&tracks);
-    audioOnly_ = !hasVideo;
-    return !audioTracks_.empty() || hasVideo;
-}
-
 int PreviewPlayer::Start() {
     // The player reports changes of these as events; asking for them would wait for its core,
     // which may be busy for a long time setting up the video. A change of "pause" only wakes the
@@ -248,13 +176,15 @@ int PreviewPlayer::Start() {
         {"pause", MPV_FORMAT_FLAG},
         {"time-pos", MPV_FORMAT_DOUBLE},
         {"duration", MPV_FORMAT_DOUBLE},
+        {"aid", MPV_FORMAT_INT64},
     };
     for (const auto& [property, format] : kWatched) {
         if (int result = mpv_observe_property(mpv_.get(), 0, property, format); result < 0) {
             return Fail(result,
                         QStringLiteral("mpv_observe_property(mpv, 0, \"%1\", %2)")
-                            .arg(property, format == MPV_FORMAT_FLAG ? "MPV_FORMAT_FLAG"
-                                                                     : "MPV_FORMAT_DOUBLE"));
+                            .arg(property, format == MPV_FORMAT_FLAG     ? "MPV_FORMAT_FLAG"
+                                           : format == MPV_FORMAT_INT64 ? "MPV_FORMAT_INT64"
+                                                                        : "MPV_FORMAT_DOUBLE"));
         }
     }
     pollTimer_.start();
@@ -268,11 +198,13 @@ void PreviewPlayer::Close() {
     }
     mpv_.reset();
     state_ = PlayState::Closed;
+    opening_ = false;
+    mediaPath_.clear();
     loading_ = false;
     audioOnly_ = true;
     videoSize_ = QSize();
     audioTracks_.clear();
-    audioStreamIndex_ = -1;
+    playingAudioStream_ = -1;
     seekTarget_.reset();
     watched_ = {};
     path_.clear();
@@ -365,16 +297,13 @@ bool PreviewPlayer::SelectAudioTrack(int streamIndex) {
     if (!mpv_) {
         return false;
     }
-    for (const PreviewAudioTrack& track : audioTracks_) {
-        if (track.info.streamIndex != streamIndex) {
+    for (const TrackId& track : audioTracks_) {
+        if (track.streamIndex != streamIndex) {
             continue;
         }
         std::int64_t id = track.mpvId;
-        if (mpv_set_property_async(mpv_.get(), kTransportReply, "aid", MPV_FORMAT_INT64, &id) < 0) {
-            return false;
-        }
-        audioStreamIndex_ = streamIndex;
-        return true;
+        return mpv_set_property_async(mpv_.get(), kTransportReply, "aid", MPV_FORMAT_INT64, &id) >=
+               0;
     }
     return false;
 }
@@ -404,7 +333,7 @@ void PreviewPlayer::PollPosition() {
         this,
         [this] {
             if (mpv_)
-                emit positionPolled();
+                emit positionPolled(current_, length_);
         },
         Qt::QueuedConnection);
 }
@@ -441,6 +370,17 @@ bool PreviewPlayer::TakeWatchedChange(const mpv_event_property& change) {
     }
     if (name == "time-pos") {
         watched_.position = number();
+        return true;
+    }
+    if (name == "aid") {
+        // "no" comes without a number.
+        const std::int64_t id =
+            change.format == MPV_FORMAT_INT64 ? *static_cast<const std::int64_t*>(change.data) : -1;
+        playingAudioStream_ = -1;
+        for (const TrackId& track : audioTracks_) {
+            if (track.mpvId == id)
+                playingAudioStream_ = track.streamIndex;
+        }
         return true;
     }
     return false;

@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/audio_track.h"
 #include "core/media_time.h"
 
 struct mpv_event;
@@ -21,15 +20,6 @@ struct mpv_event_property;
 struct mpv_handle;
 
 namespace tarvex {
-
-// An audio track of the loaded file as the player lists it.
-struct PreviewAudioTrack {
-    // The player's own number of the track.
-    int mpvId = -1;
-    // `info.streamIndex` is the stream's index in the file, the same number the conversion
-    // selects a stream by.
-    AudioTrackInfo info;
-};
 
 class PreviewPlayer : public QObject {
     Q_OBJECT
@@ -40,6 +30,18 @@ class PreviewPlayer : public QObject {
                            QObject* parent = nullptr);
     ~PreviewPlayer() override;
 
+    // Starts opening `path`: creates the player drawing into `surfaceId` (see Create), loads the
+    // file paused at its start (again with the video on for a file that has only video), reads
+    // its tracks, takes the audio track with stream index `audioStreamIndex` when there is one,
+    // and starts the poll. opened() or openFailed() tells the outcome; Close before then abandons
+    // the opening.
+    void Open(const QString& path, std::int64_t surfaceId, int audioStreamIndex = -1);
+    // Open has started and neither opened() nor openFailed() has come yet.
+    bool IsOpening() const { return opening_; }
+    // The file of the last Open; empty once closed.
+    const QString& MediaPath() const { return mediaPath_; }
+
+    // The steps of Open, each on its own.
     // Creates the player, which plays nothing until Play and has its video off until
     // EnableVideo. `surfaceId`: the native window the video is drawn into; 0 for none, and then
     // the video stays off. 0, or the failing call's negative mpv error code, which is signalled.
@@ -76,11 +78,12 @@ class PreviewPlayer : public QObject {
     int SeekBy(double seconds);
     // One video frame forward or back; playback pauses first, as in mpv.
     void StepFrame(bool forward);
-    // Plays the audio track with this stream index; false when the file has none such.
+    // Plays the audio track with this stream index (the stream's index in the file, the number
+    // the conversion selects a stream by); false when the file has none such.
     bool SelectAudioTrack(int streamIndex);
 
     // Reads the length and the current position, stops at the end of the file, and posts
-    // positionPolled(). Runs on the poll timer.
+    // positionPolled(). Runs on the poll timer ("positionPoll", a child of the player).
     void PollPosition();
     // Handles mpv's waiting events; the end of the file runs the stop sequence.
     void DrainEvents();
@@ -92,9 +95,9 @@ class PreviewPlayer : public QObject {
     bool IsAudioOnly() const { return audioOnly_; }
     // Native size of the video; invalid without video or when the player did not tell it.
     QSize VideoSize() const { return videoSize_; }
-    const std::vector<PreviewAudioTrack>& AudioTracks() const { return audioTracks_; }
-    // The stream index of the track playing; -1: none.
-    int AudioStreamIndex() const { return audioStreamIndex_; }
+    // The stream index of the audio track the player says it plays, as of its last report; -1:
+    // none, or none said yet.
+    int PlayingAudioStream() const { return playingAudioStream_; }
     // Positions as of the last poll, 0 before the first.
     MediaTime PolledPosition() const { return current_; }
     MediaTime PolledLength() const { return length_; }
@@ -109,17 +112,19 @@ class PreviewPlayer : public QObject {
     // The same as the player last reported it, without asking: for what follows playback on a
     // timer (the timeline's playhead).
     MediaTime ReportedPosition() const;
-    const QTimer& PollTimer() const { return pollTimer_; }
-    // The player itself, for reading its properties; null while none is loaded.
-    mpv_handle* Handle() const { return mpv_.get(); }
 
   signals:
+    // The file of Open plays (paused at its start).
+    void opened();
+    // The file of Open could not be played, and the player is closed. `unplayable`: the player
+    // has nothing to play in it (else a failed call was signalled).
+    void openFailed(bool unplayable);
     // The load started by Load or ReloadWithVideo has ended: 0 once the file is loaded, else mpv's
     // negative error code; MPV_ERROR_NOTHING_TO_PLAY from a file that has only video: show its
     // surface and call ReloadWithVideo.
     void loaded(int result);
-    // Posted after each position poll.
-    void positionPolled();
+    // Posted after each position poll: the polled position and length.
+    void positionPolled(tarvex::MediaTime position, tarvex::MediaTime length);
     // Play, Pause, Stop or the end of the file changed the play state.
     void stateChanged();
     // Playback reached the end of the file and stopped at its start.
@@ -136,14 +141,25 @@ class PreviewPlayer : public QObject {
         void operator()(mpv_handle* mpv) const;
     };
 
+    // An audio track of the loaded file: the stream's index in the file and the player's number.
+    struct TrackId {
+        int streamIndex = -1;
+        std::int64_t mpvId = -1;
+    };
+
     static void OnWakeup(void* context);
+    // The steps of Open after the load.
+    void OnOpeningLoaded(int result);
+    void FinishOpening();
+    // `unplayable`: the player has nothing to play in the file.
+    void EndOpening(bool ok, bool unplayable = false);
     int Fail(int code, const QString& call);
     // The outcome of a load from one of mpv's events; none when the event says nothing of it. A
     // load ends with the first restart of playback after the file has loaded, once the audio
     // output is up or has failed, or with an end of the file.
     std::optional<int> LoadOutcome(const mpv_event& event);
-    // Keeps a reported change of the position or the length: true; false for the other watched
-    // properties, which only wake the check for the end of the file.
+    // Keeps a reported change of the position, the length or the audio track: true; false for the
+    // other watched properties, which only wake the check for the end of the file.
     bool TakeWatchedChange(const mpv_event_property& change);
     int SetPaused(bool paused);
     void SetState(PlayState state);
@@ -163,8 +179,12 @@ class PreviewPlayer : public QObject {
     PlayState state_ = PlayState::Closed;
     bool audioOnly_ = true;
     QSize videoSize_;
-    std::vector<PreviewAudioTrack> audioTracks_;
-    int audioStreamIndex_ = -1;
+    std::vector<TrackId> audioTracks_;
+    int playingAudioStream_ = -1;
+    QString mediaPath_;
+    bool opening_ = false;
+    bool reloadingWithVideo_ = false;
+    int audioStreamToSelect_ = -1;
     MediaTime current_ = 0;
     MediaTime length_ = 0;
     MediaTime probedLength_ = 0;
@@ -176,7 +196,7 @@ class PreviewPlayer : public QObject {
         std::optional<double> position;
         std::optional<double> duration;
     } watched_;
-    QTimer pollTimer_;
+    QTimer pollTimer_{this};
     std::unique_ptr<mpv_handle, MpvDeleter> mpv_;
 };
 

@@ -70,12 +70,19 @@ PreviewWindow::PreviewWindow(QWidget* mainWindow, PreviewPlayer& player, Preview
     if (mainWindow_) {
         mainWindow_->installEventFilter(this);
     }
+    cursorTimer_.setObjectName("cursorCheck");
     cursorTimer_.setInterval(timings_.cursorCheckInterval);
     connect(&cursorTimer_, &QTimer::timeout, this, &PreviewWindow::CheckCursorIdle);
-    connect(&player_, &PreviewPlayer::positionPolled, this, &PreviewWindow::positionPolled);
     connect(&player_, &PreviewPlayer::stateChanged, this, &PreviewWindow::OnStateChanged);
     connect(&player_, &PreviewPlayer::callFailed, this, &PreviewWindow::ReportFailedCall);
-    connect(&player_, &PreviewPlayer::loaded, this, &PreviewWindow::OnLoaded);
+    connect(&player_, &PreviewPlayer::opened, this, &PreviewWindow::ShowOpenedFile);
+    // The window stays hidden until the player says the file plays: a file with nothing to play
+    // would flash an empty window.
+    connect(&player_, &PreviewPlayer::openFailed, this, [this](bool unplayable) {
+        if (unplayable)
+            emit messageRaised(kCannotPlayText, "Error");
+        Close();
+    });
     connect(&player_, &PreviewPlayer::playbackFailed, this, [this](const QString& reason) {
         const char* text = player_.IsAudioOnly() ? kCannotPlaySoundText : kCannotPlayOnText;
         emit messageRaised(QString::fromLatin1(text).arg(reason), "Error");
@@ -94,69 +101,14 @@ void PreviewWindow::ReportFailedCall(int code, const QString& call) {
     emit messageRaised(FailedText(code, call), "Message");
 }
 
-void PreviewWindow::EndOpening(bool ok) {
-    opening_ = false;
-    if (!ok) {
-        Close();
-        emit openFailed();
-        return;
-    }
-    emit opened();
-}
-
-void PreviewWindow::Open(const QString& path, int audioStreamIndex) {
-    mediaPath_ = path;
-    audioStreamToSelect_ = audioStreamIndex;
-    reloadingWithVideo_ = false;
-    opening_ = true;
+std::int64_t PreviewWindow::VideoSurface() {
     // A stand-in place until the video's size is known.
     move(WorkArea().topLeft());
     video_->setGeometry(rect());
-
-    // A failure is reported by the player.
-    if (player_.Create(video_->SurfaceId()) < 0) {
-        EndOpening(false);
-        return;
-    }
-    if (const int result = player_.Load(path); result < 0) {
-        OnLoaded(result);
-    }
+    return video_->SurfaceId();
 }
 
-void PreviewWindow::OnLoaded(int result) {
-    if (!opening_) {
-        return;
-    }
-    // With video off, a file that has only video has nothing to play: load it again with the
-    // video on. The window stays hidden until the player says the file plays: a sound file it
-    // cannot decode has nothing to play either, and would flash an empty window.
-    if (result == MPV_ERROR_NOTHING_TO_PLAY && !reloadingWithVideo_) {
-        reloadingWithVideo_ = true;
-        player_.ReloadWithVideo();
-        return;  // the reload's outcome comes as the load's did
-    }
-    // A file whose audio output failed may be gone from the player by now, its tracks with it;
-    // it stays open, for its marks and its conversion, and that failure has been said.
-    if (result >= 0 && !player_.ReadTracks() && player_.PlaybackFailure().isEmpty()) {
-        result = MPV_ERROR_NOTHING_TO_PLAY;
-    }
-    if (result < 0) {
-        emit messageRaised(kCannotPlayText, "Error");
-        EndOpening(false);
-        return;
-    }
-    FinishOpening();
-}
-
-void PreviewWindow::FinishOpening() {
-    // The conversion's track, so that what is heard is what is converted.
-    if (audioStreamToSelect_ >= 0) {
-        player_.SelectAudioTrack(audioStreamToSelect_);
-    }
-    if (player_.Start() < 0) {
-        EndOpening(false);
-        return;
-    }
+void PreviewWindow::ShowOpenedFile() {
     if (!player_.IsAudioOnly()) {
         PlaceForVideo();
         videoShown_ = true;
@@ -171,14 +123,13 @@ void PreviewWindow::FinishOpening() {
             mainWindow_->raise();
         }
     } else {
+        // The window stays hidden: a sound file has nothing to show.
         hide();
     }
     RefreshTitle();
-    EndOpening(true);
 }
 
 void PreviewWindow::Close() {
-    opening_ = false;
     if (player_.State() == PreviewPlayer::PlayState::Closed && !video_) {
         return;
     }
@@ -200,7 +151,6 @@ void PreviewWindow::Close() {
         video_->deleteLater();
         video_ = nullptr;
     }
-    mediaPath_.clear();
     if (mainWindow_) {
         mainWindow_->update();
     }
@@ -219,7 +169,7 @@ void PreviewWindow::OnStateChanged() {
 }
 
 void PreviewWindow::RefreshTitle() {
-    QString title = FileNameFromPath(mediaPath_) + "  ";
+    QString title = FileNameFromPath(player_.MediaPath()) + "  ";
     if (player_.State() == PreviewPlayer::PlayState::Paused) {
         title += "(Paused)";
     }
@@ -384,28 +334,30 @@ void PreviewWindow::BuildContextMenu() {
     connect(contextMenu_, &QMenu::aboutToHide, this, [this] { mainShown_ = true; });
 }
 
-QString PreviewWindow::AudioTrackLabel(const PreviewAudioTrack& track, int number) {
-    return QString::fromStdString(DescribeAudioTrack(track.info, number));
+void PreviewWindow::SetAudioTracks(std::vector<AudioTrackInfo> tracks, int chosenStream) {
+    audioTracks_ = std::move(tracks);
+    chosenAudioStream_ = chosenStream;
 }
 
 void PreviewWindow::PrepareContextMenu() {
     audioTrackMenu_->clear();
-    const int playing = player_.AudioStreamIndex();
     int number = 0;
-    for (const PreviewAudioTrack& track : player_.AudioTracks()) {
-        const int streamIndex = track.info.streamIndex;
-        QAction* item = audioTrackMenu_->addAction(AudioTrackLabel(track, ++number));
+    for (const AudioTrackInfo& track : audioTracks_) {
+        const int streamIndex = track.streamIndex;
+        QAction* item =
+            audioTrackMenu_->addAction(QString::fromStdString(DescribeAudioTrack(track, ++number)));
         item->setData(IDM_PREVIEW_AUDIO_TRACK_FIRST + streamIndex);
-        // Only the playing track is checkable: unchecked boxes draw in some styles.
-        item->setCheckable(streamIndex == playing);
-        item->setChecked(streamIndex == playing);
+        // Only the chosen track is checkable: unchecked boxes draw in some styles.
+        item->setCheckable(streamIndex == chosenAudioStream_);
+        item->setChecked(streamIndex == chosenAudioStream_);
         connect(item, &QAction::triggered, this, [this, streamIndex] {
             if (player_.SelectAudioTrack(streamIndex)) {
+                chosenAudioStream_ = streamIndex;
                 emit audioTrackChosen(streamIndex);
             }
         });
     }
-    audioTrackMenu_->menuAction()->setEnabled(!player_.AudioTracks().empty());
+    audioTrackMenu_->menuAction()->setEnabled(!audioTracks_.empty());
 
     const PreviewPlayer::PlayState state = player_.State();
     // Only a checked item is checkable: an unchecked checkable item draws an empty box in some

@@ -1,6 +1,6 @@
-// The preview window: plays the opened media file in a top-level window of its own, with a
-// context menu, full screen and the left-click toggles, and reports its position to the main
-// window once a second. The playing itself is the player's (PreviewPlayer).
+// The preview window: hosts the player's video in a top-level window of its own, with a context
+// menu, full screen and the left-click toggles. The opening and the playing are the player's
+// (PreviewPlayer); the window shows itself once the player has opened the file.
 #pragma once
 
 #include <QMargins>
@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "core/audio_track.h"
 #include "preview/preview_player.h"
 #include "preview/video_widget.h"
 
@@ -53,20 +55,18 @@ class PreviewWindow : public QWidget {
     // Closes the preview first when the owner has not.
     ~PreviewWindow() override;
 
-    // Starts opening `path` once: loads it paused at its start, on the audio track with stream
-    // index `audioStreamIndex` when there is one, and shows the window at the video's size (or
-    // keeps it hidden for a file without video). The player loads on its own thread; opened() or
-    // openFailed() tells the outcome, a failure after it has been signalled and has closed the
-    // preview. Close before then abandons the opening.
-    void Open(const QString& path, int audioStreamIndex = -1);
-    // Open has started and neither opened() nor openFailed() has come yet.
-    bool IsOpening() const { return opening_; }
+    // The native window the player draws the video into (PreviewPlayer::Open's surface). The
+    // window shows itself once the player has opened the file, at the video's size (a file
+    // without video keeps it hidden); a file that cannot be played closes it.
+    std::int64_t VideoSurface();
     // Ends the preview: window hidden, video surface gone, player released, state Closed.
     void Close();
 
     PreviewPlayer& Player() { return player_; }
     const PreviewPlayer& Player() const { return player_; }
-    const QString& MediaPath() const { return mediaPath_; }
+
+    // The open file's audio tracks, listed by the Audio track menu, and the one chosen.
+    void SetAudioTracks(std::vector<AudioTrackInfo> tracks, int chosenStream);
 
     // The preview's keys, as players have them: Space, Left/Right (Shift: finer), comma and
     // period, Home, I and O, F. True when the key was one of them.
@@ -104,13 +104,9 @@ class PreviewWindow : public QWidget {
     // In full screen: the main window is shown, so the next left click hides it.
     bool IsMainWindowShown() const { return mainShown_; }
     bool IsCursorHidden() const { return cursorHidden_; }
-    std::uint32_t LastActivity() const { return lastActivity_; }
-    const QTimer& CursorTimer() const { return cursorTimer_; }
     // The video surface; null once closed.
     VideoWidget* Video() const { return video_; }
 
-    // "2: ger, Commentary, aac, 2 ch, 48000 Hz": the number counts the audio tracks from 1.
-    static QString AudioTrackLabel(const PreviewAudioTrack& track, int number);
     // The file name part of a path: after the last slash or backslash.
     static QString FileNameFromPath(const QString& path);
     // The windowed left click alternates between raising the preview (true) and making the main
@@ -120,12 +116,6 @@ class PreviewWindow : public QWidget {
     static void SetRaisePreviewNext(bool raisePreview);
 
   signals:
-    // The file of Open plays (paused at its start).
-    void opened();
-    // The file of Open could not be played; the failure was signalled and the preview closed.
-    void openFailed();
-    // Posted after each position poll.
-    void positionPolled();
     // Posted when the user closes the preview window: the main window closes the media.
     void closeMediaRequested();
     // Posted when a file is dropped on the preview window: the main window opens it.
@@ -156,11 +146,8 @@ class PreviewWindow : public QWidget {
     void BuildContextMenu();
     void ShowContextMenu(const QPoint& globalPos);
     void ReportFailedCall(int code, const QString& call);
-    // The player's load of Open has ended with `result`.
-    void OnLoaded(int result);
-    // The last steps of Open once the file is loaded with its tracks read.
-    void FinishOpening();
-    void EndOpening(bool ok);
+    // Shows the window for the file the player has opened.
+    void ShowOpenedFile();
     void OnStateChanged();
     void RefreshTitle();
     // The work area of the main window's screen.
@@ -188,10 +175,8 @@ class PreviewWindow : public QWidget {
     PreviewTimings timings_;
     QPointer<QWidget> mainWindow_;
     QPointer<VideoWidget> video_;
-    QString mediaPath_;
-    bool opening_ = false;
-    int audioStreamToSelect_ = -1;
-    bool reloadingWithVideo_ = false;
+    std::vector<AudioTrackInfo> audioTracks_;
+    int chosenAudioStream_ = -1;
     bool videoShown_ = false;
     bool fullScreen_ = false;
     bool mainShown_ = true;
@@ -208,8 +193,8 @@ class PreviewWindow : public QWidget {
     QTimer apartTimer_;
     int frameChecks_ = 0;
     std::uint32_t lastActivity_ = 0;
-    // Runs from entering full screen until leaving it or Stop.
-    QTimer cursorTimer_;
+    // Runs from entering full screen until leaving it or Stop ("cursorCheck", a child).
+    QTimer cursorTimer_{this};
 
     QMenu* contextMenu_ = nullptr;
     QAction* fullScreenAction_ = nullptr;

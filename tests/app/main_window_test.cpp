@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, OpenProbesTheFileAndCloseForgetsIt) {
     EXPECT_EQ(window_->MediaFile().toStdString(), Media("short.flac"));
     EXPECT_EQ(Text(IDC_STATIC_END_TIME), "00:00:06");
     ASSERT_NE(window_->Preview(), nullptr);
-    EXPECT_EQ(window_->Preview()->MediaPath().toStdString(), Media("short.flac"));
+    EXPECT_EQ(window_->Preview()->Player().MediaPath().toStdString(), Media("short.flac"));
 
     // Cancelling the dialog changes nothing.
     Button(IDC_STATIC_INPUT_FILE)->click();
@@ -1543,7 +1543,7 @@ TEST_F(MainWindowTest, PreviewDrivesInfoLineSliderAndMarks) {
     ASSERT_TRUE(WaitUntil([&] { return player->State() == PreviewPlayer::PlayState::Paused; }));
 
     // The position report rewrites the info line and moves the slider.
-    QSignalSpy polled(preview, &PreviewWindow::positionPolled);
+    QSignalSpy polled(player, &PreviewPlayer::positionPolled);
     ASSERT_TRUE(polled.wait(5000));
     QCoreApplication::processEvents();
     const MediaTime current = player->PolledPosition();
@@ -1623,20 +1623,26 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     ASSERT_NE(window_->Preview(), nullptr);
     // The preview starts on the track a conversion takes by default.
     EXPECT_EQ(window_->AudioStream(), defaultIndex);
-    EXPECT_EQ(window_->Preview()->Player().AudioStreamIndex(), defaultIndex);
+    const auto playing = [&] { return window_->Preview()->Player().PlayingAudioStream(); };
+    EXPECT_TRUE(WaitUntil([&] { return playing() == defaultIndex; })) << playing();
     const int other = defaultIndex == 1 ? 2 : 1;
     EXPECT_NEAR(test::ToneOf(convert("default.wav")), defaultIndex == 1 ? 440 : 1000, 20);
 
-    // The track chosen in the preview's menu plays and is the one converted.
+    // The menu lists the tracks as the probe does, and the track chosen there plays and is the
+    // one converted.
     window_->Preview()->PrepareContextMenu();
     QAction* otherItem = nullptr;
-    for (QAction* item : window_->Preview()->AudioTrackMenu()->actions()) {
-        if (item->data().toInt() == IDM_PREVIEW_AUDIO_TRACK_FIRST + other)
-            otherItem = item;
+    const QList<QAction*> items = window_->Preview()->AudioTrackMenu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(items[i]->text().toStdString(), DescribeAudioTrack(tracks[i], i + 1));
+        EXPECT_EQ(items[i]->isChecked(), tracks[i].streamIndex == defaultIndex);
+        if (items[i]->data().toInt() == IDM_PREVIEW_AUDIO_TRACK_FIRST + other)
+            otherItem = items[i];
     }
     ASSERT_NE(otherItem, nullptr);
     otherItem->trigger();
-    EXPECT_EQ(window_->Preview()->Player().AudioStreamIndex(), other);
+    EXPECT_TRUE(WaitUntil([&] { return playing() == other; })) << playing();
     EXPECT_EQ(window_->AudioStream(), other);
     const test::WavFile chosen = convert("chosen.wav");
     EXPECT_NEAR(test::ToneOf(chosen), other == 1 ? 440 : 1000, 20);
@@ -1645,7 +1651,7 @@ TEST_F(MainWindowTest, TheTrackHeardInThePreviewIsTheTrackConverted) {
     // Opening a file again starts over on its default track.
     Open(file);
     EXPECT_EQ(window_->AudioStream(), defaultIndex);
-    EXPECT_EQ(window_->Preview()->Player().AudioStreamIndex(), defaultIndex);
+    EXPECT_TRUE(WaitUntil([&] { return playing() == defaultIndex; })) << playing();
 }
 
 // The marks take the player's position at the press: right after a seek, and while playing,
@@ -1654,7 +1660,7 @@ TEST_F(MainWindowTest, MarksTakeThePositionAtThePress) {
     Open(Media("clip.mp4"));
     ASSERT_NE(window_->Preview(), nullptr);
     PreviewPlayer* player = &window_->Preview()->Player();
-    QSignalSpy polled(window_->Preview(), &PreviewWindow::positionPolled);
+    QSignalSpy polled(player, &PreviewPlayer::positionPolled);
     ASSERT_TRUE(polled.wait(5000));
 
     // A click on the slider's track seeks; End Time pressed at once takes the new place.

@@ -61,9 +61,11 @@ TEST_F(PreviewPlayerTest, LoadsAFileWithVideoAndSoundPausedAtItsStartWithoutAWin
     EXPECT_EQ(player_->State(), PlayState::Stopped);
     EXPECT_FALSE(player_->IsAudioOnly());
     EXPECT_EQ(player_->VideoSize(), QSize(320, 240));
-    ASSERT_EQ(player_->AudioTracks().size(), 1u);
-    EXPECT_EQ(player_->AudioStreamIndex(), player_->AudioTracks()[0].info.streamIndex);
-    EXPECT_TRUE(player_->PollTimer().isActive());
+    // The clip's sound is its second stream, and the player starts on it.
+    EXPECT_TRUE(WaitFor([&] { return player_->PlayingAudioStream() == 1; }))
+        << player_->PlayingAudioStream();
+    ASSERT_NE(player_->findChild<QTimer*>("positionPoll"), nullptr);
+    EXPECT_TRUE(player_->findChild<QTimer*>("positionPoll")->isActive());
 
     ASSERT_TRUE(WaitFor([&] { return polls.count() >= 3; }));
     EXPECT_EQ(player_->PolledPosition(), 0);
@@ -131,13 +133,14 @@ TEST_F(PreviewPlayerTest, TransportOnlyChangesTheStateWhereItMeansSomething) {
     EXPECT_EQ(states.count(), 1);
     player_->StepFrame(true);  // pauses first
     EXPECT_EQ(player_->State(), PlayState::Paused);
-    // The player runs for the one frame it steps, then pauses itself: it ends paused.
-    const auto playerPaused = [&] {
-        int paused = 0;
-        return mpv_get_property(player_->Handle(), "pause", MPV_FORMAT_FLAG, &paused) >= 0 &&
-               paused == 1;
-    };
-    EXPECT_TRUE(WaitFor(playerPaused));
+    // The player runs for the one frame it steps, then pauses itself: it ends paused, so the
+    // position stays on the next frame for the polls after it (a playing clip would be a third
+    // of a second on by the sixth).
+    QSignalSpy polls(player_.get(), &PreviewPlayer::positionPolled);
+    ASSERT_TRUE(WaitFor([&] { return player_->PolledPosition() > 0; }));
+    const int stepped = static_cast<int>(polls.count());
+    ASSERT_TRUE(WaitFor([&] { return polls.count() >= stepped + 6; }));
+    EXPECT_LT(player_->PolledPosition(), kSeekTolerance);
     player_->Stop();
     EXPECT_EQ(player_->State(), PlayState::Stopped);
     EXPECT_EQ(states.count(), 3);
@@ -164,30 +167,19 @@ TEST_F(PreviewPlayerTest, ASeekShowsInTheLivePositionAtOnceAndInThePollLater) {
     EXPECT_EQ(player_->LivePosition(), 0);
 }
 
-TEST_F(PreviewPlayerTest, ListsAndSwitchesTheAudioTracks) {
+TEST_F(PreviewPlayerTest, SwitchesTheAudioTracksByStreamIndex) {
     ASSERT_EQ(Load(Media().twoTracks), 0);
-    const std::vector<PreviewAudioTrack>& tracks = player_->AudioTracks();
-    ASSERT_EQ(tracks.size(), 2u);
-    EXPECT_EQ(DescribeAudioTrack(tracks[0].info, 1), "1: eng, flac, 1 ch, 44100 Hz");
-    EXPECT_EQ(DescribeAudioTrack(tracks[1].info, 2), "2: ger, Commentary, flac, 2 ch, 48000 Hz");
-    EXPECT_EQ(tracks[0].info.streamIndex, 1);
-    EXPECT_EQ(tracks[1].info.streamIndex, 2);
-
-    const auto playingId = [&] {
-        std::int64_t id = -1;
-        mpv_get_property(player_->Handle(), "aid", MPV_FORMAT_INT64, &id);
-        return id;
-    };
-    // The player takes the choice without the program waiting for it.
+    // The player takes the choice without the program waiting for it; what it plays is what it
+    // reports.
     ASSERT_TRUE(player_->SelectAudioTrack(2));
-    EXPECT_EQ(player_->AudioStreamIndex(), 2);
-    EXPECT_TRUE(WaitFor([&] { return playingId() == tracks[1].mpvId; })) << playingId();
+    EXPECT_TRUE(WaitFor([&] { return player_->PlayingAudioStream() == 2; }))
+        << player_->PlayingAudioStream();
     ASSERT_TRUE(player_->SelectAudioTrack(1));
-    EXPECT_TRUE(WaitFor([&] { return playingId() == tracks[0].mpvId; })) << playingId();
+    EXPECT_TRUE(WaitFor([&] { return player_->PlayingAudioStream() == 1; }))
+        << player_->PlayingAudioStream();
     // The video stream and a stream the file does not have are no audio tracks.
     EXPECT_FALSE(player_->SelectAudioTrack(0));
     EXPECT_FALSE(player_->SelectAudioTrack(7));
-    EXPECT_EQ(player_->AudioStreamIndex(), 1);
 }
 
 TEST_F(PreviewPlayerTest, AFileWithOnlyVideoNeedsTheVideoOn) {
@@ -212,12 +204,12 @@ TEST_F(PreviewPlayerTest, CloseReleasesThePlayerAndLeavesTransportInert) {
     player_->Play();
     ASSERT_TRUE(WaitFor([&] { return polls.count() >= 1; }));
     player_->Close();
-    EXPECT_EQ(player_->Handle(), nullptr);
+    EXPECT_FALSE(player_->HasPlayer());
     EXPECT_EQ(player_->State(), PlayState::Closed);
     EXPECT_TRUE(player_->IsAudioOnly());
-    EXPECT_TRUE(player_->AudioTracks().empty());
-    EXPECT_EQ(player_->AudioStreamIndex(), -1);
-    EXPECT_FALSE(player_->PollTimer().isActive());
+    EXPECT_FALSE(player_->SelectAudioTrack(1));
+    EXPECT_EQ(player_->PlayingAudioStream(), -1);
+    EXPECT_FALSE(player_->findChild<QTimer*>("positionPoll")->isActive());
 
     QSignalSpy states(player_.get(), &PreviewPlayer::stateChanged);
     polls.clear();

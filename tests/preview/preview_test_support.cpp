@@ -96,7 +96,7 @@ TestHostWindow::TestHostWindow() {
 
 void TestHostWindow::Attach(PreviewWindow& preview) {
     connect(
-        &preview, &PreviewWindow::positionPolled, this, [this] { ++positionReports; },
+        &preview.Player(), &PreviewPlayer::positionPolled, this, [this] { ++positionReports; },
         Qt::QueuedConnection);
     connect(
         &preview, &PreviewWindow::closeMediaRequested, this, [this] { ++closeRequests; },
@@ -117,11 +117,12 @@ bool WaitFor(const std::function<bool()>& condition) {
 bool OpenAndWait(PreviewWindow& preview, const QString& path, int audioStreamIndex) {
     // Either may come before Open returns.
     std::optional<bool> outcome;
+    PreviewPlayer& player = preview.Player();
     const QMetaObject::Connection opened =
-        QObject::connect(&preview, &PreviewWindow::opened, [&] { outcome = true; });
+        QObject::connect(&player, &PreviewPlayer::opened, [&] { outcome = true; });
     const QMetaObject::Connection failed =
-        QObject::connect(&preview, &PreviewWindow::openFailed, [&] { outcome = false; });
-    preview.Open(path, audioStreamIndex);
+        QObject::connect(&player, &PreviewPlayer::openFailed, [&] { outcome = false; });
+    player.Open(path, preview.VideoSurface(), audioStreamIndex);
     WaitFor([&] { return outcome.has_value(); });
     QObject::disconnect(opened);
     QObject::disconnect(failed);

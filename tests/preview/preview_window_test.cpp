@@ -39,6 +39,14 @@ const char kCannotPlay[] =
     "Cannot play the file.  The file is either corrupt or\nthe player does not support the format "
     "you are trying to play.\nIf you want more decoders, please visit our website.";
 
+// A timer of `owner`'s by its object name; the test fails at once without it.
+const QTimer& Timer(const QObject& owner, const char* name) {
+    const auto* timer = owner.findChild<QTimer*>(name);
+    if (timer == nullptr)
+        throw std::runtime_error(std::string("no timer named ") + name);
+    return *timer;
+}
+
 class PreviewWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -80,9 +88,9 @@ class PreviewWindowTest : public ::testing::Test {
         EXPECT_EQ(Player().State(), PlayState::Closed);
         EXPECT_FALSE(Window().isVisible());
         EXPECT_EQ(Preview().Video(), nullptr);
-        EXPECT_EQ(Player().Handle(), nullptr);
-        EXPECT_TRUE(Preview().MediaPath().isEmpty());
-        EXPECT_FALSE(Player().PollTimer().isActive());
+        EXPECT_FALSE(Player().HasPlayer());
+        EXPECT_TRUE(Player().MediaPath().isEmpty());
+        EXPECT_FALSE(Timer(Player(), "positionPoll").isActive());
     }
 
     bool PollsAt(MediaTime position) {
@@ -487,15 +495,14 @@ TEST_F(PreviewWindowTest, KeysOfThePreviewWindowWorkThePlayer) {
 TEST_F(PreviewWindowTest, AudioTrackMenuListsTheTracksAndPlaysTheChosenOne) {
     // Starts on the track the conversion would take.
     ASSERT_TRUE(Open(Media().twoTracks, 2));
-    EXPECT_EQ(Player().AudioStreamIndex(), 2);
-    const auto playingId = [&] {
-        std::int64_t id = -1;
-        mpv_get_property(Player().Handle(), "aid", MPV_FORMAT_INT64, &id);
-        return id;
-    };
     // The player takes the track without the program waiting for it.
-    EXPECT_TRUE(WaitFor([&] { return playingId() == 2; })) << playingId();
+    EXPECT_TRUE(WaitFor([&] { return Player().PlayingAudioStream() == 2; }))
+        << Player().PlayingAudioStream();
 
+    // The menu lists the tracks it is given, as the open file's model lists them.
+    AudioTrackInfo english{1, "eng", "", "flac", 1, 44100};
+    AudioTrackInfo german{2, "ger", "Commentary", "flac", 2, 48000};
+    Preview().SetAudioTracks({english, german}, 2);
     Preview().PrepareContextMenu();
     QMenu* tracks = Preview().ContextMenu()->actions()[7]->menu();
     ASSERT_NE(tracks, nullptr);
@@ -507,13 +514,23 @@ TEST_F(PreviewWindowTest, AudioTrackMenuListsTheTracksAndPlaysTheChosenOne) {
 
     QSignalSpy chosen(&Preview(), &PreviewWindow::audioTrackChosen);
     tracks->actions()[0]->trigger();
-    EXPECT_EQ(Player().AudioStreamIndex(), 1);
-    EXPECT_TRUE(WaitFor([&] { return playingId() == 1; })) << playingId();
+    EXPECT_TRUE(WaitFor([&] { return Player().PlayingAudioStream() == 1; }))
+        << Player().PlayingAudioStream();
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen[0][0].toInt(), 1);
-    // A stream that is no audio track of the file changes nothing.
+    Preview().PrepareContextMenu();
+    EXPECT_TRUE(tracks->actions()[0]->isChecked());
+    EXPECT_FALSE(tracks->actions()[1]->isChecked());
+
+    // A listed stream the player has no audio track for is not taken.
+    Preview().SetAudioTracks({english, german, AudioTrackInfo{0, "", "", "h264", 0, 0}}, 1);
+    Preview().PrepareContextMenu();
+    ASSERT_EQ(tracks->actions().size(), 3);
+    tracks->actions()[2]->trigger();
+    EXPECT_EQ(chosen.count(), 1);
+    Preview().PrepareContextMenu();
+    EXPECT_TRUE(tracks->actions()[0]->isChecked());
     EXPECT_FALSE(Player().SelectAudioTrack(0));
-    EXPECT_EQ(Player().AudioStreamIndex(), 1);
 }
 
 TEST(PreviewMenuTest, ShowsTheKeysBesideTheItemsThatHaveThem) {
@@ -529,7 +546,7 @@ TEST(PreviewMenuTest, ShowsTheKeysBesideTheItemsThatHaveThem) {
 TEST_F(PreviewWindowTest, DefaultPollReportsOnceASecondFromZero) {
     timings_ = PreviewTimings{};
     ASSERT_TRUE(Open(Media().video));
-    EXPECT_EQ(Player().PollTimer().interval(), 1000);
+    EXPECT_EQ(Timer(Player(), "positionPoll").interval(), 1000);
     ASSERT_TRUE(WaitForReports(1));
     EXPECT_NEAR(static_cast<double>(Player().PolledLength()), kClipLength, kSeekTolerance);
 }
@@ -651,14 +668,14 @@ TEST_F(PreviewWindowTest, CloseWhileTheFileLoadsEndsTheOpeningWithoutAnOutcome) 
         player_ = std::make_unique<PreviewPlayer>(timings_.pollInterval);
         preview_ = std::make_unique<PreviewWindow>(&host_, *player_, timings_);
     messages_.Attach(*preview_);
-    QSignalSpy opened(preview_.get(), &PreviewWindow::opened);
-    QSignalSpy failed(preview_.get(), &PreviewWindow::openFailed);
-    preview_->Open(Media().video);
+    QSignalSpy opened(&Player(), &PreviewPlayer::opened);
+    QSignalSpy failed(&Player(), &PreviewPlayer::openFailed);
+    Player().Open(Media().video, Preview().VideoSurface());
     // The player loads on its own thread: Open has returned before the file is loaded.
-    EXPECT_TRUE(Preview().IsOpening());
+    EXPECT_TRUE(Player().IsOpening());
     EXPECT_TRUE(Player().IsLoading());
     Preview().Close();
-    EXPECT_FALSE(Preview().IsOpening());
+    EXPECT_FALSE(Player().IsOpening());
     ExpectClosed();
     QTest::qWait(300);
     EXPECT_EQ(opened.count() + failed.count(), 0);
@@ -697,7 +714,7 @@ TEST_F(PreviewWindowTest, FullScreenPlacesTheVideoAndEscapeRestores) {
     ASSERT_TRUE(Preview().SwitchFullScreen());
     EXPECT_TRUE(Preview().IsFullScreenShown());
     EXPECT_TRUE(Preview().IsMainWindowShown());
-    EXPECT_TRUE(Preview().CursorTimer().isActive());
+    EXPECT_TRUE(Timer(Preview(), "cursorCheck").isActive());
     EXPECT_TRUE(WaitFor([&] { return Window().geometry() == screen; }));
     EXPECT_EQ(Video().geometry(), FullScreenVideoRect(kClipSize, screen.size()));
 
@@ -710,7 +727,7 @@ TEST_F(PreviewWindowTest, FullScreenPlacesTheVideoAndEscapeRestores) {
 
     QTest::keyClick(&Video(), Qt::Key_Escape);
     EXPECT_FALSE(Preview().IsFullScreenShown());
-    EXPECT_FALSE(Preview().CursorTimer().isActive());
+    EXPECT_FALSE(Timer(Preview(), "cursorCheck").isActive());
     EXPECT_TRUE(WaitFor([&] { return Window().geometry() == windowed; }));
     EXPECT_EQ(Video().geometry(), Window().rect());
     EXPECT_TRUE(Window().isVisible());
@@ -808,8 +825,8 @@ TEST_F(PreviewWindowTest, CursorHidesOnlyInFullScreenAfterTheIdleLimit) {
     Preview().CheckCursorIdle();
     EXPECT_FALSE(Preview().IsCursorHidden());
 
+    // Entering full screen counts as activity: the limit runs from now.
     ASSERT_TRUE(Preview().SwitchFullScreen());
-    EXPECT_EQ(Preview().LastActivity(), now_);
     now_ += kCursorIdleLimitMs;
     Preview().CheckCursorIdle();
     EXPECT_FALSE(Preview().IsCursorHidden());
@@ -821,9 +838,11 @@ TEST_F(PreviewWindowTest, CursorHidesOnlyInFullScreenAfterTheIdleLimit) {
     // Mouse activity shows it again; keys are no activity.
     MoveMouse(Video(), QPoint(30, 30));
     EXPECT_FALSE(Preview().IsCursorHidden());
-    EXPECT_EQ(Preview().LastActivity(), now_);
     EXPECT_NE(Window().cursor().shape(), Qt::BlankCursor);
-    now_ += kCursorIdleLimitMs + 1;
+    now_ += kCursorIdleLimitMs;
+    Preview().CheckCursorIdle();
+    EXPECT_FALSE(Preview().IsCursorHidden());
+    now_ += 1;
     QTest::keyClick(&Video(), Qt::Key_A);
     Preview().CheckCursorIdle();
     EXPECT_TRUE(Preview().IsCursorHidden());
@@ -831,8 +850,10 @@ TEST_F(PreviewWindowTest, CursorHidesOnlyInFullScreenAfterTheIdleLimit) {
     // The clock wraps around like a 32-bit tick count.
     now_ = 0xFFFFFFF0u;
     MoveMouse(Video(), QPoint(40, 40));
-    EXPECT_EQ(Preview().LastActivity(), now_);
-    now_ += kCursorIdleLimitMs + 1;
+    now_ += kCursorIdleLimitMs;
+    Preview().CheckCursorIdle();
+    EXPECT_FALSE(Preview().IsCursorHidden());
+    now_ += 1;
     Preview().CheckCursorIdle();
     EXPECT_TRUE(Preview().IsCursorHidden());
 
@@ -851,7 +872,7 @@ TEST_F(PreviewWindowTest, CursorCheckRunsOnItsTimerUntilStop) {
     MoveMouse(Video(), QPoint(30, 30));
     Player().Play();
     Player().Stop();
-    EXPECT_FALSE(Preview().CursorTimer().isActive());
+    EXPECT_FALSE(Timer(Preview(), "cursorCheck").isActive());
     EXPECT_TRUE(Preview().IsFullScreenShown());
 }
 
