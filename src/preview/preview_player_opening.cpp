@@ -1,6 +1,6 @@
 // How the player opens a file: load, the reload with video for a file that has only video, the
-// tracks, the audio track to start on and the poll. Each step's outcome comes from mpv's events,
-// so nothing here waits for the file.
+// tracks, the audio track to start on and the poll, and whether its sound can play. Each step's
+// outcome comes from mpv's events, so nothing here waits for the file.
 #include <mpv/client.h>
 
 #include <cstring>
@@ -11,6 +11,9 @@
 namespace tarvex {
 
 namespace {
+
+// What the player's failure to start a sound file's audio output is told as, however it came.
+constexpr char kNoAudioOutput[] = "the audio output did not start";
 
 // Fields of one entry of mpv's track list; a missing field or one of another type gives the
 // fallback.
@@ -136,6 +139,85 @@ bool PreviewPlayer::ReadTracks() {
     mpv_free_node_contents(&tracks);
     audioOnly_ = !hasVideo;
     return !audioTracks_.empty() || hasVideo;
+}
+
+// Loading runs on mpv's own thread and may take as long as the file takes to answer; its outcome
+// comes as an event, so the GUI thread never waits for it.
+std::optional<int> PreviewPlayer::LoadOutcome(const mpv_event& event) {
+    switch (event.event_id) {
+        case MPV_EVENT_FILE_LOADED:
+            fileLoaded_ = true;
+            return std::nullopt;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            // A file the player has dropped again by now (its audio output failed) ends the load
+            // with its end, which says why.
+            return fileLoaded_ && TrackCount() > 0 ? std::optional<int>(0) : std::nullopt;
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+            if (end->reason != MPV_END_FILE_REASON_ERROR || end->error >= 0)
+                return MPV_ERROR_LOADING_FAILED;
+            // Loaded, only its sound cannot play: the file stays open (its marks, its conversion)
+            // and CheckSound says so.
+            return fileLoaded_ && end->error == MPV_ERROR_AO_INIT_FAILED ? 0 : end->error;
+        }
+        case MPV_EVENT_SHUTDOWN:
+            return MPV_ERROR_LOADING_FAILED;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::int64_t PreviewPlayer::TrackCount() const {
+    std::int64_t count = 0;
+    return mpv_get_property(mpv_.get(), "track-list/count", MPV_FORMAT_INT64, &count) < 0 ? 0
+                                                                                          : count;
+}
+
+bool PreviewPlayer::HasAudioTrack() const {
+    const std::int64_t count = TrackCount();
+    for (std::int64_t i = 0; i < count; ++i) {
+        const QByteArray name = "track-list/" + QByteArray::number(i) + "/type";
+        char* type = mpv_get_property_string(mpv_.get(), name.constData());
+        const bool audio = type != nullptr && std::strcmp(type, "audio") == 0;
+        mpv_free(type);
+        if (audio)
+            return true;
+    }
+    return false;
+}
+
+bool PreviewPlayer::HasAudioOutput() const {
+    char* output = mpv_get_property_string(mpv_.get(), "current-ao");
+    const bool up = output != nullptr;
+    mpv_free(output);
+    return up;
+}
+
+void PreviewPlayer::CheckSound(const mpv_event& event) {
+    QString failure;
+    if (event.event_id == MPV_EVENT_END_FILE) {
+        // With keep-open a file ends only by an error (or a new load, which is not one).
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (end->reason == MPV_END_FILE_REASON_ERROR && end->error < 0)
+            failure = end->error == MPV_ERROR_AO_INIT_FAILED
+                          ? QString::fromLatin1(kNoAudioOutput)
+                          : QString::fromUtf8(mpv_error_string(end->error));
+    } else if (event.event_id == MPV_EVENT_PLAYBACK_RESTART && !soundChecked_) {
+        soundChecked_ = true;
+        // mpv restarts playback once the audio output is up or has failed; a track it could not
+        // sound (too many channels for the player, a rate no output takes) stays silent.
+        if (HasAudioTrack() && !HasAudioOutput())
+            failure = QString::fromLatin1(kNoAudioOutput);
+    }
+    if (!failure.isEmpty() && playbackFailure_.isEmpty()) {
+        playbackFailure_ = failure;
+        if (state_ == PlayState::Running && audioOnly_)
+            Stop();
+        // Posted: whoever hears of it may show a message and run an event loop, which would
+        // drain the player's events while this drain is still going on.
+        QMetaObject::invokeMethod(
+            this, [this, failure] { emit playbackFailed(failure); }, Qt::QueuedConnection);
+    }
 }
 
 }  // namespace tarvex
