@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
             stderr, "usage: tarvex-open-gui-stall [--convert OUTPUT] [--give-up-after MS] INPUT\n");
         return 2;
     }
-    QString language = "English";
-    tarvex::g_languageManager.Initialize(tarvex::g_languageManager.GetProgramFolder(), language);
     tarvex::WindowProgram program;
+    QString language = "English";
+    program.Language().Initialize(program.Language().GetProgramFolder(), language);
     MainWindow& window = program.MakeWindow();
     window.show();
     RunFor(500);  // shown and framed

@@ -63,13 +63,13 @@ int main(int argc, char** argv) {
     for (int i = first + 1; i < argc; ++i)
         inputs.push_back(QFile::decodeName(argv[i]));
 
-    QString language = "English";
-    tarvex::g_languageManager.Initialize(tarvex::g_languageManager.GetProgramFolder(), language);
     tarvex::WindowProgram program;
+    QString language = "English";
+    program.Language().Initialize(program.Language().GetProgramFolder(), language);
     tarvex::MainWindow& window = program.MakeWindow();
     window.show();
     std::printf("start: %ld kB resident\n", ResidentKilobytes());
-    const int languages = tarvex::g_languageManager.GetLanguageCount();
+    const int languages = program.Language().GetLanguageCount();
     for (int round = 1; round <= rounds; ++round) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             window.OpenMediaPath(inputs[i]);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "i18n/language_manager.h"
 #include "widgets/timeline_strip.h"
 #include "media/media_session.h"
 #include "media/waveform_loader.h"
@@ -22,6 +23,7 @@ namespace {
 
 class TimedStrip : public tarvex::TimelineStrip {
   public:
+    using TimelineStrip::TimelineStrip;
     qint64 longestPaint = 0;
     int paints = 0;
 
@@ -53,7 +55,8 @@ int main(int argc, char** argv) {
     tarvex::SettingsStore settings;
     tarvex::MediaSession media(settings);
     tarvex::WaveformLoader& loader = media.Waveform();
-    TimedStrip strip;
+    const tarvex::LanguageManager english;
+    TimedStrip strip(english);
     // The ruler drawn before watching starts: the first text a program draws loads its fonts.
     strip.SetMedia(&media);
     strip.resize(1000, 96);

@@ -12,7 +12,7 @@
 
 namespace tarvex {
 
-AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
+AboutDialog::AboutDialog(const LanguageManager& language, QWidget* owner) : QDialog(owner) {
     BuildDialog(this, AboutDialogTemplate());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -24,7 +24,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     findChild<QLabel*>("IDC_STATIC_SUPPORT")->setText("Support: " + QString::fromUtf8(kSupportUrl));
     auto* ok = static_cast<QPushButton*>(FindControl(this, IDOK));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    ApplyLanguageToDialog(g_languageManager, this, IDD_ABOUTBOX);
+    ApplyLanguageToDialog(language, this, IDD_ABOUTBOX);
     // A picture alone says nothing to a screen reader: it is the program's icon.
     icon->setAccessibleName(findChild<QLabel*>("IDD_PROGRAM_CAPTION")->text());
 }

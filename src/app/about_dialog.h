@@ -5,10 +5,12 @@
 
 namespace tarvex {
 
+class LanguageManager;
+
 class AboutDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit AboutDialog(QWidget* owner = nullptr);
+    explicit AboutDialog(const LanguageManager& language, QWidget* owner = nullptr);
 };
 
 }  // namespace tarvex

@@ -17,8 +17,8 @@
 namespace tarvex {
 namespace {
 
-QString Text(std::uint32_t id) {
-    return g_languageManager.GetString(id);
+QString Text(const LanguageManager& language, std::uint32_t id) {
+    return language.GetString(id);
 }
 
 QString ButtonText(QWidget* window, int id) {
@@ -65,16 +65,16 @@ void InstallAccessibleInterfaces() {
     (void)kInstalled;
 }
 
-QString KeyHint(std::uint32_t hintId, const QKeySequence& key) {
-    return Text(hintId).arg(key.toString(QKeySequence::NativeText));
+QString KeyHint(const LanguageManager& language, std::uint32_t hintId, const QKeySequence& key) {
+    return Text(language, hintId).arg(key.toString(QKeySequence::NativeText));
 }
 
-void NameMainWindowControls(QWidget* window) {
-    FindControl(window, IDC_SLIDER_POSITION)->setAccessibleName(Text(IDS_ACCESS_SLIDER));
-    FindControl(window, IDC_PROGRESS_CONVERT)->setAccessibleName(Text(IDS_ACCESS_PROGRESS));
-    FindControl(window, IDC_STATIC_MEDIA_INFO)->setAccessibleName(Text(IDS_ACCESS_MEDIA_INFO));
+void NameMainWindowControls(const LanguageManager& language, QWidget* window) {
+    FindControl(window, IDC_SLIDER_POSITION)->setAccessibleName(Text(language, IDS_ACCESS_SLIDER));
+    FindControl(window, IDC_PROGRESS_CONVERT)->setAccessibleName(Text(language, IDS_ACCESS_PROGRESS));
+    FindControl(window, IDC_STATIC_MEDIA_INFO)->setAccessibleName(Text(language, IDS_ACCESS_MEDIA_INFO));
     if (auto* statusLine = window->findChild<QLabel*>(kStatusLineName))
-        statusLine->setAccessibleName(Text(IDS_ACCESS_STATUS));
+        statusLine->setAccessibleName(Text(language, IDS_ACCESS_STATUS));
 
     auto* outputLabel = static_cast<QLabel*>(FindControl(window, IDC_STATIC_OUTPUT_FILE));
     QWidget* outputBox = FindControl(window, IDC_EDIT_OUTPUT_FILE);
@@ -104,18 +104,18 @@ void NameMainWindowControls(QWidget* window) {
         {IDC_BUTTON_HELP, IDS_KEY_IN_WINDOW, QKeySequence(QKeySequence::HelpContents)},
     };
     for (const auto& row : keyed)
-        FindControl(window, row.button)->setToolTip(KeyHint(row.hint, row.key));
+        FindControl(window, row.button)->setToolTip(KeyHint(language, row.hint, row.key));
 }
 
-void NamePreviewWindow(PreviewWindow* preview) {
+void NamePreviewWindow(const LanguageManager& language, PreviewWindow* preview) {
     if (preview == nullptr)
         return;
     const QString name = PreviewWindow::FileNameFromPath(preview->Player().MediaPath());
     preview->setAccessibleName(name);
-    preview->setAccessibleDescription(Text(IDS_ACCESS_PREVIEW_KEYS));
+    preview->setAccessibleDescription(Text(language, IDS_ACCESS_PREVIEW_KEYS));
     if (QWidget* video = preview->Video()) {
         video->setAccessibleName(name);
-        video->setAccessibleDescription(Text(IDS_ACCESS_PREVIEW_KEYS));
+        video->setAccessibleDescription(Text(language, IDS_ACCESS_PREVIEW_KEYS));
     }
 }
 
@@ -125,12 +125,13 @@ void AnnounceState(QLabel* statusLine, const QString& text) {
     AnnounceTextChange(statusLine, before, text);
 }
 
-void AnnounceConversionEnd(QLabel* statusLine, bool failed, const QString& output) {
+void AnnounceConversionEnd(const LanguageManager& language, QLabel* statusLine, bool failed,
+                           const QString& output) {
     if (failed) {
-        AnnounceState(statusLine, Text(IDS_MESSAGE_CONVERT_FAILED));
+        AnnounceState(statusLine, Text(language, IDS_MESSAGE_CONVERT_FAILED));
     } else if (statusLine->text().isEmpty()) {
         // Stopped before the first samples: nothing was written.
-        AnnounceState(statusLine, Text(IDS_MESSAGE_CONVERT_STOPPED)
+        AnnounceState(statusLine, Text(language, IDS_MESSAGE_CONVERT_STOPPED)
                                       .arg(QString::fromStdString(FormatClockText(0)), output));
     }
 }

@@ -26,12 +26,12 @@ std::string LocalPath(const QString& path) {
 
 // The session's segments in the list's order as named parts; a segment whose name was emptied
 // is called as a new one would be.
-std::vector<Chapter> SegmentParts(const MediaSession& session) {
+std::vector<Chapter> SegmentParts(const MediaSession& session, const LanguageManager& language) {
     std::vector<Chapter> parts;
     for (const Segment& segment : session.Segments()) {
         QString name = segment.name.trimmed();
         if (name.isEmpty()) {
-            name = g_languageManager.GetString(IDS_SEGMENT_DEFAULT_NAME)
+            name = language.GetString(IDS_SEGMENT_DEFAULT_NAME)
                        .arg(static_cast<int>(parts.size()) + 1);
         }
         parts.push_back({segment.start, segment.end, name.toStdString()});
@@ -40,7 +40,8 @@ std::vector<Chapter> SegmentParts(const MediaSession& session) {
 }
 
 // One file of the session's marked range, or of `parts` joined when given.
-std::optional<ConversionJob> PrepareFileConversion(QWidget* window, const MediaSession& session,
+std::optional<ConversionJob> PrepareFileConversion(QWidget* window, const LanguageManager& language,
+    const MediaSession& session,
                                                    const QString& output, SettingsStore& settings,
                                                    const ConversionController& conversion,
                                                    const std::vector<Chapter>* parts) {
@@ -86,8 +87,8 @@ std::optional<ConversionJob> PrepareFileConversion(QWidget* window, const MediaS
     // Asked before the question about replacing it: the answer Yes would destroy the source.
     if (IsSameFile(request.input, request.output)) {
         Prompts().ShowMessage(
-            window, output + " " + g_languageManager.GetString(IDS_MESSAGE_SAME_FILE),
-            g_languageManager.GetString(IDS_MESSAGE_ERROR), UserPrompts::Icon::Error);
+            window, output + " " + language.GetString(IDS_MESSAGE_SAME_FILE),
+            language.GetString(IDS_MESSAGE_ERROR), UserPrompts::Icon::Error);
         return std::nullopt;
     }
     // The old file is replaced only by a finished new one: a source that cannot be read must not
@@ -97,14 +98,14 @@ std::optional<ConversionJob> PrepareFileConversion(QWidget* window, const MediaS
         // A film typed as the output by mistake: Enter must not destroy it.
         const bool foreign = HoldsOtherThanWav(request.output);
         QString question = output + " " +
-                           g_languageManager.GetString(foreign ? IDS_MESSAGE_NOT_WAV_FILE
+                           language.GetString(foreign ? IDS_MESSAGE_NOT_WAV_FILE
                                                                : IDS_MESSAGE_FILE_EXIST);
         // Where no trash can keep the old file a Yes cannot be undone: said, and No is Enter.
         const bool noWayBack =
             !IsUnchangedOwnFile(ownFiles, request.output) && !TrashCanTake(output);
         if (noWayBack)
-            question += "\n" + g_languageManager.GetString(IDS_MESSAGE_NO_TRASH);
-        if (!Prompts().AskYesNo(window, question, g_languageManager.GetString(IDS_MESSAGE_WARNING),
+            question += "\n" + language.GetString(IDS_MESSAGE_NO_TRASH);
+        if (!Prompts().AskYesNo(window, question, language.GetString(IDS_MESSAGE_WARNING),
                                 foreign || noWayBack)) {
             return std::nullopt;
         }
@@ -123,11 +124,12 @@ std::optional<ConversionJob> PrepareFileConversion(QWidget* window, const MediaS
 // A row of files, one per part, in a folder the user picks with a dialog titled by the menu item
 // `commandId`: the rules of every batch (one question naming a file that is not a WAV file
 // first, how many others it would replace, the trash).
-std::optional<ConversionJob> PreparePartBatch(QWidget* window, const MediaSession& session,
+std::optional<ConversionJob> PreparePartBatch(QWidget* window, const LanguageManager& language,
+    const MediaSession& session,
                                               const std::vector<Chapter>& chapters, int commandId,
                                               const QString& output, SettingsStore& settings,
                                               const ConversionController& conversion) {
-    QString title = g_languageManager.GetMenuText(commandId);
+    QString title = language.GetMenuText(commandId);
     if (title.isEmpty())
         title = QStringLiteral("Convert each part");
     title.remove(QStringLiteral("..."));
@@ -157,17 +159,17 @@ std::optional<ConversionJob> PreparePartBatch(QWidget* window, const MediaSessio
     // One question for the batch; its default answer is No where a file is not a WAV file, or
     // where no trash can keep the old files (all of them lie in the one folder).
     if (!existing.isEmpty()) {
-        QString question = existing + " " + g_languageManager.GetString(IDS_MESSAGE_FILE_EXIST);
+        QString question = existing + " " + language.GetString(IDS_MESSAGE_FILE_EXIST);
         const bool noWayBack =
             !IsUnchangedOwnFile(ReadWrittenFiles(settings), LocalPath(existing)) &&
             !TrashCanTake(existing);
         // Yes answers for every file the row would replace, not only the one named.
         if (replaced > 1)
             question +=
-                "\n" + g_languageManager.GetString(IDS_MESSAGE_MORE_FILES).arg(replaced - 1);
+                "\n" + language.GetString(IDS_MESSAGE_MORE_FILES).arg(replaced - 1);
         if (noWayBack)
-            question += "\n" + g_languageManager.GetString(IDS_MESSAGE_NO_TRASH);
-        if (!Prompts().AskYesNo(window, question, g_languageManager.GetString(IDS_MESSAGE_WARNING),
+            question += "\n" + language.GetString(IDS_MESSAGE_NO_TRASH);
+        if (!Prompts().AskYesNo(window, question, language.GetString(IDS_MESSAGE_WARNING),
                                 HoldsOtherThanWav(LocalPath(existing)) || noWayBack)) {
             return std::nullopt;
         }
@@ -183,24 +185,27 @@ std::optional<ConversionJob> PreparePartBatch(QWidget* window, const MediaSessio
 
 }  // namespace
 
-std::optional<ConversionJob> PrepareConversion(QWidget* window, const MediaSession& session,
+std::optional<ConversionJob> PrepareConversion(QWidget* window, const LanguageManager& language,
+    const MediaSession& session,
                                                const QString& output, SettingsStore& settings,
                                                const ConversionController& conversion) {
-    return PrepareFileConversion(window, session, output, settings, conversion, nullptr);
+    return PrepareFileConversion(window, language, session, output, settings, conversion, nullptr);
 }
 
-std::optional<ConversionJob> PrepareJoinedSegments(QWidget* window, const MediaSession& session,
+std::optional<ConversionJob> PrepareJoinedSegments(QWidget* window, const LanguageManager& language,
+    const MediaSession& session,
                                                    const QString& output, SettingsStore& settings,
                                                    const ConversionController& conversion) {
     if (conversion.IsBusy() || session.Path().isEmpty())
         return std::nullopt;
-    const std::vector<Chapter> parts = SegmentParts(session);
+    const std::vector<Chapter> parts = SegmentParts(session, language);
     if (parts.empty())
         return std::nullopt;
-    return PrepareFileConversion(window, session, output, settings, conversion, &parts);
+    return PrepareFileConversion(window, language, session, output, settings, conversion, &parts);
 }
 
-std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSession& session,
+std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const LanguageManager& language,
+    const MediaSession& session,
                                                  const QString& output, SettingsStore& settings,
                                                  const ConversionController& conversion) {
     if (conversion.IsBusy() || session.Path().isEmpty())
@@ -212,19 +217,20 @@ std::optional<ConversionJob> PrepareChapterBatch(QWidget* window, const MediaSes
                               "Error", UserPrompts::Icon::None);
         return std::nullopt;
     }
-    return PreparePartBatch(window, session, chapters, IDM_CONVERT_CHAPTERS, output, settings,
+    return PreparePartBatch(window, language, session, chapters, IDM_CONVERT_CHAPTERS, output, settings,
                             conversion);
 }
 
-std::optional<ConversionJob> PrepareSegmentBatch(QWidget* window, const MediaSession& session,
+std::optional<ConversionJob> PrepareSegmentBatch(QWidget* window, const LanguageManager& language,
+    const MediaSession& session,
                                                  const QString& output, SettingsStore& settings,
                                                  const ConversionController& conversion) {
     if (conversion.IsBusy() || session.Path().isEmpty())
         return std::nullopt;
-    const std::vector<Chapter> parts = SegmentParts(session);
+    const std::vector<Chapter> parts = SegmentParts(session, language);
     if (parts.empty())
         return std::nullopt;
-    return PreparePartBatch(window, session, parts, IDM_CONVERT_SEGMENTS, output, settings,
+    return PreparePartBatch(window, language, session, parts, IDM_CONVERT_SEGMENTS, output, settings,
                             conversion);
 }
 

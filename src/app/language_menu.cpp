@@ -32,11 +32,11 @@ class ScrollingMenuStyle final : public QProxyStyle {
 
 }  // namespace
 
-std::unique_ptr<QMenu> BuildLanguageMenu() {
+std::unique_ptr<QMenu> BuildLanguageMenu(const LanguageManager& language) {
     std::unique_ptr<QMenu> menu = BuildMenu(LanguagePopupMenuTemplate());
     if (LanguagePopup(menu.get()) == nullptr)
         return nullptr;
-    FillLanguageMenu(menu.get());
+    FillLanguageMenu(menu.get(), language);
     return menu;
 }
 
@@ -45,7 +45,7 @@ QMenu* LanguagePopup(QMenu* menu) {
     return first != nullptr ? first->menu() : nullptr;
 }
 
-bool FillLanguageMenu(QMenu* menu) {
+bool FillLanguageMenu(QMenu* menu, const LanguageManager& language) {
     QMenu* popup = LanguagePopup(menu);
     QAction* languageItem = popup != nullptr ? popup->actions().value(0) : nullptr;
     QMenu* languages = languageItem ? languageItem->menu() : nullptr;
@@ -55,12 +55,12 @@ bool FillLanguageMenu(QMenu* menu) {
     auto* style = new ScrollingMenuStyle(QApplication::style()->name());
     style->setParent(languages);
     languages->setStyle(style);
-    const QString current = g_languageManager.GetCurrentLanguage();
+    const QString current = language.GetCurrentLanguage();
     // Only the languages that have a command are listed: an item past the last would do nothing.
     const int listed =
-        std::min(g_languageManager.GetLanguageCount(), IDM_LANGUAGE_LAST - IDM_LANGUAGE_FIRST + 1);
+        std::min(language.GetLanguageCount(), IDM_LANGUAGE_LAST - IDM_LANGUAGE_FIRST + 1);
     for (int i = 0; i < listed; ++i) {
-        const QString name = g_languageManager.GetLanguageName(i);
+        const QString name = language.GetLanguageName(i);
         QAction* item = languages->addAction(name);
         item->setData(IDM_LANGUAGE_FIRST + i);
         // Only the current language carries a mark; the others show none, checked or not.
@@ -68,7 +68,7 @@ bool FillLanguageMenu(QMenu* menu) {
         item->setCheckable(isCurrent);
         item->setChecked(isCurrent);
     }
-    ApplyLanguageToMenu(g_languageManager, menu, IDR_MENU_LANGUAGE_POPUP, true);
+    ApplyLanguageToMenu(language, menu, IDR_MENU_LANGUAGE_POPUP, true);
     return true;
 }
 

@@ -11,9 +11,11 @@ class QMenu;
 
 namespace tarvex {
 
+class LanguageManager;
+
 // Builds the menu from its template and fills it; the popup shown is LanguagePopup of it. Null
 // when the template has no popup.
-std::unique_ptr<QMenu> BuildLanguageMenu();
+std::unique_ptr<QMenu> BuildLanguageMenu(const LanguageManager& language);
 
 // The popup inside a menu built from the template; null when there is none.
 QMenu* LanguagePopup(QMenu* menu);
@@ -22,7 +24,7 @@ QMenu* LanguagePopup(QMenu* menu);
 // (the first 1,000, which have commands), the current language alone carrying a mark, and puts
 // the language's texts on the menu. The submenu scrolls where it is taller than the screen.
 // False when the menu has no Language submenu.
-bool FillLanguageMenu(QMenu* menu);
+bool FillLanguageMenu(QMenu* menu, const LanguageManager& language);
 
 // The catalogue index a command of the language list stands for; nothing for other commands.
 std::optional<int> LanguageIndexOfCommand(int id);

@@ -63,10 +63,11 @@ QString ClockText(std::int64_t seconds) {
 
 }  // namespace
 
-MainWindow::MainWindow(SettingsStore& settings, MediaSession& media,
+MainWindow::MainWindow(SettingsStore& settings, LanguageManager& language, MediaSession& media,
                        ConversionController& conversion, QWidget* parent)
     : QDialog(parent),
       settings_(settings),
+      language_(language),
       session_(media),
       conversion_(conversion),
       icon_(MakeApplicationIcon()) {
@@ -80,10 +81,10 @@ MainWindow::MainWindow(SettingsStore& settings, MediaSession& media,
     endTimeLabel_ = static_cast<QLabel*>(FindControl(this, IDC_STATIC_END_TIME));
     startTimeLabel_ = static_cast<QLabel*>(FindControl(this, IDC_STATIC_START_TIME));
     slider_ = static_cast<SeekSlider*>(FindControl(this, IDC_SLIDER_POSITION));
-    timeline_ = new TimelinePanel(this, session_);
+    timeline_ = new TimelinePanel(this, session_, language_);
     timeline_->PlaceBelow(slider_);
     timeline_->FollowSliderDrag(slider_, 600);
-    segments_ = new SegmentListPanel(this, session_);
+    segments_ = new SegmentListPanel(this, session_, language_);
     segments_->PlaceBelow(timeline_);
     // What the last conversion wrote, with a link to its folder.
     statusLine_ = new QLabel(this);
@@ -170,16 +171,16 @@ void MainWindow::ConnectCommands() {
 }
 
 void MainWindow::ApplyLanguageAndLayout() {
-    ApplyLanguageToDialog(g_languageManager, this, IDD_CONVERTER_DIALOG);
+    ApplyLanguageToDialog(language_, this, IDD_CONVERTER_DIALOG);
     timeline_->ApplyTexts();
     segments_->ApplyTexts();
-    NameMainWindowControls(this);
-    NamePreviewWindow(Preview());
+    NameMainWindowControls(language_, this);
+    NamePreviewWindow(language_, Preview());
     ShowChosenFormat();
 }
 
 void MainWindow::ShowChosenFormat() {
-    const QString format = DescribeChosenFormat(ReadOutputFormat(settings_));
+    const QString format = DescribeChosenFormat(ReadOutputFormat(settings_), language_);
     FindControl(this, IDC_BUTTON_CONVERT)->setToolTip(format);
 }
 
@@ -236,8 +237,8 @@ void MainWindow::SetInfoLine(const QString& text) {
 bool MainWindow::RefuseWhileConverting() {
     if (!IsConverting())
         return false;
-    Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_STOP_CONVERT),
-                          g_languageManager.GetString(IDS_MESSAGE_WARNING),
+    Prompts().ShowMessage(this, language_.GetString(IDS_MESSAGE_STOP_CONVERT),
+                          language_.GetString(IDS_MESSAGE_WARNING),
                           UserPrompts::Icon::Warning);
     return true;
 }
@@ -254,8 +255,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::StoreClosingSettings() {
     // A language stored earlier stays stored while its file is missing.
-    if (!g_languageManager.IsFallbackLanguage())
-        settings_.SetCurrentLanguage(g_languageManager.GetCurrentLanguage());
+    if (!language_.IsFallbackLanguage())
+        settings_.SetCurrentLanguage(language_.GetCurrentLanguage());
     settings_.SetOutputFile(outputFile_);
 }
 
@@ -328,7 +329,7 @@ void MainWindow::OnOpenMediaFile() {
     };
     const QString folder = settings_.MediaFolder();
     const QString path = Prompts().GetOpenFileName(
-        this, g_languageManager.GetString(IDS_MESSAGE_OPEN_FILE), kFilters, folder);
+        this, language_.GetString(IDS_MESSAGE_OPEN_FILE), kFilters, folder);
     if (!path.isEmpty())
         OpenMediaPath(path);
 }
@@ -366,7 +367,7 @@ void MainWindow::ConnectSession() {
 // Until the file has answered, the window says so and takes no command for a file; Open and
 // Close still work, and drop the opening.
 void MainWindow::ShowOpening(const QString& path) {
-    SetInfoLine(g_languageManager.GetString(IDS_MESSAGE_OPENING).arg(MakeDisplayName(path)));
+    SetInfoLine(language_.GetString(IDS_MESSAGE_OPENING).arg(MakeDisplayName(path)));
     DisableMediaControls();
     setCursor(Qt::BusyCursor);
     ShowOpeningInTitle(true);
@@ -377,7 +378,7 @@ void MainWindow::ShowOpeningInTitle(bool opening) {
     QString title = windowTitle();
     if (!openingMark_.isEmpty() && title.endsWith(openingMark_))
         title.chop(openingMark_.size());
-    openingMark_ = opening ? " " + g_languageManager.GetString(IDS_MESSAGE_OPENING_TITLE) : "";
+    openingMark_ = opening ? " " + language_.GetString(IDS_MESSAGE_OPENING_TITLE) : "";
     setWindowTitle(title + openingMark_);
 }
 
@@ -394,18 +395,18 @@ void MainWindow::ShowOpenedFile() {
     // A path typed and not taken gives way to the one Convert would write to.
     ShowOutputFile();
     EnableMediaControls();
-    NamePreviewWindow(Preview());
+    NamePreviewWindow(language_, Preview());
     AnnounceState(
         statusLine_,
-        g_languageManager.GetString(IDS_MESSAGE_OPENED).arg(MakeDisplayName(session_.Path())));
+        language_.GetString(IDS_MESSAGE_OPENED).arg(MakeDisplayName(session_.Path())));
 }
 
 void MainWindow::ShowOpenFailure(const QString& /*path*/, MediaSession::OpenFailure failure) {
     unsetCursor();
     ShowOpeningInTitle(false);
     if (failure == MediaSession::OpenFailure::NotMedia) {
-        Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_NOT_OPEN_FILE),
-                              g_languageManager.GetString(IDS_MESSAGE_ERROR),
+        Prompts().ShowMessage(this, language_.GetString(IDS_MESSAGE_NOT_OPEN_FILE),
+                              language_.GetString(IDS_MESSAGE_ERROR),
                               UserPrompts::Icon::Error);
     } else {
         Prompts().ShowMessage(this, "Can not open the media file!",

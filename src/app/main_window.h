@@ -23,6 +23,7 @@ namespace tarvex {
 struct LocalFileName;
 
 class SeekSlider;
+class LanguageManager;
 class SettingsStore;
 class SegmentListPanel;
 class TimelinePanel;
@@ -31,10 +32,10 @@ class PreviewWindow;
 class MainWindow : public QDialog {
     Q_OBJECT
   public:
-    // A view of `media` and `conversion`, which outlive it; the output path and the window's
-    // own choices are kept in `settings`.
-    MainWindow(SettingsStore& settings, MediaSession& media, ConversionController& conversion,
-               QWidget* parent = nullptr);
+    // A view of `media` and `conversion`, which outlive it, in the texts of `language`; the
+    // output path and the window's own choices are kept in `settings`.
+    MainWindow(SettingsStore& settings, LanguageManager& language, MediaSession& media,
+               ConversionController& conversion, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The eleven controls that need an open media file.
@@ -59,7 +60,7 @@ class MainWindow : public QDialog {
     static QString HelpPageFor(const QString& executableFolder);
 
     // The Convert button's caption for a running (Stop) or an idle conversion.
-    static QString ConvertCaption(bool running);
+    QString ConvertCaption(bool running) const;
 
     // Ends the window's work for a signal from outside, as the close box does but asking
     // nothing: a running conversion stops and finishes its file, the settings are stored.
@@ -177,6 +178,7 @@ class MainWindow : public QDialog {
     void ShowChosenFormat();
 
     SettingsStore& settings_;
+    LanguageManager& language_;
     MediaSession& session_;
     ConversionController& conversion_;
     QString outputFile_;

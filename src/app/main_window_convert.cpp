@@ -56,9 +56,9 @@ std::string LocalPath(const QString& path) {
 
 // ---- Convert -----------------------------------------------------------------------------------
 
-QString MainWindow::ConvertCaption(bool running) {
+QString MainWindow::ConvertCaption(bool running) const {
     const QString text =
-        g_languageManager.GetDialogString(running ? IDC_BUTTON_STOP_CAPTION : IDC_BUTTON_CONVERT);
+        language_.GetDialogString(running ? IDC_BUTTON_STOP_CAPTION : IDC_BUTTON_CONVERT);
     // A language may leave the caption empty; a button without a caption cannot be found.
     if (!text.isEmpty())
         return text;
@@ -85,14 +85,14 @@ void MainWindow::OnConvert() {
             break;
     }
     TakeOutputFromBox();
-    std::optional<ConversionJob> job = PrepareConversion(this, session_, outputFile_, settings_,
+    std::optional<ConversionJob> job = PrepareConversion(this, language_, session_, outputFile_, settings_,
                                                          conversion_);
     if (job)
         StartJob(std::move(*job));
 }
 
 void MainWindow::OnConvertChapters() {
-    std::optional<ConversionJob> job = PrepareChapterBatch(this, session_, outputFile_, settings_,
+    std::optional<ConversionJob> job = PrepareChapterBatch(this, language_, session_, outputFile_, settings_,
                                                            conversion_);
     if (job)
         StartJob(std::move(*job));
@@ -109,7 +109,7 @@ void MainWindow::StartJob(ConversionJob job) {
     shownBatch_.reset();
     SetConvertCaption(true);
     AnnounceState(statusLine_,
-                  g_languageManager.GetString(IDS_MESSAGE_CONVERTING).arg(conversion_.Job().output));
+                  language_.GetString(IDS_MESSAGE_CONVERTING).arg(conversion_.Job().output));
 }
 
 void MainWindow::ShowConversionMessage(const QString& text, bool warning) {
@@ -129,7 +129,7 @@ void MainWindow::OnConversionFinished(ConversionResult result) {
     ShowConversionResult(result);
     // A batch says its own end in the line of batchEnded.
     const ConversionJob& job = conversion_.Job();
-    AnnounceConversionEnd(statusLine_, IsFailure(result), job.IsBatch() ? QString() : job.output);
+    AnnounceConversionEnd(language_, statusLine_, IsFailure(result), job.IsBatch() ? QString() : job.output);
     emit conversionFinished();
 }
 
@@ -146,14 +146,14 @@ void MainWindow::ShowConversionResult(ConversionResult result) {
     }
     shownResult_ = result;
     const bool stopped = result == ConversionResult::Stopped;
-    QString text = g_languageManager.GetString(stopped ? IDS_MESSAGE_CONVERT_STOPPED
+    QString text = language_.GetString(stopped ? IDS_MESSAGE_CONVERT_STOPPED
                                                        : IDS_MESSAGE_CONVERT_DONE);
     // A format other than the source's is said: it explains a file's size.
-    if (const QString format = DescribeChosenFormat(job.request.format); !format.isEmpty())
+    if (const QString format = DescribeChosenFormat(job.request.format, language_); !format.isEmpty())
         text += " (" + format + ")";
     // To the nearest second: 599.99994 s of audio is ten minutes, not 00:09:59.
     const QString length = QString::fromStdString(FormatClockText(std::llround(*seconds)));
-    const QString link = g_languageManager.GetString(IDS_MESSAGE_OPEN_FOLDER);
+    const QString link = language_.GetString(IDS_MESSAGE_OPEN_FOLDER);
     // The path gives way in its middle when the line is too short for all of it.
     const QFontMetrics metrics(statusLine_->font());
     const int room = statusLine_->width() -
@@ -169,14 +169,14 @@ void MainWindow::ShowConversionResult(ConversionResult result) {
 // How a chapter batch ended, with a link that opens its folder.
 void MainWindow::ShowBatchEnded(const BatchEnd& end) {
     shownBatch_ = end;
-    QString line = g_languageManager
+    QString line = language_
                        .GetString(end.stopped ? IDS_MESSAGE_BATCH_STOPPED : IDS_MESSAGE_BATCH_DONE)
                        .arg(end.written)
                        .arg(end.total)
                        .arg(end.folder);
     if (!end.inHand.isEmpty())
-        line += " " + g_languageManager.GetString(IDS_MESSAGE_BATCH_IN_HAND).arg(end.inHand);
-    const QString link = g_languageManager.GetString(IDS_MESSAGE_OPEN_FOLDER);
+        line += " " + language_.GetString(IDS_MESSAGE_BATCH_IN_HAND).arg(end.inHand);
+    const QString link = language_.GetString(IDS_MESSAGE_OPEN_FOLDER);
     statusLine_->setText(line.toHtmlEscaped() + "&nbsp;&nbsp;<a href=\"" +
                          QUrl::fromLocalFile(QFileInfo(end.folder).absoluteFilePath()).toString() +
                          "\">" + link.toHtmlEscaped() + "</a>");
@@ -205,7 +205,7 @@ QString MainWindow::StoredOutputFile() {
 
 void MainWindow::OnBrowse() {
     const QString chosen =
-        Prompts().GetSaveFileName(this, g_languageManager.GetString(IDS_MESSAGE_BROWSE_CAPTION),
+        Prompts().GetSaveFileName(this, language_.GetString(IDS_MESSAGE_BROWSE_CAPTION),
                                   BrowseFolderFor(outputFile_), "Wav file (*.wav)");
     if (chosen.isEmpty())
         return;

@@ -92,18 +92,18 @@ void MainWindow::OnHomepage() {
 }
 
 void MainWindow::OnAbout() {
-    AboutDialog about(this);
+    AboutDialog about(language_, this);
     // Blocks the main window only; the preview goes on taking input.
     about.setWindowModality(Qt::WindowModal);
     about.exec();
 }
 
 void MainWindow::OnInterfaceFont() {
-    QFont font = g_languageManager.GetFont().value_or(this->font());
+    QFont font = language_.GetFont().value_or(this->font());
     if (!Prompts().ChooseFont(this, font))
         return;
-    g_languageManager.SetFont(font);
-    g_languageManager.SaveFont(font);
+    language_.SetFont(font);
+    language_.SaveFont(font);
     ApplyLanguageAndLayout();
 }
 
@@ -144,7 +144,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::ShowLanguageMenu(const QPoint& clientPoint) {
-    const std::unique_ptr<QMenu> menu = BuildLanguageMenu();
+    const std::unique_ptr<QMenu> menu = BuildLanguageMenu(language_);
     if (menu == nullptr) {
         Prompts().ShowMessage(nullptr, "Can not find Language Menu!", "error",
                               UserPrompts::Icon::None);
@@ -192,8 +192,8 @@ void MainWindow::OpenRecentFile(int index) {
     const QString path = paths[index];
     if (!QFileInfo::exists(path)) {
         ForgetRecentFile(settings_, path);
-        Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_RECENT_GONE).arg(path),
-                              g_languageManager.GetString(IDS_MESSAGE_WARNING),
+        Prompts().ShowMessage(this, language_.GetString(IDS_MESSAGE_RECENT_GONE).arg(path),
+                              language_.GetString(IDS_MESSAGE_WARNING),
                               UserPrompts::Icon::Warning);
         return;
     }
@@ -232,14 +232,14 @@ void MainWindow::OnLanguageCommand(int id) {
     if (!LanguageIndexOfCommand(id))
         return;
     SwitchLanguage(id);
-    Prompts().ShowMessage(this, g_languageManager.GetString(IDS_MESSAGE_RESTART_PROGRAM),
-                          g_languageManager.GetString(IDS_MESSAGE_WARNING),
+    Prompts().ShowMessage(this, language_.GetString(IDS_MESSAGE_RESTART_PROGRAM),
+                          language_.GetString(IDS_MESSAGE_WARNING),
                           UserPrompts::Icon::None);
 }
 
 void MainWindow::SwitchLanguage(int id) {
-    QString name = g_languageManager.GetLanguageName(id - IDM_LANGUAGE_FIRST);
-    g_languageManager.SelectLanguage(name);
+    QString name = language_.GetLanguageName(id - IDM_LANGUAGE_FIRST);
+    language_.SelectLanguage(name);
     ApplyLanguageAndLayout();
     // The Convert button carries the caption of the conversion's state, not the template's.
     SetConvertCaption(conversion_.CurrentState() == ConversionController::State::Running);

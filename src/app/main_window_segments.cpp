@@ -17,18 +17,18 @@ namespace tarvex {
 namespace {
 
 // A menu item's text as the title of the dialog it opens.
-QString DialogTitle(int commandId) {
-    return g_languageManager.GetMenuText(commandId).remove(QStringLiteral("..."));
+QString DialogTitle(const LanguageManager& language, int commandId) {
+    return language.GetMenuText(commandId).remove(QStringLiteral("..."));
 }
 
-QString LabelFilter() {
-    return g_languageManager.GetString(IDS_SEGMENT_LABEL_FILTER) + QStringLiteral(";;*");
+QString LabelFilter(const LanguageManager& language) {
+    return language.GetString(IDS_SEGMENT_LABEL_FILTER) + QStringLiteral(";;*");
 }
 
 }  // namespace
 
 void MainWindow::OnConvertSegments() {
-    std::optional<ConversionJob> job = PrepareSegmentBatch(this, session_, outputFile_, settings_,
+    std::optional<ConversionJob> job = PrepareSegmentBatch(this, language_, session_, outputFile_, settings_,
                                                            conversion_);
     if (job)
         StartJob(std::move(*job));
@@ -36,7 +36,7 @@ void MainWindow::OnConvertSegments() {
 
 void MainWindow::OnConvertSegmentsJoined() {
     TakeOutputFromBox();
-    std::optional<ConversionJob> job = PrepareJoinedSegments(this, session_, outputFile_,
+    std::optional<ConversionJob> job = PrepareJoinedSegments(this, language_, session_, outputFile_,
                                                              settings_, conversion_);
     if (job)
         StartJob(std::move(*job));
@@ -47,7 +47,7 @@ void MainWindow::OnChaptersAsSegments() {
     for (const Chapter& chapter : session_.Chapters()) {
         QString name = QString::fromStdString(chapter.title).simplified();
         if (name.isEmpty()) {
-            name = g_languageManager.GetString(IDS_SEGMENT_DEFAULT_NAME)
+            name = language_.GetString(IDS_SEGMENT_DEFAULT_NAME)
                        .arg(static_cast<int>(session_.Segments().size() + segments.size()) + 1);
         }
         segments.push_back({name, chapter.start, chapter.end});
@@ -59,7 +59,7 @@ void MainWindow::OnImportLabels() {
     if (session_.Path().isEmpty())
         return;
     const QString path =
-        Prompts().GetOpenFileName(this, DialogTitle(IDM_IMPORT_LABELS), {LabelFilter()},
+        Prompts().GetOpenFileName(this, DialogTitle(language_, IDM_IMPORT_LABELS), {LabelFilter(language_)},
                                   QFileInfo(session_.Path()).absolutePath());
     if (path.isEmpty())
         return;
@@ -67,9 +67,9 @@ void MainWindow::OnImportLabels() {
     if (content.error) {
         // The reader's words start with the line ("line 3: ...").
         Prompts().ShowMessage(this,
-                              g_languageManager.GetString(IDS_SEGMENT_LABEL_UNREADABLE) + " " +
+                              language_.GetString(IDS_SEGMENT_LABEL_UNREADABLE) + " " +
                                   path + "\n" + QString::fromStdString(*content.error),
-                              g_languageManager.GetString(IDS_MESSAGE_ERROR),
+                              language_.GetString(IDS_MESSAGE_ERROR),
                               UserPrompts::Icon::Error);
         return;
     }
@@ -77,9 +77,9 @@ void MainWindow::OnImportLabels() {
     session_.AppendSegments(read.segments);
     if (read.skipped > 0) {
         Prompts().ShowMessage(this,
-                              g_languageManager.GetString(IDS_SEGMENT_LABELS_SKIPPED)
+                              language_.GetString(IDS_SEGMENT_LABELS_SKIPPED)
                                   .arg(read.skipped),
-                              g_languageManager.GetString(IDS_MESSAGE_WARNING),
+                              language_.GetString(IDS_MESSAGE_WARNING),
                               UserPrompts::Icon::Warning);
     }
 }
@@ -89,16 +89,16 @@ void MainWindow::OnExportLabels() {
         return;
     const QFileInfo media(session_.Path());
     const QString path = Prompts().GetSaveFileName(
-        this, DialogTitle(IDM_EXPORT_LABELS),
-        media.absolutePath() + "/" + media.completeBaseName() + ".txt", LabelFilter());
+        this, DialogTitle(language_, IDM_EXPORT_LABELS),
+        media.absolutePath() + "/" + media.completeBaseName() + ".txt", LabelFilter(language_));
     if (path.isEmpty())
         return;
     if (const std::optional<std::string> error = WriteLabelFile(
             QFile::encodeName(path).toStdString(), SegmentLabels(session_.Segments()))) {
         Prompts().ShowMessage(this,
-                              g_languageManager.GetString(IDS_SEGMENT_LABEL_UNWRITTEN) + " " +
+                              language_.GetString(IDS_SEGMENT_LABEL_UNWRITTEN) + " " +
                                   path + "\n" + QString::fromStdString(*error),
-                              g_languageManager.GetString(IDS_MESSAGE_ERROR),
+                              language_.GetString(IDS_MESSAGE_ERROR),
                               UserPrompts::Icon::Error);
     }
 }

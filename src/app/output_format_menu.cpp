@@ -76,13 +76,13 @@ void MarkOutputFormatItems(QMenu* menu, const OutputFormat& format) {
     }
 }
 
-QString DescribeChosenFormat(const OutputFormat& format) {
+QString DescribeChosenFormat(const OutputFormat& format, const LanguageManager& language) {
     QStringList words;
     const auto add = [&](const auto& items, const auto& value) {
         for (const auto& [item, choice] : items) {
             // The first item of each group is "as the source", which says nothing of the file.
             if (choice == value && item != items.front().first) {
-                QString text = g_languageManager.GetMenuText(static_cast<std::uint32_t>(item));
+                QString text = language.GetMenuText(static_cast<std::uint32_t>(item));
                 if (!text.isEmpty())
                     words << text.remove('&');
             }

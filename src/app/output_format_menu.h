@@ -13,6 +13,8 @@ class QMenu;
 
 namespace tarvex {
 
+class LanguageManager;
+
 class SettingsStore;
 
 // The stored choice; a missing or unknown value counts as "as the source".
@@ -28,7 +30,7 @@ std::optional<OutputFormat> ApplyOutputFormatCommand(int id, OutputFormat format
 
 // The choices of `format` that differ from the source's, in the current language's words of the
 // menu ("24-bit, 48000 Hz, Mono"); empty when the file keeps the source's format.
-QString DescribeChosenFormat(const OutputFormat& format);
+QString DescribeChosenFormat(const OutputFormat& format, const LanguageManager& language);
 
 // The item of `menu` or its submenus whose command is `id`; null when there is none.
 QAction* FindMenuItem(QMenu* menu, int id);

@@ -19,7 +19,13 @@ void LimitAllocatorArenas() {
     mallopt(M_ARENA_MAX, 4);
 }
 
-WindowProgram::WindowProgram() = default;
+WindowProgram::WindowProgram() {
+    // The language object's messages go through the same seam as the windows' own.
+    language_.SetMessageHandler([](const QString& text, const QString& caption) {
+        Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
+    });
+    language_.UseSettings(&settings_);
+}
 
 WindowProgram::~WindowProgram() {
     window_.reset();
@@ -27,20 +33,17 @@ WindowProgram::~WindowProgram() {
 
 MainWindow& WindowProgram::MakeWindow() {
     if (window_ == nullptr)
-        window_ = std::make_unique<MainWindow>(settings_, media_, conversion_);
+        window_ = std::make_unique<MainWindow>(settings_, language_, media_, conversion_);
     return *window_;
 }
 
-int WindowProgram::Run(const LocalFileName& mediaFile) {
-    // The language object's messages go through the same seam as the windows' own.
-    g_languageManager.SetMessageHandler([](const QString& text, const QString& caption) {
-        Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
-    });
-    // The language object reads and stores the languages' fonts in the program's one store.
-    g_languageManager.UseSettings(&settings_);
+void WindowProgram::RestoreLanguage() {
     QString language = settings_.CurrentLanguage();
-    // Without any language file the windows keep their built-in English texts.
-    g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
+    language_.Initialize(language_.GetProgramFolder(), language);
+}
+
+int WindowProgram::Run(const LocalFileName& mediaFile) {
+    RestoreLanguage();
 
     // Every window of the program, the preview and message boxes included, carries its icon.
     QApplication::setWindowIcon(MakeApplicationIcon());
@@ -63,10 +66,7 @@ int WindowProgram::Run(const LocalFileName& mediaFile) {
     dlg.show();
     if (!mediaFile.IsEmpty())
         QTimer::singleShot(0, &dlg, [&dlg, mediaFile] { dlg.OpenMediaName(mediaFile); });
-    const int status = QApplication::exec();
-    // The language object outlives this store: it must not write into it afterwards.
-    g_languageManager.UseSettings(nullptr);
-    return status;
+    return QApplication::exec();
 }
 
 }  // namespace tarvex

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/conversion_controller.h"
+#include "i18n/language_manager.h"
 #include "media/media_session.h"
 #include "settings/settings_store.h"
 
@@ -37,15 +38,23 @@ class WindowProgram {
     // shows, as Open Media File would (or its name is said to be one the window cannot open).
     int Run(const LocalFileName& mediaFile = {});
 
+    // Loads the interface language stored in the settings, from the program's folder; without
+    // any language file the windows keep their built-in English texts. The first step of Run.
+    void RestoreLanguage();
+
     // The main window over this program's parts, made once, in the language loaded by then.
     MainWindow& MakeWindow();
 
     SettingsStore& Settings() { return settings_; }
+    // The interface language and its texts, which every window of the program shows.
+    LanguageManager& Language() { return language_; }
     MediaSession& Media() { return media_; }
     ConversionController& Conversion() { return conversion_; }
 
   private:
     SettingsStore settings_;
+    // Reads and stores the languages' fonts in `settings_`, which outlives it.
+    LanguageManager language_;
     ConversionController conversion_;
     MediaSession media_{settings_};
     std::unique_ptr<MainWindow> window_;

@@ -21,9 +21,6 @@
 
 namespace tarvex {
 
-// Built before the application object (priority 1001) and destroyed after it.
-LanguageManager g_languageManager;
-
 namespace {
 
 constexpr char kEnglish[] = "english";

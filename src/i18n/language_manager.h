@@ -142,6 +142,4 @@ class LanguageManager {
     MessageHandler messageHandler_;
 };
 
-extern LanguageManager g_languageManager;
-
 }  // namespace tarvex

@@ -30,9 +30,12 @@ class SegmentTableModel final : public QAbstractTableModel {
   public:
     enum Column { Name, Start, End, ColumnCount };
 
-    SegmentTableModel(QObject* parent, MediaSession& media,
+    SegmentTableModel(QObject* parent, MediaSession& media, const LanguageManager& language,
                       std::function<void(const QString&)> refuse)
-        : QAbstractTableModel(parent), media_(media), refuse_(std::move(refuse)) {}
+        : QAbstractTableModel(parent),
+          media_(media),
+          language_(language),
+          refuse_(std::move(refuse)) {}
 
     void Refresh() {
         beginResetModel();
@@ -69,7 +72,7 @@ class SegmentTableModel final : public QAbstractTableModel {
             return section + 1;
         static constexpr std::uint32_t kHeadings[] = {IDS_SEGMENT_NAME, IDS_SEGMENT_START,
                                                        IDS_SEGMENT_END};
-        return section < ColumnCount ? g_languageManager.GetString(kHeadings[section])
+        return section < ColumnCount ? language_.GetString(kHeadings[section])
                                      : QVariant();
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
@@ -85,15 +88,15 @@ class SegmentTableModel final : public QAbstractTableModel {
             ParseTimeArgument(value.toString().trimmed().toStdString());
         QString refusal;
         if (!typed) {
-            refusal = g_languageManager.GetString(IDS_TIMELINE_BAD_TIME);
+            refusal = language_.GetString(IDS_TIMELINE_BAD_TIME);
         } else if (*typed > media_.Duration()) {
-            refusal = g_languageManager.GetString(IDS_TIMELINE_PAST_END) + " " +
+            refusal = language_.GetString(IDS_TIMELINE_PAST_END) + " " +
                       QString::fromStdString(FormatPreciseClockText(media_.Duration()));
         } else {
             const MediaTime start = index.column() == Start ? *typed : segment.start;
             const MediaTime end = index.column() == End ? *typed : segment.end;
             if (!media_.SetSegmentRange(row, start, end))
-                refusal = g_languageManager.GetString(IDS_TIMELINE_START_AFTER_END);
+                refusal = language_.GetString(IDS_TIMELINE_START_AFTER_END);
         }
         refuse_(refusal);
         return refusal.isEmpty();
@@ -101,13 +104,15 @@ class SegmentTableModel final : public QAbstractTableModel {
 
   private:
     MediaSession& media_;
+    const LanguageManager& language_;
     std::function<void(const QString&)> refuse_;
 };
 
-SegmentListPanel::SegmentListPanel(QWidget* parent, MediaSession& media)
-    : QWidget(parent), media_(media) {
+SegmentListPanel::SegmentListPanel(QWidget* parent, MediaSession& media,
+                                   const LanguageManager& language)
+    : QWidget(parent), media_(media), language_(language) {
     setObjectName("segmentList");
-    model_ = new SegmentTableModel(this, media_, [this](const QString& text) { ShowRefusal(text); });
+    model_ = new SegmentTableModel(this, media_, language_, [this](const QString& text) { ShowRefusal(text); });
     // A tree without branches, not a table: a table's corner is a pane no screen reader can name.
     table_ = new QTreeView(this);
     table_->setRootIsDecorated(false);
@@ -178,7 +183,7 @@ SegmentListPanel::~SegmentListPanel() {
 }
 
 void SegmentListPanel::ApplyTexts() {
-    const auto text = [](std::uint32_t id) { return g_languageManager.GetString(id); };
+    const auto text = [this](std::uint32_t id) { return language_.GetString(id); };
     add_->setText(text(IDS_SEGMENT_ADD));
     add_->setToolTip(text(IDS_KEY_IN_WINDOW)
                          .arg(QKeySequence(Qt::Key_Insert).toString(QKeySequence::NativeText)));
@@ -207,7 +212,7 @@ void SegmentListPanel::PlaceBelow(QWidget* above) {
 }
 
 void SegmentListPanel::AddMarkedRange() {
-    media_.AddMarkedSegment(g_languageManager.GetString(IDS_SEGMENT_DEFAULT_NAME));
+    media_.AddMarkedSegment(language_.GetString(IDS_SEGMENT_DEFAULT_NAME));
     table_->scrollToBottom();
 }
 

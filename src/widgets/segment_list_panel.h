@@ -14,12 +14,14 @@ class QTreeView;
 
 namespace tarvex {
 
+class LanguageManager;
+
 class SegmentTableModel;
 
 class SegmentListPanel : public QWidget {
     Q_OBJECT
   public:
-    SegmentListPanel(QWidget* parent, MediaSession& media);
+    SegmentListPanel(QWidget* parent, MediaSession& media, const LanguageManager& language);
     ~SegmentListPanel() override;
 
     // The window grows by this many dialog units to hold the list.
@@ -53,6 +55,7 @@ class SegmentListPanel : public QWidget {
     void KeepRoomForARow();
 
     MediaSession& media_;
+    const LanguageManager& language_;
     SegmentTableModel* model_ = nullptr;
     QTreeView* table_ = nullptr;
     QPushButton* add_ = nullptr;

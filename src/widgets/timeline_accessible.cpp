@@ -34,7 +34,8 @@ void* TimelineStripAccessible::interface_cast(QAccessible::InterfaceType type) {
 
 QString TimelineStripAccessible::Summary() const {
     const TimelineStrip* strip = Strip();
-    return g_languageManager.GetString(IDS_ACCESS_TIMELINE_VALUE)
+    return strip->Language()
+        .GetString(IDS_ACCESS_TIMELINE_VALUE)
         .arg(Clock(strip->StartMark()), Clock(strip->EndMark()),
              Clock(strip->EndMark() - strip->StartMark()), Clock(strip->Playhead()));
 }

@@ -64,9 +64,10 @@ class MarkTimeField final : public QLineEdit {
 
 }  // namespace
 
-TimelinePanel::TimelinePanel(QWidget* parent, MediaSession& media)
-    : QWidget(parent), media_(media) {
-    strip_ = new TimelineStrip(this);
+TimelinePanel::TimelinePanel(QWidget* parent, MediaSession& media,
+                             const LanguageManager& language)
+    : QWidget(parent), media_(media), language_(language) {
+    strip_ = new TimelineStrip(language_, this);
     strip_->setMinimumHeight(kMinimumStripHeight);
     startLabel_ = new QLabel(this);
     endLabel_ = new QLabel(this);
@@ -119,7 +120,7 @@ TimelinePanel::TimelinePanel(QWidget* parent, MediaSession& media)
     connect(
         &waveform, &WaveformLoader::finished, this, [this](bool complete, const QString& message) {
             if (!complete)
-                ShowRefusal(g_languageManager.GetString(IDS_TIMELINE_NO_WAVEFORM) + " " + message);
+                ShowRefusal(language_.GetString(IDS_TIMELINE_NO_WAVEFORM) + " " + message);
         });
     connect(strip_, &TimelineStrip::seekRequested, &media_, &MediaSession::SeekTo);
     connect(strip_, &TimelineStrip::marksEdited, &media_, &MediaSession::SetMarks);
@@ -144,7 +145,7 @@ TimelinePanel::TimelinePanel(QWidget* parent, MediaSession& media)
 }
 
 void TimelinePanel::ApplyTexts() {
-    const auto text = [](std::uint32_t id) { return g_languageManager.GetString(id); };
+    const auto text = [this](std::uint32_t id) { return language_.GetString(id); };
     startLabel_->setText(text(IDS_TIMELINE_START_FIELD));
     endLabel_->setText(text(IDS_TIMELINE_END_FIELD));
     playSelection_->setText(text(IDS_TIMELINE_PLAY_SELECTION));
@@ -160,7 +161,7 @@ void TimelinePanel::ApplyTexts() {
     strip_->setAccessibleName(text(IDS_ACCESS_WAVEFORM));
     strip_->setAccessibleDescription(text(IDS_ACCESS_TIMELINE_KEYS));
     playSelection_->setToolTip(
-        g_languageManager.GetString(IDS_KEY_ON_TIMELINE)
+        language_.GetString(IDS_KEY_ON_TIMELINE)
             .arg(QKeySequence(Qt::Key_P).toString(QKeySequence::NativeText)));
 }
 
@@ -247,13 +248,13 @@ bool TimelinePanel::TakeTypedMark(TimelineStrip::Mark mark) {
     const std::optional<MediaTime> typed = ParseTimeArgument(field->text().trimmed().toStdString());
     QString refusal;
     if (!typed) {
-        refusal = g_languageManager.GetString(IDS_TIMELINE_BAD_TIME);
+        refusal = language_.GetString(IDS_TIMELINE_BAD_TIME);
     } else if (*typed > media_.Duration()) {
         refusal =
-            g_languageManager.GetString(IDS_TIMELINE_PAST_END) + " " + Clock(media_.Duration());
+            language_.GetString(IDS_TIMELINE_PAST_END) + " " + Clock(media_.Duration());
     } else if (mark == TimelineStrip::Mark::Start ? *typed >= media_.EndMark()
                                                   : *typed <= media_.StartMark()) {
-        refusal = g_languageManager.GetString(IDS_TIMELINE_START_AFTER_END);
+        refusal = language_.GetString(IDS_TIMELINE_START_AFTER_END);
     }
     if (!refusal.isEmpty()) {
         // The text stays for the user to correct; the marks stay as they were.

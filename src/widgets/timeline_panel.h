@@ -15,11 +15,13 @@ class QSlider;
 
 namespace tarvex {
 
+class LanguageManager;
+
 class TimelinePanel : public QWidget {
     Q_OBJECT
   public:
     // Shows `media` and sends its edits there.
-    TimelinePanel(QWidget* parent, MediaSession& media);
+    TimelinePanel(QWidget* parent, MediaSession& media, const LanguageManager& language);
 
     // The window grows by this many dialog units to hold the panel.
     static constexpr int kHeightUnits = 100;
@@ -64,6 +66,7 @@ class TimelinePanel : public QWidget {
     void EnableFileControls(bool enable);
 
     MediaSession& media_;
+    const LanguageManager& language_;
     TimelineStrip* strip_ = nullptr;
     QLabel* startLabel_ = nullptr;
     QLabel* endLabel_ = nullptr;

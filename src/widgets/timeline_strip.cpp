@@ -31,7 +31,8 @@ QString Clock(MediaTime time) {
 
 }  // namespace
 
-TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent) {
+TimelineStrip::TimelineStrip(const LanguageManager& language, QWidget* parent)
+    : QWidget(parent), language_(language) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -466,7 +467,7 @@ void TimelineStrip::contextMenuEvent(QContextMenuEvent* event) {
     if (Duration() <= 0)
         return;
     QMenu menu(this);
-    const auto text = [](std::uint32_t id) { return g_languageManager.GetString(id); };
+    const auto text = [this](std::uint32_t id) { return language_.GetString(id); };
     menu.addAction(text(IDS_TIMELINE_PLAY_SELECTION), this,
                    [this] { emit playSelectionRequested(); });
     menu.addAction(text(IDS_TIMELINE_PLAY_AROUND_START), this,

@@ -12,12 +12,16 @@
 
 namespace tarvex {
 
+class LanguageManager;
+
 class TimelineStrip : public QWidget {
     Q_OBJECT
   public:
     enum class Mark { Start, End };
 
-    explicit TimelineStrip(QWidget* parent = nullptr);
+    // Its menu and its spoken summary are worded in `language`, which outlives it.
+    explicit TimelineStrip(const LanguageManager& language, QWidget* parent = nullptr);
+    const LanguageManager& Language() const { return language_; }
 
     // The open file whose waveform, marks and playhead the strip shows, whole at first: read
     // from it, never copied. Its waveform fills in as it arrives and holds the single frames
@@ -86,6 +90,7 @@ class TimelineStrip : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    const LanguageManager& language_;
     void SetView(MediaTime start, MediaTime length);
     MediaTime MinimumViewLength() const;
     std::optional<Mark> HandleAt(double x) const;

@@ -26,10 +26,11 @@ TEST(LanguageMenuTest, ManyLanguagesScrollInOneColumnOnTheScreen) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     QString language = QStringLiteral("english");
-    ASSERT_TRUE(g_languageManager.Initialize(program.path(), language));
-    ASSERT_EQ(g_languageManager.GetLanguageCount(), 1200);
+    LanguageManager catalogue;
+    ASSERT_TRUE(catalogue.Initialize(program.path(), language));
+    ASSERT_EQ(catalogue.GetLanguageCount(), 1200);
 
-    const std::unique_ptr<QMenu> menu = BuildLanguageMenu();
+    const std::unique_ptr<QMenu> menu = BuildLanguageMenu(catalogue);
     ASSERT_NE(menu, nullptr);
     QMenu* languages = LanguagePopup(menu.get())->actions().value(0)->menu();
     ASSERT_NE(languages, nullptr);

@@ -78,13 +78,10 @@ class MainWindowTest : public testing::Test {
     static void TearDownTestSuite() { delete media_; }
 
     void SetUp() override {
-        g_languageManager.SetMessageHandler([this](const QString& text, const QString& caption) {
-            prompts_.messages.push_back({text, caption, false});
-        });
         program_ = std::make_unique<WindowProgram>();
+        HearLanguageMessages();
         QString language = "english";
-        g_languageManager.UseSettings(&program_->Settings());
-        g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
+        program_->Language().Initialize(program_->Language().GetProgramFolder(), language);
         // Every test starts from the source's format, whatever a test before it chose.
         for (const char* key : {"output_bits", "output_rate", "output_channels"})
             program_->Settings().WriteString("Option", key, "source");
@@ -100,7 +97,6 @@ class MainWindowTest : public testing::Test {
             WaitForConversion();
         }
         EndProgram();
-        g_languageManager.SetMessageHandler({});
     }
 
     static std::string Media(const char* name) { return *media_ / name; }
@@ -173,17 +169,27 @@ class MainWindowTest : public testing::Test {
     std::unique_ptr<WindowProgram> program_;
     MainWindow* window_ = nullptr;
     void EndProgram() {
-        g_languageManager.UseSettings(nullptr);
         window_ = nullptr;
         program_.reset();
     }
-    // The program started again, as by the user: what it stored is what the next one reads.
-    void StartAgain() {
+    // The program started again, as by the user: what it stored is what the next one reads, the
+    // language included; or the language `language` of the language files in `folder`.
+    void StartAgain(const QString& folder = {}, QString language = {}) {
         EndProgram();
         program_ = std::make_unique<WindowProgram>();
-        g_languageManager.UseSettings(&program_->Settings());
+        HearLanguageMessages();
+        if (folder.isEmpty())
+            program_->RestoreLanguage();
+        else
+            program_->Language().Initialize(folder, language);
         window_ = &program_->MakeWindow();
     }
+    void HearLanguageMessages() {
+        program_->Language().SetMessageHandler([this](const QString& text, const QString& caption) {
+            prompts_.messages.push_back({text, caption, false});
+        });
+    }
+    LanguageManager& Language() { return program_->Language(); }
 };
 test::TempDir* MainWindowTest::media_ = nullptr;
 
@@ -881,8 +887,8 @@ TEST_F(MainWindowTest, TheChosenFormatIsSaidAndTheLineFollowsTheLanguage) {
         << StatusLine().toStdString();
     EXPECT_TRUE(StatusLine().contains("(24-bit, Mono)")) << StatusLine().toStdString();
     int german = -1;
-    for (int i = 0; i < g_languageManager.GetLanguageCount(); ++i) {
-        if (g_languageManager.GetLanguageName(i) == "German")
+    for (int i = 0; i < Language().GetLanguageCount(); ++i) {
+        if (Language().GetLanguageName(i) == "German")
             german = i;
     }
     ASSERT_GE(german, 0);
@@ -1107,8 +1113,8 @@ TEST_F(MainWindowTest, ChapterBatchStoppedHalfWayKeepsFinishedFilesAndTheWindowC
     openMenu();
     EXPECT_TRUE(chaptersEnabled);
     // The line follows a change of language.
-    for (int i = 0; i < g_languageManager.GetLanguageCount(); ++i) {
-        if (g_languageManager.GetLanguageName(i) == "German")
+    for (int i = 0; i < Language().GetLanguageCount(); ++i) {
+        if (Language().GetLanguageName(i) == "German")
             window_->SwitchLanguage(IDM_LANGUAGE_FIRST + i);
     }
     EXPECT_TRUE(statusLine().startsWith(
@@ -1138,7 +1144,7 @@ TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
     QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
                       QPoint(2, window_->height() - 2));
 
-    const QString language = g_languageManager.GetCurrentLanguage();
+    const QString language = Language().GetCurrentLanguage();
     EXPECT_EQ(program_->Settings().ReadString(language, "lfFaceName", ""), "DejaVu Serif");
     EXPECT_EQ(program_->Settings().ReadInt(language, "lfWeight", 0), 700);
     EXPECT_EQ(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
@@ -1148,7 +1154,7 @@ TEST_F(MainWindowTest, FontChoiceIsStoredUnderTheCurrentLanguageAndApplied) {
 
     // Another language has its own font; coming back brings the choice back.
     QString german = "German";
-    g_languageManager.SelectLanguage(german);
+    Language().SelectLanguage(german);
     window_->SwitchLanguage(IDM_LANGUAGE_FIRST + 3);
     EXPECT_NE(Button(IDC_STATIC_INPUT_FILE)->font().family(), "DejaVu Serif");
     window_->SwitchLanguage(IDM_LANGUAGE_FIRST + 1);  // English
@@ -1209,7 +1215,7 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
     QTest::keyClick(window_, Qt::Key_F1);
     Button(IDC_BUTTON_HOMEPAGE)->click();
     const QUrl help =
-        QUrl::fromLocalFile(g_languageManager.GetProgramFolder() + "/help/Introduction.htm");
+        QUrl::fromLocalFile(Language().GetProgramFolder() + "/help/Introduction.htm");
     EXPECT_EQ(prompts_.urls, (std::vector<QUrl>{help, help, QUrl(kHomepageUrl)}));
     EXPECT_TRUE(prompts_.messages.empty());
 
@@ -1218,7 +1224,7 @@ TEST_F(MainWindowTest, HelpHomepageAndAboutBox) {
     prompts_.onMenu = [](QMenu* popup) { return FindItem(popup, "Keys"); };
     QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
                       QPoint(2, window_->height() - 2));
-    const QString keysPage = g_languageManager.GetProgramFolder() + "/help/Keys.htm";
+    const QString keysPage = Language().GetProgramFolder() + "/help/Keys.htm";
     ASSERT_EQ(prompts_.urls.size(), 4u);
     EXPECT_EQ(prompts_.urls.back(), QUrl::fromLocalFile(keysPage));
     QFile page(keysPage);
@@ -1306,7 +1312,7 @@ std::set<std::string> KeysListedInTheHelp(const QString& path) {
 // Every key of a language file gets its own name as its text; the windows are then driven
 // through everything they can show, and the keys seen must be the keys the help lists.
 TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
-    const QString helpPage = g_languageManager.GetProgramFolder() + "/help/Translating.htm";
+    const QString helpPage = Language().GetProgramFolder() + "/help/Translating.htm";
     QByteArray marked;
     for (const char* section : {"MENU", "DIALOG", "STRING"}) {
         marked += QByteArray("[") + section + "]\n";
@@ -1319,9 +1325,7 @@ TEST_F(MainWindowTest, TranslatingHelpListsExactlyTheTextsTheWindowsShow) {
     const std::string folder = dir_ / "program";
     std::filesystem::create_directories(folder + "/language");
     std::ofstream(folder + "/language/DEU.ini") << marked.toStdString();
-    QString language = "DEU";
-    g_languageManager.Initialize(QString::fromStdString(folder), language);
-    StartAgain();
+    StartAgain(QString::fromStdString(folder), "DEU");
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
 

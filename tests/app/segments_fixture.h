@@ -69,9 +69,9 @@ class SegmentsTest : public testing::Test {
     void SetUp() override {
         // Each test starts without the lists an earlier one kept.
         QDir(segment_store::Folder()).removeRecursively();
-        QString language = "english";
-        g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
         program_ = std::make_unique<WindowProgram>();
+        QString language = "english";
+        program_->Language().Initialize(program_->Language().GetProgramFolder(), language);
         // ... nor the files an earlier one opened.
         program_->Settings().WriteString("Option", "recent_files", QString());
         window_ = &program_->MakeWindow();

@@ -61,9 +61,9 @@ class TimelineTest : public testing::Test {
     static void TearDownTestSuite() { delete media_; }
 
     void SetUp() override {
-        QString language = "english";
-        g_languageManager.Initialize(g_languageManager.GetProgramFolder(), language);
         program_ = std::make_unique<WindowProgram>();
+        QString language = "english";
+        program_->Language().Initialize(program_->Language().GetProgramFolder(), language);
         window_ = &program_->MakeWindow();
         window_->show();
         window_->activateWindow();

@@ -56,17 +56,19 @@ TEST_P(WindowFitTest, EveryShippedLanguageFitsTheWorkArea) {
     ASSERT_TRUE(QFontDatabase::standardSizes().contains(pointSize));
     const QSize room = screen.size - QSize(0, kTaskBar) - kFrame;
     QString english = QStringLiteral("english");
-    ASSERT_TRUE(g_languageManager.Initialize(g_languageManager.GetProgramFolder(), english));
-    ASSERT_EQ(g_languageManager.GetLanguageCount(), 6);
-    for (int i = 0; i < g_languageManager.GetLanguageCount(); ++i) {
-        QString language = g_languageManager.GetLanguageName(i);
+    LanguageManager catalogue;
+    ASSERT_TRUE(catalogue.Initialize(catalogue.GetProgramFolder(), english));
+    ASSERT_EQ(catalogue.GetLanguageCount(), 6);
+    for (int i = 0; i < catalogue.GetLanguageCount(); ++i) {
+        QString language = catalogue.GetLanguageName(i);
         SCOPED_TRACE(language.toStdString() + " at " + std::to_string(pointSize) + " pt");
-        g_languageManager.SelectLanguage(language);
-        QFont font = g_languageManager.GetFont().value_or(QApplication::font());
-        font.setPointSize(pointSize);
-        g_languageManager.SetFont(font);
-
         WindowProgram program;
+        LanguageManager& languages = program.Language();
+        ASSERT_TRUE(languages.Initialize(languages.GetProgramFolder(), language));
+        QFont font = languages.GetFont().value_or(QApplication::font());
+        font.setPointSize(pointSize);
+        languages.SetFont(font);
+
         MainWindow& window = program.MakeWindow();
         SetDialogRoom(&window, room);
         FitDialogToTexts(&window);
@@ -113,18 +115,19 @@ TEST_P(WindowFitTest, EveryShippedLanguageFitsTheWorkArea) {
 // that it stays on the screen.
 TEST(ShownWindowFitTest, GrowingNearTheScreensCornerItStaysOnTheWorkArea) {
     QString english = QStringLiteral("english");
-    ASSERT_TRUE(g_languageManager.Initialize(g_languageManager.GetProgramFolder(), english));
     WindowProgram program;
+    LanguageManager& languages = program.Language();
+    ASSERT_TRUE(languages.Initialize(languages.GetProgramFolder(), english));
     MainWindow& window = program.MakeWindow();
     const QRect area = window.screen()->availableGeometry();
     window.move(area.right() - window.width() / 2, area.bottom() - window.height() / 2);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QSize before = window.size();
-    QFont font = g_languageManager.GetFont().value_or(QApplication::font());
+    QFont font = languages.GetFont().value_or(QApplication::font());
     font.setPointSize(20);
-    g_languageManager.SetFont(font);
-    ApplyLanguageToDialog(g_languageManager, &window, IDD_CONVERTER_DIALOG);
+    languages.SetFont(font);
+    ApplyLanguageToDialog(languages, &window, IDD_CONVERTER_DIALOG);
     EXPECT_GT(window.width(), before.width());
     EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }))
         << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
