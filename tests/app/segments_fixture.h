@@ -26,6 +26,7 @@
 #include "convert/sample_time.h"
 #include "i18n/language_manager.h"
 #include "main_window_test_access.h"
+#include "shown_program_fixture.h"
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
 #include "support/signal_wait.h"
@@ -52,7 +53,7 @@ inline QAction* FindCommand(QMenu* menu, int id) {
     return nullptr;
 }
 
-class SegmentsTest : public testing::Test {
+class SegmentsTest : public ShownProgramTest {
   protected:
     static void SetUpTestSuite() {
         media_ = new test::TempDir;
@@ -69,25 +70,13 @@ class SegmentsTest : public testing::Test {
     void SetUp() override {
         // Each test starts without the lists an earlier one kept.
         QDir(segment_store::Folder()).removeRecursively();
-        program_ = std::make_unique<WindowProgram>();
-        QString language = "english";
-        program_->Language().Initialize(program_->Language().GetProgramFolder(), language);
         // ... nor the files an earlier one opened.
-        program_->Settings().WriteString("Option", "recent_files", QString());
-        window_ = &program_->MakeWindow();
-        window_->show();
-        window_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-        timeline_ = window_->findChild<TimelinePanel*>();
-        ASSERT_NE(timeline_, nullptr);
+        StartProgram([](WindowProgram& program) {
+            program.Settings().WriteString("Option", "recent_files", QString());
+        });
         segments_ = window_->findChild<SegmentListPanel*>();
         ASSERT_NE(segments_, nullptr);
     }
-    void TearDown() override {
-        window_ = nullptr;
-        program_.reset();
-    }
-
     static std::string Media(const char* name) { return *media_ / name; }
 
     // Opens through the Open command and waits for the whole waveform, so that the marks go on
@@ -182,10 +171,6 @@ class SegmentsTest : public testing::Test {
 
     inline static test::TempDir* media_ = nullptr;
     test::TempDir dir_;
-    test::ScriptedPrompts prompts_;
-    std::unique_ptr<WindowProgram> program_;
-    MainWindow* window_ = nullptr;
-    TimelinePanel* timeline_ = nullptr;
     SegmentListPanel* segments_ = nullptr;
 };
 

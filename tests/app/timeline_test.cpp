@@ -19,6 +19,7 @@
 #include "convert/sample_time.h"
 #include "i18n/language_manager.h"
 #include "main_window_test_access.h"
+#include "shown_program_fixture.h"
 #include "preview/preview_window.h"
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
@@ -34,7 +35,7 @@ constexpr std::uint32_t kRate = 44100;
 constexpr std::size_t kFrameBytes = 4;  // 16-bit stereo
 constexpr MediaTime kMillisecond = kUnitsPerSecond / 1000;
 
-class TimelineTest : public testing::Test {
+class TimelineTest : public test::ShownProgramTest {
   protected:
     static void SetUpTestSuite() {
         media_ = new test::TempDir;
@@ -60,21 +61,7 @@ class TimelineTest : public testing::Test {
     }
     static void TearDownTestSuite() { delete media_; }
 
-    void SetUp() override {
-        program_ = std::make_unique<WindowProgram>();
-        QString language = "english";
-        program_->Language().Initialize(program_->Language().GetProgramFolder(), language);
-        window_ = &program_->MakeWindow();
-        window_->show();
-        window_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-        timeline_ = window_->findChild<TimelinePanel*>();
-        ASSERT_NE(timeline_, nullptr);
-    }
-    void TearDown() override {
-        window_ = nullptr;
-        program_.reset();
-    }
+    void SetUp() override { StartProgram(); }
 
     static std::string Media(const char* name) { return *media_ / name; }
 
@@ -152,11 +139,6 @@ class TimelineTest : public testing::Test {
 
     static test::TempDir* media_;
     test::TempDir dir_;
-    test::ScriptedPrompts prompts_;
-    // The program as main() builds it, and its main window.
-    std::unique_ptr<WindowProgram> program_;
-    MainWindow* window_ = nullptr;
-    TimelinePanel* timeline_ = nullptr;
 };
 test::TempDir* TimelineTest::media_ = nullptr;
 
