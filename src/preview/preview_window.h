@@ -133,6 +133,7 @@ class PreviewWindow : public QWidget {
     // Watches the main window's size: a window grown by a font or a language moves the preview.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -160,9 +161,11 @@ class PreviewWindow : public QWidget {
     // Moves the shown preview off the main window where the work area has room for both.
     void KeepApartFromMainWindow();
     // Places the window again once the window manager has framed it, if the frame differs from
-    // the one allowed for; gives up after kFrameChecks ticks (no window manager).
+    // the one allowed for: on each move, and on the frame timer, which gives up after
+    // kFrameChecks ticks (no window manager frames it).
     void PlaceAgainOnceFramed();
-    static constexpr int kFrameChecks = 20;
+    void PlaceAgainIfFramed();
+    static constexpr int kFrameChecks = 100;
     QSize ScreenSize() const;
     // Lays the video over the client area, or where the full-screen placement puts it.
     void FitVideoToClient();

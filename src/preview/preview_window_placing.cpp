@@ -6,6 +6,7 @@
 #include <mpv/client.h>
 
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -120,8 +121,24 @@ void PreviewWindow::KeepApartFromMainWindow() {
 }
 
 void PreviewWindow::PlaceAgainOnceFramed() {
+    if (++frameChecks_ > kFrameChecks) {
+        frameTimer_.stop();
+        return;
+    }
+    PlaceAgainIfFramed();
+}
+
+void PreviewWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // A window manager that frames the window moves it; under load that can take longer than
+    // the checks on the timer wait.
+    if (frameTimer_.isActive())
+        PlaceAgainIfFramed();
+}
+
+void PreviewWindow::PlaceAgainIfFramed() {
     const bool framed = frameGeometry() != geometry();
-    if (!videoShown_ || fullScreen_ || ++frameChecks_ > kFrameChecks) {
+    if (!videoShown_ || fullScreen_) {
         frameTimer_.stop();
     } else if (framed) {
         frameTimer_.stop();
