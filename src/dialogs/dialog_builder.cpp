@@ -183,7 +183,7 @@ void KeepOnWorkArea(QWidget* dialog) {
 }
 
 QLabel* MakeStatic(QWidget* parent, const ControlTemplate& control) {
-    auto* label = new QLabel(QString::fromUtf8(control.text), parent);
+    auto* label = new QLabel(QString::fromUtf8(ControlText(control)), parent);
     Qt::Alignment alignment = (control.style & kStyleCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
     alignment |= (control.style & kStyleVCenter) ? Qt::AlignVCenter : Qt::AlignTop;
     label->setAlignment(alignment);
@@ -200,7 +200,7 @@ QWidget* MakeControl(QWidget* parent, const ControlTemplate& control,
     switch (control.kind) {
         case ControlKind::PushButton:
         case ControlKind::DefPushButton: {
-            auto* button = new QPushButton(QString::fromUtf8(control.text), parent);
+            auto* button = new QPushButton(QString::fromUtf8(ControlText(control)), parent);
             button->setAutoDefault(false);
             button->setDefault(control.kind == ControlKind::DefPushButton);
             return button;
@@ -208,7 +208,7 @@ QWidget* MakeControl(QWidget* parent, const ControlTemplate& control,
         case ControlKind::Static:
             return MakeStatic(parent, control);
         case ControlKind::Edit: {
-            auto* edit = new QLineEdit(QString::fromUtf8(control.text), parent);
+            auto* edit = new QLineEdit(QString::fromUtf8(ControlText(control)), parent);
             return edit;
         }
         case ControlKind::Trackbar: {
@@ -261,7 +261,7 @@ void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
     dialog->setFont(font);
     dialog->setProperty(kDialogUnitsProperty, QSize(dialogTemplate.cx, dialogTemplate.cy));
     dialog->setProperty(kBaseUnitsProperty, QSize(units.cx, units.cy));
-    dialog->setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
+    dialog->setWindowTitle(QString::fromUtf8(DialogCaption(dialogTemplate)));
     dialog->setFixedSize(
         DialogUnitsToPixels(units, 0, 0, dialogTemplate.cx, dialogTemplate.cy).size());
     QWidget* previous = nullptr;
@@ -272,7 +272,7 @@ void BuildDialog(QDialog* dialog, const DialogTemplate& dialogTemplate,
         widget->setProperty(kDialogUnitsProperty,
                             QRect(control.x, control.y, control.cx, control.cy));
         widget->setProperty(kTextControlProperty,
-                            control.kind != ControlKind::Edit && control.text[0] != '\0');
+                            control.kind != ControlKind::Edit && ControlText(control)[0] != '\0');
         widget->setFont(font);
         widget->setGeometry(
             DialogUnitsToPixels(units, control.x, control.y, control.cx, control.cy));
@@ -431,20 +431,20 @@ QWidget* FindControl(const QWidget* dialog, int id) {
 namespace {
 void AddMenuItems(QMenu* menu, std::span<const MenuTemplate> items) {
     for (const MenuTemplate& item : items) {
-        QAction* action = nullptr;
+        const QString text = QString::fromUtf8(MenuItemText(item));
         // An item without text, command or submenu in a list of items separates groups.
-        if (item.text[0] == '\0' && item.id == 0 && item.submenu.empty() && items.size() > 1) {
+        if (text.isEmpty() && item.id == 0 && item.submenu.empty() && items.size() > 1) {
             menu->addSeparator();
             continue;
         }
         if (item.submenu.empty()) {
-            action = menu->addAction(QString::fromUtf8(item.text));
+            menu->addAction(text)->setData(static_cast<int>(item.id));
         } else {
-            QMenu* submenu = menu->addMenu(QString::fromUtf8(item.text));
+            // A submenu's identifier is its popup key, not a command.
+            QMenu* submenu = menu->addMenu(text);
             AddMenuItems(submenu, item.submenu);
-            action = submenu->menuAction();
+            submenu->menuAction()->setData(0);
         }
-        action->setData(item.id);
     }
 }
 }  // namespace

@@ -154,7 +154,7 @@ bool ApplyLanguageToMenu(const LanguageManager& language, QMenu* menu, std::uint
                          bool topLevel) {
     if (language.GetLanguageCount() == 0)
         return false;
-    std::uint32_t popupKey = (menuId & 0xFFFF) * 0x10000;
+    std::uint32_t popupKey = PopupKey(menuId, 0);
     ApplyToMenuItems(language, menu, topLevel, popupKey);
     SetMenuFont(menu, language.GetFont().value_or(QApplication::font()));
     return true;

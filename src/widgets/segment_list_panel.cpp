@@ -17,7 +17,6 @@
 #include <utility>
 
 #include "convert/clock_text.h"
-#include "i18n/access_texts.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "dialogs/dialog_builder.h"

@@ -16,7 +16,6 @@
 
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
-#include "i18n/access_texts.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "widgets/accessible_text.h"
