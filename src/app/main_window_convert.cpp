@@ -57,12 +57,10 @@ std::string LocalPath(const QString& path) {
 // ---- Convert -----------------------------------------------------------------------------------
 
 QString MainWindow::ConvertCaption(bool running) const {
-    const QString text =
-        language_.GetDialogString(running ? IDC_BUTTON_STOP_CAPTION : IDC_BUTTON_CONVERT);
-    // A language may leave the caption empty; a button without a caption cannot be found.
-    if (!text.isEmpty())
-        return text;
-    return running ? QStringLiteral("Stop") : QStringLiteral("Convert");
+    // The caption strings, which a language may leave empty: their English stands in then, for a
+    // button without a caption cannot be found.
+    return language_.GetDialogString(running ? IDC_BUTTON_STOP_CAPTION
+                                             : IDC_BUTTON_CONVERT_CAPTION);
 }
 
 void MainWindow::SetConvertCaption(bool running) {
