@@ -27,6 +27,7 @@
 #include "app/language_menu.h"
 #include "app/output_format_menu.h"
 #include "app/output_path.h"
+#include "app/preview_host.h"
 #include "app/recent_files.h"
 #include "convert/clock_text.h"
 #include "convert/existing_output.h"
@@ -64,15 +65,16 @@ QString ClockText(std::int64_t seconds) {
 }  // namespace
 
 MainWindow::MainWindow(SettingsStore& settings, LanguageManager& language, MediaSession& media,
-                       ConversionController& conversion, QWidget* parent)
+                       ConversionController& conversion, PreviewHost& preview, QWidget* parent)
     : QDialog(parent),
       settings_(settings),
       language_(language),
       session_(media),
+      previewHost_(preview),
       conversion_(conversion),
       icon_(MakeApplicationIcon()) {
     // The preview is placed beside this window and kept above or below it.
-    session_.SetHostWindow(this);
+    previewHost_.SetMainWindow(this);
     // Before any control is asked for what a screen reader hears of it.
     InstallAccessibleInterfaces();
     BuildDialog(this, ConverterDialogTemplate(),
@@ -125,9 +127,14 @@ MainWindow::MainWindow(SettingsStore& settings, LanguageManager& language, Media
 
 MainWindow::~MainWindow() {
     // The open file outlives the window; its preview is placed beside no window any more.
-    session_.SetHostWindow(nullptr);
+    previewHost_.SetMainWindow(nullptr);
+    disconnect(&previewHost_, nullptr, this, nullptr);
     disconnect(&session_, nullptr, this, nullptr);
     disconnect(&conversion_, nullptr, this, nullptr);
+}
+
+PreviewWindow* MainWindow::Preview() const {
+    return previewHost_.Window();
 }
 
 void MainWindow::ConnectCommands() {
@@ -358,7 +365,7 @@ void MainWindow::ConnectSession() {
     connect(session, &MediaSession::closed, this, &MainWindow::ShowClosed);
     connect(session, &MediaSession::positionPolled, this, &MainWindow::ShowPosition);
     connect(session, &MediaSession::marksChanged, this, &MainWindow::ShowMarks);
-    connect(session, &MediaSession::messageRaised, this,
+    connect(&previewHost_, &PreviewHost::messageRaised, this,
             [](const QString& text, const QString& caption) {
                 Prompts().ShowMessage(nullptr, text, caption, UserPrompts::Icon::None);
             });

@@ -27,15 +27,17 @@ class LanguageManager;
 class SettingsStore;
 class SegmentListPanel;
 class TimelinePanel;
+class PreviewHost;
 class PreviewWindow;
 
 class MainWindow : public QDialog {
     Q_OBJECT
   public:
-    // A view of `media` and `conversion`, which outlive it, in the texts of `language`; the
-    // output path and the window's own choices are kept in `settings`.
+    // A view of `media` and `conversion`, which outlive it, in the texts of `language`, with
+    // the preview `preview` hosts placed beside it; the output path and the window's own choices
+    // are kept in `settings`.
     MainWindow(SettingsStore& settings, LanguageManager& language, MediaSession& media,
-               ConversionController& conversion, QWidget* parent = nullptr);
+               ConversionController& conversion, PreviewHost& preview, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The eleven controls that need an open media file.
@@ -72,7 +74,7 @@ class MainWindow : public QDialog {
     // The open media file with its marks and its preview; this window shows it.
     MediaSession& Session() { return session_; }
     // The preview of the open media file; null when there is none.
-    PreviewWindow* Preview() const { return session_.Preview(); }
+    PreviewWindow* Preview() const;
 
     // The open media file, its marks and the audio stream Convert extracts.
     const QString& MediaFile() const { return session_.Path(); }
@@ -180,6 +182,7 @@ class MainWindow : public QDialog {
     SettingsStore& settings_;
     LanguageManager& language_;
     MediaSession& session_;
+    PreviewHost& previewHost_;
     ConversionController& conversion_;
     QString outputFile_;
     QProgressBar* progress_ = nullptr;

@@ -33,7 +33,7 @@ WindowProgram::~WindowProgram() {
 
 MainWindow& WindowProgram::MakeWindow() {
     if (window_ == nullptr)
-        window_ = std::make_unique<MainWindow>(settings_, language_, media_, conversion_);
+        window_ = std::make_unique<MainWindow>(settings_, language_, media_, conversion_, preview_);
     return *window_;
 }
 

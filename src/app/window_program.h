@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/conversion_controller.h"
+#include "app/preview_host.h"
 #include "i18n/language_manager.h"
 #include "media/media_session.h"
 #include "settings/settings_store.h"
@@ -26,8 +27,8 @@ void LimitAllocatorArenas();
 class WindowProgram {
   public:
     WindowProgram();
-    // The main window goes first, then the open file, then the conversion, which finishes a
-    // file still being written.
+    // The main window goes first, then the preview, the open file, and the conversion, which
+    // finishes a file still being written.
     ~WindowProgram();
     WindowProgram(const WindowProgram&) = delete;
     WindowProgram& operator=(const WindowProgram&) = delete;
@@ -57,6 +58,8 @@ class WindowProgram {
     LanguageManager language_;
     ConversionController conversion_;
     MediaSession media_{settings_};
+    // Goes before the model, releasing the player it hosts the video of.
+    PreviewHost preview_{media_, settings_};
     std::unique_ptr<MainWindow> window_;
 };
 

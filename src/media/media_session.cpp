@@ -2,14 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QWidget>
-#include <QWindow>
 
 #include "convert/ffmpeg_log.h"
 #include "convert/media_probe.h"
 #include "media/segment_store.h"
-#include "media/window_places.h"
-#include "preview/preview_window.h"
+#include "preview/preview_player.h"
 #include "settings/settings_store.h"
 
 namespace tarvex {
@@ -36,7 +33,7 @@ MediaSession::MediaSession(SettingsStore& settings) : settings_(settings) {
 MediaSession::~MediaSession() {
     KeepSegments();
     DropOpening();
-    DestroyPreview();
+    ReleasePlayer();
 }
 
 MediaSession::State MediaSession::CurrentState() const {
@@ -86,7 +83,7 @@ void MediaSession::TakeProbe(const Probe& probe) {
     // The file has proved readable: it takes the place of the open one, whose list is kept.
     KeepSegments();
     dragging_ = false;
-    DestroyPreview();
+    ReleasePlayer();
     // The next Open dialog starts where this file lies.
     settings_.SetMediaFolder(QFileInfo(path).absolutePath());
     path_ = path;
@@ -100,22 +97,30 @@ void MediaSession::TakeProbe(const Probe& probe) {
     // The segments the file had when it was last open.
     ranges_.Reset(0, duration_, segment_store::Load(path_, duration_));
     position_ = playhead_ = 0;
-    CreatePreview();
+    CreatePlayer();
     Publish(before);
 }
 
-void MediaSession::CreatePreview() {
-    player_ = std::make_unique<PreviewPlayer>(PreviewTimings{}.pollInterval);
-    preview_ = std::make_unique<PreviewWindow>(window_, *player_);
-    PreviewWindow* preview = preview_.get();
+void MediaSession::SetVideoHost(VideoHost* host) {
+    if (host == videoHost_)
+        return;
+    ReleasePlayer();
+    videoHost_ = host;
+}
+
+void MediaSession::CreatePlayer() {
+    player_ = std::make_unique<PreviewPlayer>();
     PreviewPlayer* player = player_.get();
-    // The preview's reports are posted; with the player as their context, a report still on its
+    // The host makes its window for the player first, so that the window follows the opening
+    // before the model's own (posted) handlers run.
+    const std::int64_t surface = videoHost_ != nullptr ? videoHost_->HostVideo(*player) : 0;
+    // The player's reports are posted; with the player as their context, a report still on its
     // way when the player goes is dropped with it.
     connect(
         player, &PreviewPlayer::opened, player,
         [this] {
             openingPath_.clear();
-            RouteFfmpegLog(false);  // see DestroyPreview
+            RouteFfmpegLog(false);  // see ReleasePlayer
             waveform_.Start(path_, audioStream_, duration_);
             playheadTimer_.start(kFollowIntervalMs);
             emit opened();
@@ -131,48 +136,39 @@ void MediaSession::CreatePreview() {
             emit positionPolled(position, length);
         },
         Qt::QueuedConnection);
-    connect(
-        preview, &PreviewWindow::closeMediaRequested, preview, [this] { Close(); },
-        Qt::QueuedConnection);
-    connect(preview, &PreviewWindow::startMarkRequested, this, &MediaSession::MarkStartHere);
-    connect(preview, &PreviewWindow::endMarkRequested, this, &MediaSession::MarkEndHere);
-    connect(preview, &PreviewWindow::mediaDropped, this, &MediaSession::Open, Qt::QueuedConnection);
-    connect(preview, &PreviewWindow::audioTrackChosen, this, [this](int streamIndex) {
-        audioStream_ = streamIndex;
-        // The waveform follows the track that is heard and converted.
-        waveform_.Start(path_, audioStream_, duration_);
-        emit audioStreamChanged(streamIndex);
-    });
-    connect(preview, &PreviewWindow::messageRaised, this, &MediaSession::messageRaised);
-    preview->SetRememberedPlace(RememberedPreviewPlace(settings_));
-    preview->SetAudioTracks(audioTracks_, audioStream_);
     player->SetProbedLength(duration_);
-    player->Open(path_, preview->VideoSurface(), audioStream_);
+    player->Open(path_, surface, audioStream_);
     RouteFfmpegLog(false);
 }
 
-void MediaSession::DestroyPreview() {
+void MediaSession::ChooseAudioStream(int streamIndex) {
+    if (streamIndex == audioStream_ || path_.isEmpty())
+        return;
+    audioStream_ = streamIndex;
+    // The waveform follows the track that is heard and converted.
+    waveform_.Start(path_, audioStream_, duration_);
+    emit audioStreamChanged(streamIndex);
+}
+
+void MediaSession::ReleasePlayer() {
     playheadTimer_.stop();
     playUntil_.reset();
-    if (preview_ == nullptr)
+    if (player_ == nullptr)
         return;
-    RememberPreviewPlace(settings_, preview_->PlaceToRemember());
-    preview_->Close();
-    preview_.reset();
+    // The video's window goes first: the player draws into it until it ends.
+    if (videoHost_ != nullptr)
+        videoHost_->ReleaseVideo();
+    player_->Close();
     player_.reset();
     // libmpv takes FFmpeg's log for itself when a player starts and hands it to FFmpeg's own
     // printer when it ends; the log goes back to the program either way.
     RouteFfmpegLog(false);
-    // The preview's click may have kept the window above every program's; without a preview
-    // there is nothing to keep it above.
-    if (window_ != nullptr && window_->windowHandle() != nullptr)
-        window_->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
 }
 
 void MediaSession::ForgetFile() {
     KeepSegments();
     dragging_ = false;
-    DestroyPreview();
+    ReleasePlayer();
     waveform_.Clear();
     path_.clear();
     duration_ = 0;
@@ -291,10 +287,6 @@ void MediaSession::MarkStartHere() {
 void MediaSession::MarkEndHere() {
     if (PreviewPlayer* player = Player())
         SetMarks(StartMark(), player->LivePosition());
-}
-
-PreviewPlayer* MediaSession::Player() const {
-    return preview_ != nullptr ? player_.get() : nullptr;
 }
 
 void MediaSession::Play() {

@@ -1,6 +1,7 @@
 // The open media file, the one model of it the windows watch: what one probe found (path,
-// duration, the audio track converted, chapters), its waveform and frame rate, the marks, the
-// player's position, and the preview that plays the file. The timeline, the fields and the main
+// duration, its audio tracks and the one converted, chapters), its waveform and frame rate, the
+// marks, the player's position, and the player itself. A video host (the preview window) shows
+// the player's video; the model knows no window. The timeline, the fields and the main
 // window keep no copies: they read it here and follow its signals, which carry the values; seeks
 // and mark changes go through it.
 //
@@ -13,7 +14,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <memory>
@@ -27,13 +27,24 @@
 #include "media/waveform_loader.h"
 #include "work/background_work.h"
 
-#include <QWidget>
 
 namespace tarvex {
 
 class PreviewPlayer;
-class PreviewWindow;
 class SettingsStore;
+
+// Where a player's video is shown: the window side makes a surface for each new player and
+// takes it away before the player goes.
+class VideoHost {
+  public:
+    // The native window `player`'s video is drawn into; 0: none (the player plays no video).
+    virtual std::int64_t HostVideo(PreviewPlayer& player) = 0;
+    // The surface of the last player goes; called before that player is released.
+    virtual void ReleaseVideo() = 0;
+
+  protected:
+    ~VideoHost() = default;
+};
 
 class MediaSession : public QObject {
     Q_OBJECT
@@ -42,12 +53,13 @@ class MediaSession : public QObject {
     // Why a file could not be opened.
     enum class OpenFailure { NotMedia, Unreadable };
 
-    // The last media folder and the preview's place are kept in `settings`.
+    // The last media folder is kept in `settings`.
     explicit MediaSession(SettingsStore& settings);
     ~MediaSession() override;
 
-    // The window the preview is placed beside and keeps above or below.
-    void SetHostWindow(QWidget* window) { window_ = window; }
+    // Shows the video of the players made from now on; null: none. A player still playing when
+    // its host changes is released, its video gone with the host.
+    void SetVideoHost(VideoHost* host);
 
     // Starts opening `path`, dropping an opening under way. The open file stays as it is until
     // the new one has proved readable: one that cannot be read leaves it open.
@@ -60,9 +72,13 @@ class MediaSession : public QObject {
     // The open file; empty without one.
     const QString& Path() const { return path_; }
     MediaTime Duration() const { return duration_; }
-    // The audio stream Convert extracts: the file's default one until the preview's Audio track
-    // menu picks another; -1 without a file.
+    // The file's audio tracks as the probe lists them; empty without a file.
+    const std::vector<AudioTrackInfo>& AudioTracks() const { return audioTracks_; }
+    // The audio stream Convert extracts and the player plays: the file's default one until
+    // ChooseAudioStream; -1 without a file.
     int AudioStream() const { return audioStream_; }
+    // The track with this stream index becomes the one heard and converted; the waveform follows.
+    void ChooseAudioStream(int streamIndex);
     // Empty without a file or chapters.
     const std::vector<Chapter>& Chapters() const { return chapters_; }
     // The waveform of the chosen track, computed in the background from the moment it opens.
@@ -106,9 +122,8 @@ class MediaSession : public QObject {
     // The playhead as the timeline follows it, or the place last sought to.
     MediaTime Playhead() const { return playhead_; }
 
-    // The preview of the open file and its player; null when there is none.
-    PreviewWindow* Preview() const { return preview_.get(); }
-    PreviewPlayer* Player() const;
+    // The player of the open file; null when there is none.
+    PreviewPlayer* Player() const { return player_.get(); }
     void Play();
     void Pause();
     void Stop();
@@ -137,15 +152,13 @@ class MediaSession : public QObject {
     void segmentsChanged(const std::vector<tarvex::Segment>& segments, int selected);
     void historyChanged(bool canUndo, bool canRedo);
     void audioStreamChanged(int streamIndex);
-    // The preview asks to tell the user `text` under `caption`.
-    void messageRaised(const QString& text, const QString& caption);
 
   private:
     struct Probe;
     void TakeProbe(const Probe& probe);
     void DropOpening();
-    void CreatePreview();
-    void DestroyPreview();
+    void CreatePlayer();
+    void ReleasePlayer();
     void ForgetFile();
     void FollowPlayhead();
     // Says what an edit of the ranges changed, from the state `before` it.
@@ -156,12 +169,11 @@ class MediaSession : public QObject {
     void KeepSegments();
 
     SettingsStore& settings_;
-    QPointer<QWidget> window_;
+    VideoHost* videoHost_ = nullptr;
     BackgroundWork probing_{BackgroundWork::Ending::Detach};
     QString openingPath_;
-    // The player of the open file, and the window that hosts its video; the window goes first.
+    // The player of the open file; its video host lets go of it first.
     std::unique_ptr<PreviewPlayer> player_;
-    std::unique_ptr<PreviewWindow> preview_;
     QString path_;
     MediaTime duration_ = 0;
     int audioStream_ = -1;

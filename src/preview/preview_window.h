@@ -38,8 +38,6 @@ inline constexpr std::uint32_t kCursorIdleLimitMs = 100000;
 
 // Periods and the clock of the preview, replaceable so tests need not wait for them.
 struct PreviewTimings {
-    // The player's once-a-second report: for the owner that makes the player.
-    std::chrono::milliseconds pollInterval{1000};
     std::chrono::milliseconds cursorCheckInterval{50000};
     // Milliseconds that wrap around like a 32-bit tick count; empty: a monotonic clock.
     std::function<std::uint32_t()> clock;

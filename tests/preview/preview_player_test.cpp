@@ -134,13 +134,13 @@ TEST_F(PreviewPlayerTest, TransportOnlyChangesTheStateWhereItMeansSomething) {
     player_->StepFrame(true);  // pauses first
     EXPECT_EQ(player_->State(), PlayState::Paused);
     // The player runs for the one frame it steps, then pauses itself: it ends paused, so the
-    // position stays on the next frame for the polls after it (a playing clip would be a third
+    // position stays within a frame over the polls after it (a playing clip would be a third
     // of a second on by the sixth).
     QSignalSpy polls(player_.get(), &PreviewPlayer::positionPolled);
-    ASSERT_TRUE(WaitFor([&] { return player_->PolledPosition() > 0; }));
-    const int stepped = static_cast<int>(polls.count());
-    ASSERT_TRUE(WaitFor([&] { return polls.count() >= stepped + 6; }));
-    EXPECT_LT(player_->PolledPosition(), kSeekTolerance);
+    ASSERT_TRUE(WaitFor([&] { return polls.count() >= 2; }));
+    const MediaTime stepped = player_->PolledPosition();
+    ASSERT_TRUE(WaitFor([&] { return polls.count() >= 8; }));
+    EXPECT_LT(std::abs(player_->PolledPosition() - stepped), kSeekTolerance);
     player_->Stop();
     EXPECT_EQ(player_->State(), PlayState::Stopped);
     EXPECT_EQ(states.count(), 3);

@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "preview/preview_placement.h"
 #include "preview/preview_window.h"
@@ -34,6 +35,7 @@ constexpr MediaTime kClipLength = 3 * kSecond;
 const QSize kClipSize(320, 240);
 // Exact seeks land on the frame at or before the target: within a frame of 40 ms, with room.
 constexpr MediaTime kSeekTolerance = kSecond / 10;
+constexpr std::chrono::milliseconds kTestPollInterval{100};
 
 const char kCannotPlay[] =
     "Cannot play the file.  The file is either corrupt or\nthe player does not support the format "
@@ -54,7 +56,6 @@ class PreviewWindowTest : public ::testing::Test {
         host_.setGeometry(200, 600, 400, 150);
         host_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_));
-        timings_.pollInterval = std::chrono::milliseconds(100);
         timings_.clock = [this] { return now_; };
     }
 
@@ -63,7 +64,7 @@ class PreviewWindowTest : public ::testing::Test {
     // A preview of `path`, opened as the main window opens it.
     bool Open(const QString& path, int audioStreamIndex = -1) {
         preview_.reset();
-        player_ = std::make_unique<PreviewPlayer>(timings_.pollInterval);
+        player_ = MakePlayer();
         preview_ = std::make_unique<PreviewWindow>(&host_, *player_, timings_);
         shows_ = 0;
         preview_->installEventFilter(&showCounter_);
@@ -116,6 +117,13 @@ class PreviewWindowTest : public ::testing::Test {
     test::MessageCapture messages_;
     TestHostWindow host_;
     PreviewTimings timings_;
+    // The player's report ten times a second, so that tests need not wait for it; none: the
+    // player's own period.
+    std::optional<std::chrono::milliseconds> pollInterval_ = kTestPollInterval;
+    std::unique_ptr<PreviewPlayer> MakePlayer() const {
+        return pollInterval_ ? std::make_unique<PreviewPlayer>(*pollInterval_)
+                             : std::make_unique<PreviewPlayer>();
+    }
     std::uint32_t now_ = 1000;
     // The player, as the open file's model holds it, and the window that hosts it; the window
     // goes first.
@@ -185,7 +193,7 @@ TEST_F(PreviewWindowTest, MainWindowAtTheTopOfTheWorkAreaStillGetsAVideoSizedPre
 TEST_F(PreviewWindowTest, ARememberedPlaceOnTheScreenIsTakenWithTheVideosAspect) {
     // A 16:9 box at (50, 60): the 4:3 clip fills its height.
     preview_.reset();
-        player_ = std::make_unique<PreviewPlayer>(timings_.pollInterval);
+        player_ = MakePlayer();
         preview_ = std::make_unique<PreviewWindow>(&host_, *player_, timings_);
     preview_->SetRememberedPlace({50, 60, 640, 360});
     ASSERT_TRUE(OpenAndWait(*preview_, Media().video));
@@ -196,7 +204,7 @@ TEST_F(PreviewWindowTest, ARememberedPlaceOnTheScreenIsTakenWithTheVideosAspect)
 
 TEST_F(PreviewWindowTest, ARememberedPlaceOffEveryScreenIsIgnored) {
     preview_.reset();
-        player_ = std::make_unique<PreviewPlayer>(timings_.pollInterval);
+        player_ = MakePlayer();
         preview_ = std::make_unique<PreviewWindow>(&host_, *player_, timings_);
     preview_->SetRememberedPlace({-5000, 60, 640, 360});
     ASSERT_TRUE(OpenAndWait(*preview_, Media().video));
@@ -545,6 +553,7 @@ TEST(PreviewMenuTest, ShowsTheKeysBesideTheItemsThatHaveThem) {
 
 TEST_F(PreviewWindowTest, DefaultPollReportsOnceASecondFromZero) {
     timings_ = PreviewTimings{};
+    pollInterval_.reset();
     ASSERT_TRUE(Open(Media().video));
     EXPECT_EQ(Timer(Player(), "positionPoll").interval(), 1000);
     ASSERT_TRUE(WaitForReports(1));
@@ -665,7 +674,7 @@ TEST_F(PreviewWindowTest, ClosePreviewReleasesEverything) {
 
 TEST_F(PreviewWindowTest, CloseWhileTheFileLoadsEndsTheOpeningWithoutAnOutcome) {
     preview_.reset();
-        player_ = std::make_unique<PreviewPlayer>(timings_.pollInterval);
+        player_ = MakePlayer();
         preview_ = std::make_unique<PreviewWindow>(&host_, *player_, timings_);
     messages_.Attach(*preview_);
     QSignalSpy opened(&Player(), &PreviewPlayer::opened);
@@ -795,7 +804,7 @@ TEST_F(PreviewWindowTest, FullScreenClicksHideAndShowTheMainWindow) {
 TEST_F(PreviewWindowTest, FullScreenClickHidesAModalMainWindowWithoutEndingItsRun) {
     QDialog dialog;
     dialog.setGeometry(200, 600, 400, 150);
-    PreviewPlayer itsPlayer(timings_.pollInterval);
+    PreviewPlayer itsPlayer(kTestPollInterval);
     std::unique_ptr<PreviewWindow> player;
     bool hidden = false;
     bool shownAgain = false;
