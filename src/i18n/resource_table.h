@@ -2,7 +2,8 @@
 // translates it, and its English. The language loader reads every key here; the dialog and menu
 // templates take their English from here; the built-in messages are the English of the rows asked
 // for by identifier. A new text is one row here (its identifier in i18n/resource_ids.h), its key
-// in the language files, and its use.
+// in the shipped language files and help/Translating.htm (the tests hold both to this table), and
+// its use.
 #pragma once
 
 #include <algorithm>
