@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "cli/stop_signals.h"
+#include "cli/console.h"
 #include "convert/existing_output.h"
 
 namespace tarvex::cli {
@@ -32,7 +32,7 @@ std::optional<std::string> PrepareFolder(const std::string& folder) {
 }  // namespace
 
 int RunBatch(const ConversionRequest& base, std::vector<BatchItem> items, const std::string& folder,
-             bool force, TerminalObserver& observer) {
+             bool force, const std::atomic<bool>& stop, TerminalObserver& observer) {
     if (const auto problem = PrepareFolder(folder))
         return Fail(*problem);
     // Each file of the batch follows the rule of a single OUTPUT: one that is not a WAV file (a
@@ -47,14 +47,14 @@ int RunBatch(const ConversionRequest& base, std::vector<BatchItem> items, const 
             }
         }
     }
-    const BatchOutcome batch = RunConversionBatch(base, items, g_stopRequested, observer);
-    if (batch.outcome.result == ConversionResult::Done && !StopRequested())
+    const BatchOutcome batch = RunConversionBatch(base, items, stop, observer);
+    if (batch.outcome.result == ConversionResult::Done && !stop.load())
         observer.SetProgress(1000);
     observer.EndBar();
     const std::string written = std::to_string(batch.finished) + " of " +
                                 std::to_string(items.size()) + " files written in " + folder;
     if (batch.outcome.result == ConversionResult::Stopped ||
-        batch.outcome.result == ConversionResult::StoppedBeforeOutput || StopRequested()) {
+        batch.outcome.result == ConversionResult::StoppedBeforeOutput || stop.load()) {
         std::string line = "stopped; " + written;
         if (batch.outcome.result == ConversionResult::Stopped && batch.current < items.size())
             line += "; " + items[batch.current].output + " holds the audio converted so far";

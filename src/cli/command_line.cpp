@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "convert/clock_text.h"
-#include "convert/conversion.h"
 #include "convert/output_format.h"
+#include "convert/printable_name.h"
 
 namespace tarvex::cli {
 

@@ -1,10 +1,7 @@
-// What tarvex-convert says on its standard streams: its exit statuses, its one-line messages and
-// the progress bar.
+// What tarvex-convert says on its standard streams: its exit statuses and its one-line messages.
 #pragma once
 
 #include <string>
-
-#include "convert/conversion.h"
 
 namespace tarvex::cli {
 
@@ -24,19 +21,5 @@ int StoppedBeforeOutput(const std::string& output);
 
 // Standard output must have taken all that was printed: a full disk or a closed pipe is a failure.
 int FinishStandardOutput(int status);
-
-// Draws progress as a bar on standard error that redraws only when it moves.
-class TerminalObserver final : public ConversionObserver {
-  public:
-    explicit TerminalObserver(bool drawBar) : drawBar_(drawBar) {}
-
-    void SetProgress(int permille) override;
-    // Ends the bar's line, when one was drawn.
-    void EndBar();
-
-  private:
-    bool drawBar_;
-    int shownPercent_ = -1;
-};
 
 }  // namespace tarvex::cli

@@ -2,18 +2,17 @@
 
 #include <filesystem>
 
-#include "cli/stop_signals.h"
 #include "convert/label_file.h"
 #include "convert/media_probe.h"
 
 namespace tarvex::cli {
 
 std::optional<std::string> RangeParts(const Arguments& args, const ConversionRequest& request,
-                                      PartList& list) {
+                                      const std::atomic<bool>& stop, PartList& list) {
     std::optional<MediaTime> duration;
     for (const auto& [start, end] : args.ranges) {
         if (!end && !duration) {
-            duration = ProbeMediaDuration(args.input, &g_stopRequested);
+            duration = ProbeMediaDuration(args.input, &stop);
             if (!duration) {
                 return ConversionMessage({ConversionResult::DurationUnknown, {}}, request) +
                        "; give the end of every --range";

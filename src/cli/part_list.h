@@ -2,6 +2,7 @@
 // of --range or the segments of a label file (--segments), each with its name.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,9 +20,9 @@ struct PartList {
 };
 
 // The ranges of --range, named "Range N"; one without an end ends with the input, whose duration
-// is then probed. An error text when that duration is unknown.
+// is then probed, watching `stop`. An error text when that duration is unknown.
 std::optional<std::string> RangeParts(const Arguments& args, const ConversionRequest& request,
-                                      PartList& list);
+                                      const std::atomic<bool>& stop, PartList& list);
 
 // The labels of the label file `path` as segments, named "Segment N" where the label has no name;
 // a label that ends at `duration` or later runs to the input's last sample. An error text that

@@ -9,12 +9,9 @@ namespace tarvex::cli {
 // the run.
 extern std::atomic<bool> g_stopRequested;
 
-// Takes over every signal that would end the process (all but SIGKILL): a stop signal sets the
-// flag above, a fault removes the temporary file and then takes its former course. A write to a
+// Takes over every signal that would end the process but the faults (the engine takes those, with
+// the temporary files it writes) and SIGKILL: a stop signal sets the flag above. A write to a
 // closed pipe fails with EPIPE instead of killing, one past the file size limit with EFBIG.
 void CatchStopSignals();
-
-// True once a stop signal has come.
-bool StopRequested();
 
 }  // namespace tarvex::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/conversion_types.h"
+#include "convert/printable_name.h"
 
 namespace tarvex {
 
@@ -20,9 +21,6 @@ bool IsFailure(ConversionResult result);
 // second line, when there is one, the system's reason (as "No space left on device"). Control
 // characters in the file names are shown escaped (\n, \x1b), so the lines are the message's own.
 std::string ConversionMessage(const ConversionOutcome& outcome, const ConversionRequest& request);
-
-// A file name for a message: control characters escaped as \n, \t, \r or \xHH.
-std::string PrintableName(const std::string& name);
 
 // Done when the range runs forward, EmptyRange when the start is not before the end.
 ConversionResult CheckRange(MediaTime start, MediaTime end);

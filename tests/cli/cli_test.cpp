@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "convert/wav_writer.h"
+#include "program_copy.h"
 #include "support/media_fixture.h"
 
 extern "C" {
@@ -648,8 +649,7 @@ TEST_F(CliTest, OutputInAFolderClosedToNewFilesIsWrittenInPlace) {
     const bool administrator = geteuid() == 0;
     constexpr uid_t kNobody = 65534;
     // Copied beside the input: the build folder may lie where that user cannot reach it.
-    const std::string program = dir_ / "tarvex-convert";
-    std::filesystem::copy_file(TARVEX_CONVERT_EXE, program);
+    const std::string program = test::CopyProgram(dir_.path());
     std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);  // reach the files
     const auto folder = dir_ / "closed";
     std::filesystem::create_directories(folder);
@@ -1059,8 +1059,7 @@ TEST_F(CliTest, FinishedFileThatCannotReplaceTheOutputIsNamed) {
                   dir_ / "in.flac"});
     constexpr uid_t kNobody = 65534;
     const bool administrator = geteuid() == 0;
-    const std::string program = dir_ / "tarvex-convert";
-    std::filesystem::copy_file(TARVEX_CONVERT_EXE, program);
+    const std::string program = test::CopyProgram(dir_.path());
     std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
     const auto folder = dir_ / "music";
     std::filesystem::create_directories(folder);

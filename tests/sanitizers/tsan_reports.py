@@ -9,7 +9,8 @@ on one thread and freed on another after a hand-over TSan cannot see). Those are
 counted by library. Qt's inline header code counts as Qt: it synchronises with Qt's compiled code
 (the reference count of a queued call, for one), which TSan cannot see. A report where the first
 frame of an access beyond the sanitizer's runtime and Qt's headers lies in one of this project's
-programs is kept: it is printed and the run fails.
+programs or libraries (libtarvex*, as tarvex-convert's engine) is kept: it is printed and the run
+fails.
 
 Usage: tsan_reports.py DIR
 """
@@ -42,6 +43,9 @@ def accessing_modules(body):
 
 
 def is_library(module):
+    """True for a library that is not this project's."""
+    if pathlib.PurePath(module).name.startswith("libtarvex"):
+        return False
     return ".so" in module or module == "libQt6 headers"
 
 
