@@ -143,14 +143,15 @@ TEST_F(EngineTest, WhatNeedsNoMediaIsAnsweredWithoutFfmpeg) {
     }
 }
 
-// The way the program ends up installed: `cmake --install` to a prefix, run there, through a link
-// from another folder, and with a search path of the loader's pointing at an engine elsewhere:
-// only the engine beside the program counts.
+// The program as installed: `cmake --install` of its own component to a prefix, run there and
+// through a link from another folder; with a search path of the loader's pointing at an engine
+// elsewhere, only the engine beside the program counts.
 TEST_F(EngineTest, ConvertsFromAnInstallationWithTheEngineBesideTheProgram) {
     const std::string wav = MakeTinyWav();
     const auto prefix = dir_.path() / "usr";
     ASSERT_EQ(test::RunProgram({"sh", "-c", "\"$0\" \"$@\" >/dev/null", TARVEX_CMAKE, "--install",
-                                TARVEX_BUILD_DIR, "--prefix", prefix.string()}),
+                                TARVEX_BUILD_DIR, "--prefix", prefix.string(), "--component",
+                                "tarvex-convert"}),
               0);
     const std::string program = (prefix / "bin/tarvex-convert").string();
     // As the program finds it: from its own file, links resolved.
