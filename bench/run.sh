@@ -2,12 +2,13 @@
 # Benchmarks tarvex-convert against the ffmpeg command on one-hour inputs: whole file and a
 # 60-second range at the end, plus peak memory; the whole hour pinned to 2 and to 4 cores beside
 # the slice limit (the slices decoded at once as separate ranges), FLAC against sox, a WAV copied
-# against cp. Usage: bench/run.sh [build-dir]
+# against cp, and the start-up (bench/startup.sh). Usage: bench/run.sh [build-dir]
 # Needs hyperfine, ffmpeg, sox and GNU time (scripts/install-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 convert=$(realpath "$build/bin/tarvex-convert")
+startup=("$PWD/bench/startup.sh" "$(realpath "$build")")
 probe=$(realpath "$build/bin/tarvex-probe-duration")
 waveform=$(realpath "$build/bin/tarvex-waveform")
 waveform_gui=$(realpath "$build/bin/tarvex-waveform-gui-stall")
@@ -52,6 +53,9 @@ if [ ! -f two-hours.wav ]; then
 fi
 
 echo "Cores: $(nproc); load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The start-up: --help and a conversion of a tenth of a second, against ffmpeg's.
+"${startup[@]}"
 
 for input in hour.mp4 hour.m4a; do
     hyperfine --warmup 1 --runs 5 --export-markdown "whole-$input.md" \
