@@ -2,12 +2,16 @@
 // timer asks to run every 5 ms, and the longest gap between its runs is the longest time the
 // window could not answer the user. Prints, per phase, its length and the longest stall.
 //
-//   tarvex-open-gui-stall [--convert OUTPUT] [--give-up-after MS] INPUT
+//   tarvex-open-gui-stall [--opens N] [--fresh] [--convert OUTPUT] [--give-up-after MS] INPUT
 //
 // First the window is watched idle for three seconds: the floor the machine's load sets.
 // Opening is watched from Open until the file has opened and one second more (the preview shows
-// its first picture, the waveform starts), twice: the first open of a run also loads the player's
-// video output and OpenGL driver, the second is closed and opened again.
+// its first picture, the waveform starts) and its whole waveform is in, N times (2 by default):
+// the first open of a run also loads the player's video output, each later one is closed and
+// opened again. Each open also says when the timeline first showed the whole file (the
+// overview, or the whole waveform when it came first) and when its whole waveform was in.
+// --fresh: the peaks cache is emptied before each open, so that every waveform is computed as for
+// a file never opened before (run it with a cache folder of its own: XDG_CACHE_HOME).
 // --give-up-after: a file still opening after MS is closed (a FIFO fed slowly), and the Close is
 // timed too. --convert: then the whole file is converted to OUTPUT (which must not exist) with
 // the Convert button.
@@ -17,14 +21,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/window_program.h"
 #include "media/media_session.h"
+#include "media/peaks_cache.h"
+#include "media/waveform_loader.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "dialogs/dialog_builder.h"
@@ -44,20 +52,31 @@ class StallWatch {
     StallWatch() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, sinceTick_.restart()); });
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 gap = sinceTick_.restart();
+            if (gap > longest_) {
+                longest_ = gap;
+                longestEndedAt_ = sinceStart_.elapsed();
+            }
+        });
         timer_.start();
     }
     void Restart() {
         longest_ = 0;
+        longestEndedAt_ = 0;
         sinceTick_.start();
+        sinceStart_.start();
     }
     qint64 Longest() const { return longest_; }
+    // When the longest gap ended, since the Restart.
+    qint64 LongestEndedAt() const { return longestEndedAt_; }
 
   private:
     QTimer timer_;
     QElapsedTimer sinceTick_;
+    QElapsedTimer sinceStart_;
     qint64 longest_ = 0;
+    qint64 longestEndedAt_ = 0;
 };
 
 void RunFor(qint64 ms) {
@@ -70,9 +89,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString output;
     qint64 giveUpAfter = -1;
+    int opens = 2;
+    bool fresh = false;
     QString input;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--convert") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--opens") == 0 && i + 1 < argc) {
+            opens = std::max(1, std::stoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--fresh") == 0) {
+            fresh = true;
+        } else if (std::strcmp(argv[i], "--convert") == 0 && i + 1 < argc) {
             output = QString::fromLocal8Bit(argv[++i]);
         } else if (std::strcmp(argv[i], "--give-up-after") == 0 && i + 1 < argc) {
             giveUpAfter = std::stoll(argv[++i]);
@@ -82,7 +107,8 @@ int main(int argc, char** argv) {
     }
     if (input.isEmpty()) {
         std::fprintf(
-            stderr, "usage: tarvex-open-gui-stall [--convert OUTPUT] [--give-up-after MS] INPUT\n");
+            stderr, "usage: tarvex-open-gui-stall [--opens N] [--fresh] [--convert OUTPUT] "
+                    "[--give-up-after MS] INPUT\n");
         return 2;
     }
     tarvex::WindowProgram program;
@@ -101,9 +127,30 @@ int main(int argc, char** argv) {
                 static_cast<long long>(watch.Longest()));
 
     QElapsedTimer phase;
-    for (const char* which : {"first", "second"}) {
+    // When the timeline first showed the whole file (the overview's first round), and when its
+    // whole waveform was in, each counted from the current Open.
+    const tarvex::WaveformLoader& loader = session.Waveform();
+    qint64 firstStripMs = -1;
+    qint64 wholeStripMs = -1;
+    QObject::connect(&loader, &tarvex::WaveformLoader::overviewGrew, [&] {
+        if (firstStripMs < 0 && phase.isValid())
+            firstStripMs = phase.elapsed();
+    });
+    QObject::connect(&loader, &tarvex::WaveformLoader::finished, [&](bool complete) {
+        if (complete && phase.isValid()) {
+            wholeStripMs = phase.elapsed();
+            if (firstStripMs < 0)
+                firstStripMs = wholeStripMs;
+        }
+    });
+    std::vector<qint64> stalls;
+    for (int open = 0; open < opens; ++open) {
+        const char* which = open == 0 ? "first" : "again";
         session.Close();
+        if (fresh)
+            tarvex::TrimPeaksCache(0);
         RunFor(500);
+        firstStripMs = wholeStripMs = -1;
         watch.Restart();
         phase.start();
         window.OpenMediaPath(input);
@@ -128,9 +175,23 @@ int main(int argc, char** argv) {
             return 1;
         }
         RunFor(1000);
-        std::printf("%s open %s: opened in %lld ms, longest GUI stall %lld ms (to 1 s after)\n",
+        RunUntil([&] { return wholeStripMs >= 0; }, 600000);
+        stalls.push_back(watch.Longest());
+        std::printf("%s open %s: opened in %lld ms, timeline first shown at %lld ms, whole at "
+                    "%lld ms; longest GUI stall %lld ms (ending %lld ms in)\n",
                     which, qPrintable(input), static_cast<long long>(openMs),
-                    static_cast<long long>(watch.Longest()));
+                    static_cast<long long>(firstStripMs), static_cast<long long>(wholeStripMs),
+                    static_cast<long long>(watch.Longest()),
+                    static_cast<long long>(watch.LongestEndedAt()));
+    }
+    if (opens > 2) {
+        std::sort(stalls.begin(), stalls.end());
+        const auto over = std::count_if(stalls.begin(), stalls.end(),
+                                        [](qint64 stall) { return stall >= 50; });
+        std::printf("%d opens: longest GUI stall %lld ms, median %lld ms, %lld at 50 ms or more\n",
+                    opens, static_cast<long long>(stalls.back()),
+                    static_cast<long long>(stalls[stalls.size() / 2]),
+                    static_cast<long long>(over));
     }
 
     if (output.isEmpty())

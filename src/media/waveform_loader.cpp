@@ -50,6 +50,7 @@ void WaveformLoader::Cancel() {
 void WaveformLoader::Clear() {
     Cancel();
     peaks_.Reset();
+    overview_.Reset();
     framesShown_ = 0;
     frameRate_.reset();
     frames_ = FrameStretch{};
@@ -57,7 +58,7 @@ void WaveformLoader::Clear() {
     emit peaksGrew(0, std::numeric_limits<std::int64_t>::max());
 }
 
-// On the worker: the peaks take its frames under their own lock; the loader's other members are
+// On the worker: the peaks and the overview take its frames under their own locks; the loader's other members are
 // reached only through handed-back calls, which run only while the computation is current.
 void WaveformLoader::Run(const std::string& path, int streamIndex, MediaTime duration,
                          const std::string& cacheFile, const WorkContext& context) {
@@ -66,6 +67,13 @@ void WaveformLoader::Run(const std::string& path, int streamIndex, MediaTime dur
         context.HandBack([this, rate] {
             frameRate_ = rate;
             emit frameRateFound();
+        });
+    }
+    // The picture first: a few hundred short stretches, a fraction of the decode below, told
+    // after each round of them.
+    if (duration > 0) {
+        ComputeWaveformOverview(path, streamIndex, duration, context.StopFlag(), overview_, [&] {
+            context.HandBack([this] { emit overviewGrew(overview_.PointsDecoded()); });
         });
     }
     WaveformObserver observer;

@@ -1,7 +1,8 @@
 // Computes the waveform of the open file's chosen audio track on a worker, which folds the peaks
 // in itself, and keeps it in the user's cache (peaks_cache.h): a file opened before shows its
 // waveform at once; the GUI thread only learns which frames are new, through one handed-back call at a
-// time. For views finer than the peaks it decodes the single frames of a stretch on a second
+// time. A long file never opened before first gets a coarse overview from sparse seeks
+// (waveform_overview.h), shown where the peaks have not reached yet; only the peaks are cached. For views finer than the peaks it decodes the single frames of a stretch on a second
 // worker. Another Start or a Cancel stops the workers and waits for them: no worker outlives the
 // file it reads.
 #pragma once
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "convert/waveform_overview.h"
 #include "convert/waveform_peaks.h"
 #include "work/background_work.h"
 
@@ -36,6 +38,9 @@ class WaveformLoader : public QObject {
     bool IsComputing() const { return peaksWork_.IsBusy() || stretchWork_.IsBusy(); }
     // Filled by the worker while it runs; safe to read meanwhile.
     const WaveformPeaks& Peaks() const { return peaks_; }
+    // The coarse picture of the whole sound, while the peaks grow; empty for a file whose peaks
+    // came from the cache, a short one and one that cannot seek. Also filled by the worker.
+    const WaveformOverview& Overview() const { return overview_; }
     // The video's frames per second once known; none for sound alone.
     std::optional<double> FrameRate() const { return frameRate_; }
 
@@ -48,6 +53,8 @@ class WaveformLoader : public QObject {
   signals:
     // The peaks of frames [firstFrame, endFrame) arrived or changed.
     void peaksGrew(std::int64_t firstFrame, std::int64_t endFrame);
+    // More of the overview is in: `points` of WaveformOverview::kPoints, the whole sound shown.
+    void overviewGrew(int points);
     // The frame rate became known.
     void frameRateFound();
     // A requested stretch of frames is in Frames().
@@ -65,6 +72,7 @@ class WaveformLoader : public QObject {
     std::atomic<bool> growthQueued_ = false;
     std::int64_t framesShown_ = 0;
     WaveformPeaks peaks_;
+    WaveformOverview overview_;
     std::optional<double> frameRate_;
     std::string path_;
     int streamIndex_ = -1;

@@ -114,6 +114,7 @@ TimelinePanel::TimelinePanel(QWidget* parent, MediaSession& media,
 
     WaveformLoader& waveform = media_.Waveform();
     connect(&waveform, &WaveformLoader::peaksGrew, strip_, &TimelineStrip::ShowNewPeaks);
+    connect(&waveform, &WaveformLoader::overviewGrew, strip_, &TimelineStrip::ShowNewOverview);
     connect(&waveform, &WaveformLoader::framesArrived, strip_, &TimelineStrip::ShowNewFrames);
     connect(strip_, &TimelineStrip::framesWanted, &waveform, &WaveformLoader::RequestFrames);
     connect(

@@ -83,6 +83,10 @@ void TimelineStrip::ShowNewPeaks(std::int64_t firstFrame, std::int64_t endFrame)
         update(x, RulerHeight(font()), end - x, height() - RulerHeight(font()));
 }
 
+void TimelineStrip::ShowNewOverview() {
+    update(0, RulerHeight(font()), width(), height() - RulerHeight(font()));
+}
+
 void TimelineStrip::ShowNewFrames() {
     if (FinerThanPeaks())
         update();
@@ -116,6 +120,16 @@ const WaveformPeaks* TimelineStrip::Peaks() const {
     return media_ != nullptr ? &media_->Waveform().Peaks() : nullptr;
 }
 
+const WaveformOverview* TimelineStrip::Overview() const {
+    return media_ != nullptr ? &media_->Waveform().Overview() : nullptr;
+}
+
+std::uint32_t TimelineStrip::SoundRate() const {
+    if (Peaks() != nullptr && Peaks()->SampleRate() > 0)
+        return Peaks()->SampleRate();
+    return Overview() != nullptr ? Overview()->SampleRate() : 0;
+}
+
 const FrameStretch* TimelineStrip::Frames() const {
     return media_ != nullptr ? &media_->Waveform().Frames() : nullptr;
 }
@@ -143,11 +157,11 @@ void TimelineStrip::SetView(MediaTime start, MediaTime length) {
 }
 
 double TimelineStrip::FirstFrameInView() const {
-    return MediaTimeToSeconds(viewStart_) * Peaks()->SampleRate();
+    return MediaTimeToSeconds(viewStart_) * SoundRate();
 }
 
 double TimelineStrip::FramesPerColumn() const {
-    return MediaTimeToSeconds(viewLength_) * Peaks()->SampleRate() / std::max(width(), 1);
+    return MediaTimeToSeconds(viewLength_) * SoundRate() / std::max(width(), 1);
 }
 
 bool TimelineStrip::FinerThanPeaks() const {

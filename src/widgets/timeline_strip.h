@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "convert/waveform_overview.h"
 #include "convert/waveform_peaks.h"
 #include "core/media_time.h"
 #include "media/media_session.h"
@@ -29,6 +30,8 @@ class TimelineStrip : public QWidget {
     void SetMedia(const MediaSession* media);
     // The peaks of frames [firstFrame, endFrame) arrived: only their columns are painted again.
     void ShowNewPeaks(std::int64_t firstFrame, std::int64_t endFrame);
+    // More of the overview arrived: the waveform is painted again.
+    void ShowNewOverview();
     // The frames asked for arrived.
     void ShowNewFrames();
 
@@ -110,6 +113,9 @@ class TimelineStrip : public QWidget {
     void ShowTimeTip(const QPoint& at, MediaTime time);
 
     const WaveformPeaks* Peaks() const;
+    const WaveformOverview* Overview() const;
+    // The rate the strip counts frames at: the peaks', or before they start the overview's.
+    std::uint32_t SoundRate() const;
     const FrameStretch* Frames() const;
     std::optional<double> FrameRate() const;
 

@@ -11,6 +11,8 @@ namespace tarvex {
 namespace {
 
 constexpr QRgb kWaveColor = qRgb(40, 80, 160);
+// The overview, paler: a picture from sparse places, not yet the sound's own peaks.
+constexpr QRgb kOverviewColor = qRgb(150, 170, 210);
 // Neighbouring segments apart at a glance, in light and dark palettes alike.
 constexpr QRgb kSegmentTints[] = {qRgb(230, 120, 0), qRgb(0, 160, 120), qRgb(170, 60, 200),
                                   qRgb(200, 40, 80), qRgb(90, 140, 0), qRgb(0, 120, 210)};
@@ -53,23 +55,26 @@ void TimelineStrip::PaintWaveform(QPainter& painter, const QRect& area, int firs
     const int middle = area.center().y();
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawLine(firstX, middle, endX, middle);
-    if (Peaks() == nullptr || Peaks()->SampleRate() == 0 || endX <= firstX)
+    if (Peaks() == nullptr || SoundRate() == 0 || endX <= firstX)
         return;
     if (FramesCoverView()) {
         PaintFrames(painter, firstX, endX);
         return;
     }
     const double framesPerColumn = FramesPerColumn();
-    const std::vector<std::optional<PeakPair>> columns = Peaks()->Columns(
-        FirstFrameInView() + firstX * framesPerColumn, framesPerColumn, endX - firstX);
-    painter.setPen(QColor(kWaveColor));
+    const std::vector<std::optional<ShownPeak>> columns =
+        ShownColumns(*Peaks(), *Overview(), SoundRate(),
+                     FirstFrameInView() + firstX * framesPerColumn, framesPerColumn, endX - firstX);
+    const QPen exact{QColor(kWaveColor)};
+    const QPen overview{QColor(kOverviewColor)};
     for (int x = firstX; x < endX; ++x) {
-        const std::optional<PeakPair>& peak = columns[static_cast<std::size_t>(x - firstX)];
-        if (!peak)
+        const std::optional<ShownPeak>& shown = columns[static_cast<std::size_t>(x - firstX)];
+        if (!shown)
             continue;
-        const double top = YAtSample(peak->high);
+        painter.setPen(shown->exact ? exact : overview);
+        const double top = YAtSample(shown->peak.high);
         painter.drawLine(QPointF(x + 0.5, top),
-                         QPointF(x + 0.5, std::max(YAtSample(peak->low), top + 1)));
+                         QPointF(x + 0.5, std::max(YAtSample(shown->peak.low), top + 1)));
     }
 }
 

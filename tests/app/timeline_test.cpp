@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include "app/window_program.h"
 #include "convert/clock_text.h"
 #include "convert/sample_time.h"
+#include "convert/waveform_overview.h"
+#include "convert/waveform_peaks.h"
 #include "i18n/language_manager.h"
 #include "main_window_test_access.h"
 #include "shown_program_fixture.h"
@@ -442,6 +445,61 @@ TEST_F(TimelineTest, AFileOpenedBeforeShowsItsWaveformAtOnceUnlessItChanged) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return computingWhenOpened || wholeWhenOpened; }, 20000));
     EXPECT_TRUE(computingWhenOpened);
     QObject::disconnect(watch);
+}
+
+// A long file never opened before shows an overview over its whole length before its peaks are
+// in; once whole, the peaks are those computed without it, drawn everywhere in its place, and only
+// they are kept for the next opening.
+TEST_F(TimelineTest, ALongFileShowsAnOverviewFirstAndThenItsExactPeaks) {
+    const std::string path = *media_ / "twenty-minutes.flac";
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=8000:d=1200", "-c:a", "flac", path});
+    const WaveformLoader& loader = window_->Session().Waveform();
+    std::vector<std::string> reports;
+    bool spannedAtFirst = false;
+    const auto overviewWatch = QObject::connect(&loader, &WaveformLoader::overviewGrew, [&] {
+        const WaveformOverview& overview = loader.Overview();
+        const MediaTime duration = window_->Session().Duration();
+        if (reports.empty()) {
+            spannedAtFirst = overview.SpansTheSound() && overview.Duration() == duration &&
+                             overview.PeakOver(0, 1) &&
+                             overview.PeakOver(duration - 1, duration);
+        }
+        reports.push_back("overview");
+    });
+    const auto finishedWatch = QObject::connect(&loader, &WaveformLoader::finished,
+                                                [&] { reports.push_back("finished"); });
+    OpenAndWaitForWaveform(path);
+    QObject::disconnect(overviewWatch);
+    QObject::disconnect(finishedWatch);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.front(), "overview") << "the overview comes before the whole waveform";
+    EXPECT_EQ(reports.back(), "finished");
+    EXPECT_TRUE(spannedAtFirst) << "the first overview spans the whole file";
+
+    std::atomic<bool> stop = false;
+    WaveformPeaks alone;
+    ASSERT_EQ(ComputeWaveformInSlices(path, -1, window_->Session().Duration(), 0, stop, alone)
+                  .result,
+              ConversionResult::Done);
+    const WaveformPeaks& peaks = loader.Peaks();
+    ASSERT_EQ(peaks.FramesCovered(), alone.FramesCovered());
+    EXPECT_EQ(peaks.BlocksFrom(0, peaks.BlockCount()), alone.BlocksFrom(0, alone.BlockCount()));
+    const double perColumn = static_cast<double>(peaks.FramesCovered()) / 1000;
+    const std::vector<std::optional<ShownPeak>> shown =
+        ShownColumns(peaks, loader.Overview(), peaks.SampleRate(), 0, perColumn, 1000);
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](const std::optional<ShownPeak>& column) {
+        return column && column->exact;
+    })) << "the exact peaks replace the overview everywhere";
+
+    // Opened again: the kept peaks, exactly, and no overview.
+    MainWindowTestAccess::CloseMedia(*window_);
+    prompts_.openAnswers.push_back(QString::fromStdString(path));
+    OpenThroughCommand();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !loader.IsComputing() && peaks.FramesCovered() == alone.FramesCovered(); },
+        60000));
+    EXPECT_EQ(loader.Overview().PointsDecoded(), 0) << "read from the cache, not computed";
+    EXPECT_EQ(peaks.BlocksFrom(0, peaks.BlockCount()), alone.BlocksFrom(0, alone.BlockCount()));
 }
 
 TEST_F(TimelineTest, CloseAndAnotherOpenStopTheWaveformsWorker) {
