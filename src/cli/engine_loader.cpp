@@ -68,8 +68,10 @@ LoadedEngine LoadConversionEngine() {
     const std::string reinstall = " (the installation of tarvex-convert is incomplete)";
     if (const auto problem = CutShort(path))
         return {nullptr, cannotLoad + PrintableName(path) + ": " + *problem + reinstall};
-    // The whole engine at once: a name it lacks is this message, not a failure mid-conversion.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as a program is: binding every name of the libraries FFmpeg brings at once
+    // (RTLD_NOW) costs a tenth more start-up. The engine's own names are all resolved when it is
+    // linked (--no-undefined).
+    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!library)
         return {nullptr, cannotLoad + PrintableName(LoaderError()) + reinstall};
     const auto entry = reinterpret_cast<EngineEntry>(dlsym(library, kEngineEntry));
