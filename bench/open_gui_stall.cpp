@@ -105,6 +105,12 @@ int main(int argc, char** argv) {
             input = QString::fromLocal8Bit(argv[i]);
         }
     }
+    // Emptying the cache is for a cache of the bench's own, not the user's.
+    if (fresh && qEnvironmentVariableIsEmpty("XDG_CACHE_HOME")) {
+        std::fprintf(stderr, "--fresh empties the peaks cache: set XDG_CACHE_HOME to a folder of "
+                             "the bench's own\n");
+        return 2;
+    }
     if (input.isEmpty()) {
         std::fprintf(
             stderr, "usage: tarvex-open-gui-stall [--opens N] [--fresh] [--convert OUTPUT] "
@@ -144,6 +150,8 @@ int main(int argc, char** argv) {
         }
     });
     std::vector<qint64> stalls;
+    std::vector<qint64> firstShown;
+    std::vector<qint64> wholeShown;
     for (int open = 0; open < opens; ++open) {
         const char* which = open == 0 ? "first" : "again";
         session.Close();
@@ -177,6 +185,8 @@ int main(int argc, char** argv) {
         RunFor(1000);
         RunUntil([&] { return wholeStripMs >= 0; }, 600000);
         stalls.push_back(watch.Longest());
+        firstShown.push_back(firstStripMs);
+        wholeShown.push_back(wholeStripMs);
         std::printf("%s open %s: opened in %lld ms, timeline first shown at %lld ms, whole at "
                     "%lld ms; longest GUI stall %lld ms (ending %lld ms in)\n",
                     which, qPrintable(input), static_cast<long long>(openMs),
@@ -185,13 +195,17 @@ int main(int argc, char** argv) {
                     static_cast<long long>(watch.LongestEndedAt()));
     }
     if (opens > 2) {
-        std::sort(stalls.begin(), stalls.end());
+        const auto median = [](std::vector<qint64> values) {
+            std::sort(values.begin(), values.end());
+            return static_cast<long long>(values[values.size() / 2]);
+        };
         const auto over = std::count_if(stalls.begin(), stalls.end(),
                                         [](qint64 stall) { return stall >= 50; });
-        std::printf("%d opens: longest GUI stall %lld ms, median %lld ms, %lld at 50 ms or more\n",
-                    opens, static_cast<long long>(stalls.back()),
-                    static_cast<long long>(stalls[stalls.size() / 2]),
-                    static_cast<long long>(over));
+        std::printf("%d opens: timeline first shown at %lld ms (median), whole at %lld ms; longest "
+                    "GUI stall %lld ms, median %lld ms, %lld at 50 ms or more\n",
+                    opens, median(firstShown), median(wholeShown),
+                    static_cast<long long>(*std::max_element(stalls.begin(), stalls.end())),
+                    median(stalls), static_cast<long long>(over));
     }
 
     if (output.isEmpty())

@@ -2,8 +2,10 @@
 # Benchmarks tarvex-convert against the ffmpeg command on one-hour inputs: whole file and a
 # 60-second range at the end, plus peak memory; the whole hour pinned to 2 and to 4 cores beside
 # the slice limit (the slices decoded at once as separate ranges), FLAC against sox, a WAV copied
-# against cp, and the start-up (bench/startup.sh). Usage: bench/run.sh [build-dir]
-# Needs hyperfine, ffmpeg, sox and GNU time (scripts/install-deps.sh installs them).
+# against cp, and the start-up (bench/startup.sh); the window opening a two-hour 1080p film: when
+# its timeline first shows the whole film (the overview) and when the whole waveform is in, and
+# the GUI thread's longest stall over 24 opens. Usage: bench/run.sh [build-dir]
+# Needs hyperfine, ffmpeg, sox, GNU time and xvfb-run (scripts/install-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -12,6 +14,7 @@ startup=("$PWD/bench/startup.sh" "$(realpath "$build")")
 probe=$(realpath "$build/bin/tarvex-probe-duration")
 waveform=$(realpath "$build/bin/tarvex-waveform")
 waveform_gui=$(realpath "$build/bin/tarvex-waveform-gui-stall")
+open_gui=$(realpath "$build/bin/tarvex-open-gui-stall")
 work=${BENCH_DIR:-/tmp/tarvex-bench}
 mkdir -p "$work"
 cd "$work"
@@ -47,6 +50,15 @@ fi
 if [ ! -f hour.flac ]; then
     ffmpeg -nostdin -v error -y -f lavfi -i "anoisesrc=c=pink:a=0.3:r=44100:d=3600" -ac 2 \
         -sample_fmt s16 -c:a flac hour.flac
+fi
+# Two hours of 1920x1080 H.264 at 2 Mb/s with AAC stereo at 48 kHz (1.9 GB): ten seconds encoded,
+# then repeated without encoding again.
+if [ ! -f film-2h-1080p.mp4 ]; then
+    ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=25:d=10 \
+        -f lavfi -i "sine=f=440:r=48000:d=10" -ac 2 -c:v libx264 -preset ultrafast -b:v 2M \
+        -maxrate 2M -bufsize 4M -c:a aac -b:a 128k -shortest ten-seconds-1080p.mp4
+    ffmpeg -nostdin -v error -y -stream_loop 719 -i ten-seconds-1080p.mp4 -c copy film-2h-1080p.mp4
+    rm -f ten-seconds-1080p.mp4
 fi
 if [ ! -f two-hours.wav ]; then
     ffmpeg -nostdin -v error -y -stream_loop 1 -i hour.flac -c:a pcm_s16le two-hours.wav
@@ -124,6 +136,27 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$waveform_gui" --idle 5 hour.m
 # On a fast machine the decode may be over already: nothing to end then.
 kill "$decoder" 2>/dev/null || true
 wait "$decoder" 2>/dev/null || true
+
+# The main window opening the two-hour film as a file never opened before (the bench's own peaks
+# cache, emptied before each open): when the timeline first shows the whole film and when its whole
+# waveform is in, pinned to 2 and to 4 cores; then the GUI thread's longest stall over 24 such opens
+# and over 24 opens that find the peaks kept, on 2 cores. Each line is one open; the last one sums
+# them up.
+(
+    export XDG_CACHE_HOME=$work/window-cache XDG_CONFIG_HOME=$work/window-config
+    export XDG_MUSIC_DIR=$work/window-music DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/x
+    # The X server shares the cores with the program, as on a machine with that many.
+    window() {
+        local cores=$1
+        shift
+        echo "window on cores $cores; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+        taskset -c "$cores" xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$open_gui" "$@"
+    }
+    window 0-1 --opens 5 --fresh film-2h-1080p.mp4
+    window 0-3 --opens 5 --fresh film-2h-1080p.mp4
+    window 0-1 --opens 24 --fresh film-2h-1080p.mp4
+    window 0-1 --opens 24 film-2h-1080p.mp4
+)
 
 echo "Peak resident memory (kB) of a whole-file conversion:"
 for input in ten-minutes.m4a hour.m4a hour.mp4 hour-ac3.mkv hour.flac; do

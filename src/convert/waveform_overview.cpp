@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <limits>
 
 #include "convert/ffmpeg_input.h"
@@ -52,10 +54,14 @@ class StretchReader {
     ~StretchReader() { av_channel_layout_uninit(&convertedLayout_); }
 
     bool Open(const std::string& path, int streamIndex, const std::atomic<bool>& stop) {
+        // A pipe is not even opened: what this reader took from it, the full decode would miss.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            return false;
         if (OpenInput(path, input_, &stop) < 0)
             return false;
         AVFormatContext* fc = input_.get();
-        // A pipe, or a file FFmpeg reads as a stream: no seek can reach the points.
+        // A file FFmpeg reads as a stream: no seek can reach the points.
         if (fc->pb == nullptr || (fc->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0)
             return false;
         const AVCodec* codec = nullptr;

@@ -8,11 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <ostream>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "convert/media_probe.h"
@@ -132,30 +130,23 @@ TEST_F(WaveformOverviewTest, AShortFileAndAPipeGetNone) {
     EXPECT_FALSE(ComputeWaveformOverview(shortFile, -1, 50 * kUnitsPerSecond, stop, overview,
                                          [&] { ++rounds; }, kNoBudget));
 
-    // The long file read through a FIFO, its length as a probe of the file itself would say.
+    // The long file's first bytes waiting in a FIFO, its length as a probe of the file itself
+    // would say: the FIFO is not read at all (what the overview took, the full decode would miss).
     const std::string file = Made("piped.flac", {"-c:a", "flac"});
     const std::string fifo = *media_ / "piped.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::signal(SIGPIPE, SIG_IGN);
-    std::thread writer([&] {
-        const int out = open(fifo.c_str(), O_WRONLY);
-        const std::vector<std::uint8_t> bytes = test::ReadFileBytes(file);
-        for (std::size_t at = 0; out >= 0 && at < bytes.size();) {
-            const ssize_t wrote = write(out, bytes.data() + at, bytes.size() - at);
-            if (wrote <= 0)
-                break;
-            at += static_cast<std::size_t>(wrote);
-        }
-        if (out >= 0)
-            close(out);
-    });
+    // Read and write ends at once, without waiting for another side.
+    const int pipe = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    std::vector<std::uint8_t> bytes = test::ReadFileBytes(file);
+    bytes.resize(16384);
+    ASSERT_EQ(write(pipe, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     EXPECT_FALSE(ComputeWaveformOverview(fifo, -1, 20 * kMinute, stop, overview,
                                          [&] { ++rounds; }, kNoBudget));
-    // A writer still waiting for a reader is let go, and then finds none.
-    const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    if (release >= 0)
-        close(release);
-    writer.join();
+    std::vector<std::uint8_t> left(bytes.size() + 1);
+    EXPECT_EQ(read(pipe, left.data(), left.size()), static_cast<ssize_t>(bytes.size()))
+        << "every byte is still in the FIFO";
+    close(pipe);
     EXPECT_EQ(rounds, 0);
     EXPECT_FALSE(overview.SpansTheSound());
     EXPECT_EQ(overview.PointsDecoded(), 0);
