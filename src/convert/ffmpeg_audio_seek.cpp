@@ -56,7 +56,9 @@ bool FfmpegAudioStream::SeekTo(MediaTime position) {
         return RestartFromTheBeginning() >= 0;
     if (!Jump(position))
         return false;
-    return !jumped_ || !proveJumps_ || ProveJump(position, mark);
+    // Placed by the count, a codec whose state is whole after one packet needs no second decode.
+    const bool settled = settledAfterOnePacket_ && placement_.PlacedByIndex();
+    return !jumped_ || !proveJumps_ || settled || ProveJump(position, mark);
 }
 
 // Goes to the mark by a seek with the current pre-roll, placing the frames by the grid, the index
@@ -77,6 +79,7 @@ bool FfmpegAudioStream::Jump(MediaTime position) {
         avformat_seek_file(formatContext_.get(), streamIndex_, INT64_MIN, target, target, 0);
     if (result < 0)
         return false;  // decoding goes on from here, still dropping up to the mark
+    ahead_.clear();
     avcodec_flush_buffers(decoder_.get());
     resampler_.reset();
     pending_.Clear();
@@ -206,6 +209,7 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
         return std::get<int>(*failure_);
     }
     DiscardOtherStreams(*reopened);
+    ahead_.clear();
     formatContext_ = std::move(reopened);
     // The old decoder is gone from here on: without a new one the stream can only fail.
     result = NewDecoder();
@@ -245,13 +249,6 @@ bool FfmpegAudioStream::SeekExactly(MediaTime position, SeekWay way) {
         placement_.GiveUpGrid();
         return RestartFromTheBeginning() >= 0;
     }
-    if (byIndex) {
-        // The index reaches a little past the mark: the frames up to it are placed by it.
-        const std::int64_t until = placement_.OriginPts() + av_rescale_q(position + kUnitsPerSecond,
-                                                                         kMediaTimeBase, timeBase_);
-        if (!placement_.PrepareIndex(path_, streamIndex_, until, stop_))
-            return RestartFromTheBeginning() >= 0;
-    }
     const MediaTime from = std::max<MediaTime>(position - preroll_, 0);
     // Seek by the pictures of a film: Matroska indexes only them, and a seek by a stream without
     // an index reads the file up to the mark.
@@ -262,16 +259,67 @@ bool FfmpegAudioStream::SeekExactly(MediaTime position, SeekWay way) {
     const int result = avformat_seek_file(formatContext_.get(), by, INT64_MIN, target, target, 0);
     if (result < 0)
         return RestartFromTheBeginning() >= 0;
+    ahead_.clear();
     avcodec_flush_buffers(decoder_.get());
     resampler_.reset();
     pending_.Clear();
-    placement_.AfterSeek(way);
+    placement_.AfterSeek(way, byIndex && settledAfterOnePacket_);
     fromTheStart_ = false;
     inputEnded_ = false;
     resamplerDrained_ = false;
     jumped_ = true;
     landing_ = AV_NOPTS_VALUE;
+    if (byIndex) {
+        // The frames up to a little past the mark are placed by the index, or by the times of
+        // the packets read from here where they place them.
+        const std::int64_t until = placement_.OriginPts() + av_rescale_q(position + kUnitsPerSecond,
+                                                                         kMediaTimeBase, timeBase_);
+        const std::optional<TimedPackets> run = ReadAhead(until);
+        if (!placement_.PrepareIndexForRun(path_, streamIndex_, until, run, stop_))
+            return RestartFromTheBeginning() >= 0;
+    }
     return true;
+}
+
+// Reads the stream's packets from the seek on, past stream time `until` and for at least 64 of
+// them, keeping them for the decoder; returns their times and the samples counted from the second
+// one (the first one's count needs the packet before it): none at all where the stream ends after
+// the first one. Nothing where they cannot be counted or lie too far back (a minute and more of
+// Vorbis): the index counts them then.
+std::optional<TimedPackets> FfmpegAudioStream::ReadAhead(std::int64_t until) {
+    constexpr std::size_t kLeastPackets = 64;
+    constexpr std::size_t kMostPackets = 4096;
+    const AVCodecParameters& parameters = *formatContext_->streams[streamIndex_]->codecpar;
+    if (parameters.codec_id != AV_CODEC_ID_VORBIS)
+        return std::nullopt;
+    const std::unique_ptr<PacketSampleCounter> counter = PacketSampleCounter::For(parameters);
+    if (!counter)
+        return std::nullopt;
+    TimedPackets run;
+    std::int64_t counted = 0;
+    std::int64_t last = AV_NOPTS_VALUE;
+    while (ahead_.size() < kMostPackets && (last <= until || run.size() < kLeastPackets)) {
+        PacketPtr packet(av_packet_alloc());
+        if (!packet)
+            return std::nullopt;
+        if (av_read_frame(formatContext_.get(), packet.get()) < 0)
+            break;
+        if (packet->stream_index != streamIndex_)
+            continue;
+        const std::int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const std::int64_t samples = counter->Count(*packet);
+        ahead_.push_back(std::move(packet));
+        if (at == AV_NOPTS_VALUE || samples < 0 || (last != AV_NOPTS_VALUE && at <= last))
+            return std::nullopt;
+        last = at;
+        if (ahead_.size() > 1) {
+            run.emplace_back(at, counted);
+            counted += samples;
+        }
+    }
+    if (ahead_.size() >= kMostPackets)
+        return std::nullopt;
+    return run;
 }
 
 }  // namespace tarvex

@@ -137,6 +137,7 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
                          stream->start_time, EarliestVideoStart(*fc, timeBase_));
     const AVCodecID codecId = stream->codecpar->codec_id;
     proveJumps_ = codecId < AV_CODEC_ID_FIRST_AUDIO || codecId >= AV_CODEC_ID_ADPCM_IMA_QT;
+    settledAfterOnePacket_ = codecId == AV_CODEC_ID_VORBIS;
     alwaysFromTheStart_ =
         RendersOnSeek(*fc->iformat) || CheapAndUnsureAfterASeek(codecId) ||
         (exactness == SeekExactness::Bitwise &&
@@ -275,8 +276,11 @@ int FfmpegAudioStream::FeedDecoder() {
         if (inputEnded_)
             return avcodec_send_packet(decoder_.get(), nullptr) == AVERROR(ENOMEM) ? AVERROR(ENOMEM)
                                                                                    : 0;
-        // A read error ends the input like the end of the file does: keep what was decoded.
-        if (av_read_frame(formatContext_.get(), packet_.get()) < 0) {
+        if (!ahead_.empty()) {
+            av_packet_move_ref(packet_.get(), ahead_.front().get());
+            ahead_.pop_front();
+        } else if (av_read_frame(formatContext_.get(), packet_.get()) < 0) {
+            // A read error ends the input like the end of the file does: keep what was decoded.
             inputEnded_ = true;
             continue;
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,7 @@ class FfmpegAudioStream final : public AudioSource {
     void HoldAgain(const ProofWindow& window, std::int64_t mark);
     int RestartFromTheBeginning();
     bool SeekExactly(MediaTime position, SeekWay way);
+    std::optional<TimedPackets> ReadAhead(std::int64_t until);
 
     // Decoding and converting (ffmpeg_audio_stream.cpp).
     int NewDecoder();
@@ -107,9 +109,15 @@ class FfmpegAudioStream final : public AudioSource {
     bool jumped_ = false;
     // Where the decode since the last jump began: the first packet's place in the file.
     std::int64_t landing_ = AV_NOPTS_VALUE;
+    // Packets read after a seek before the decoder takes them, to place them by their times.
+    std::deque<PacketPtr> ahead_;
     // A jump's samples are proved by a second decode (ProveJump); PCM needs no proof, as each
     // sample stands at its own bytes.
     bool proveJumps_ = true;
+    // Vorbis: each frame is the overlap of two blocks, and the decoder keeps nothing else from
+    // packet to packet, so its samples after a seek are those of the continuous decode from the
+    // second packet on (the decoder delivers nothing for the first).
+    bool settledAfterOnePacket_ = false;
     // Renderers whose output after a seek differs from the continuous render (tracker modules)
     // and codecs whose samples after a seek only a decode from the start gives (ADPCM, speech,
     // and the random noise of AAC and WMA) are decoded from the start.

@@ -1,6 +1,7 @@
 #include "convert/sample_index.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <list>
 #include <system_error>
@@ -61,9 +62,39 @@ std::shared_ptr<PacketSampleIndex> PacketSampleIndex::For(const std::string& pat
     return index;
 }
 
-PacketSampleIndex::~PacketSampleIndex() {
+std::unique_ptr<PacketSampleCounter> PacketSampleCounter::For(
+    const AVCodecParameters& parameters) {
+    std::unique_ptr<PacketSampleCounter> counter(new PacketSampleCounter(parameters));
+    if (parameters.codec_id == AV_CODEC_ID_VORBIS) {
+        counter->vorbis_ = av_vorbis_parse_init(parameters.extradata, parameters.extradata_size);
+        if (counter->vorbis_ == nullptr)
+            return nullptr;
+    } else if (av_get_audio_frame_duration2(
+                   const_cast<AVCodecParameters*>(&parameters),
+                   parameters.block_align > 0 ? parameters.block_align : 4096) <= 0) {
+        return nullptr;  // the length of a packet is not known without decoding it
+    }
+    return counter;
+}
+
+PacketSampleCounter::~PacketSampleCounter() {
     av_vorbis_parse_free(&vorbis_);
 }
+
+std::int64_t PacketSampleCounter::Count(const AVPacket& packet) {
+    const bool first = packets_++ == 0;
+    if (vorbis_ != nullptr) {
+        int flags = 0;
+        const int samples = av_vorbis_parse_frame_flags(vorbis_, packet.data, packet.size, &flags);
+        if (samples < 0)
+            return -1;
+        return first || (flags & VORBIS_FLAG_HEADER) != 0 ? 0 : samples;
+    }
+    return av_get_audio_frame_duration2(const_cast<AVCodecParameters*>(&parameters_),
+                                        packet.size);
+}
+
+PacketSampleIndex::~PacketSampleIndex() = default;
 
 bool PacketSampleIndex::Open(const std::string& path, int streamIndex,
                              const std::atomic<bool>* stop) {
@@ -73,15 +104,11 @@ bool PacketSampleIndex::Open(const std::string& path, int streamIndex,
     if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= fc.nb_streams)
         return false;
     const AVCodecParameters& parameters = *fc.streams[streamIndex]->codecpar;
-    if (parameters.codec_id == AV_CODEC_ID_VORBIS) {
-        vorbis_ = av_vorbis_parse_init(parameters.extradata, parameters.extradata_size);
-        if (vorbis_ == nullptr)
-            return false;
-    } else if (av_get_audio_frame_duration2(
-                   const_cast<AVCodecParameters*>(&parameters),
-                   parameters.block_align > 0 ? parameters.block_align : 4096) <= 0) {
-        return false;  // the length of a packet is not known without decoding it
-    }
+    counter_ = PacketSampleCounter::For(parameters);
+    if (!counter_)
+        return false;
+    if (parameters.codec_id == AV_CODEC_ID_VORBIS)
+        quantum_ = VorbisQuantum(parameters.extradata, parameters.extradata_size);
     for (unsigned i = 0; i < fc.nb_streams; ++i)
         fc.streams[i]->discard =
             static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -90,44 +117,63 @@ bool PacketSampleIndex::Open(const std::string& path, int streamIndex,
     return packet_ != nullptr;
 }
 
-// The samples the decoder delivers for the packet: Vorbis delivers nothing for the first packet
-// of a decode, then the overlap of each block with the one before.
-std::int64_t PacketSampleIndex::PacketSamples(const AVPacket& packet) {
-    if (vorbis_ != nullptr) {
-        int flags = 0;
-        const int samples = av_vorbis_parse_frame_flags(vorbis_, packet.data, packet.size, &flags);
-        if (samples < 0)
-            return -1;
-        return packets_ == 0 || (flags & VORBIS_FLAG_HEADER) != 0 ? 0 : samples;
-    }
-    return av_get_audio_frame_duration2(formatContext_->streams[streamIndex_]->codecpar,
-                                        packet.size);
-}
-
-bool PacketSampleIndex::CoverUntil(std::int64_t time, const std::atomic<bool>* stop) {
+// Reads on to the next packet of the stream and counts it; false at the end, on a stop, or where
+// the stream cannot be counted.
+bool PacketSampleIndex::CountNext(const std::atomic<bool>* stop) {
+    if (broken_ || ended_)
+        return false;
     AVFormatContext& fc = *formatContext_;
     fc.interrupt_callback.callback = stop == nullptr ? nullptr : IsStopRequested;
     fc.interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
-    while (!broken_ && !ended_ && (entries_.empty() || entries_.back().first <= time)) {
+    for (;;) {
         if (av_read_frame(&fc, packet_.get()) < 0) {
             ended_ = stop == nullptr || !stop->load();
+            return false;
+        }
+        if (packet_->stream_index == streamIndex_)
             break;
-        }
-        if (packet_->stream_index == streamIndex_) {
-            const std::int64_t at = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
-            const std::int64_t samples = PacketSamples(*packet_);
-            if (at == AV_NOPTS_VALUE || samples < 0 ||
-                (!entries_.empty() && at <= entries_.back().first)) {
-                broken_ = true;
-            } else {
-                entries_.emplace_back(at, samples_);
-                samples_ += samples;
-                ++packets_;
-            }
-        }
         av_packet_unref(packet_.get());
     }
-    return !broken_ && (ended_ || (!entries_.empty() && entries_.back().first > time));
+    const std::int64_t at = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+    const std::int64_t samples = counter_->Count(*packet_);
+    av_packet_unref(packet_.get());
+    if (at == AV_NOPTS_VALUE || samples < 0 ||
+        (!entries_.empty() && at <= entries_.back().first)) {
+        broken_ = true;
+        return false;
+    }
+    entries_.emplace_back(at, samples_);
+    samples_ += samples;
+    return true;
+}
+
+bool PacketSampleIndex::CoverUntil(std::int64_t time, const std::atomic<bool>* stop) {
+    while (!Covers(time) && CountNext(stop)) {
+    }
+    return !broken_ && Covers(time);
+}
+
+bool PacketSampleIndex::Covers(std::int64_t time) const {
+    return ended_ || (!entries_.empty() && entries_.back().first > time);
+}
+
+std::optional<std::int64_t> PacketSampleIndex::SamplesBeforeRun(const TimedPackets& run,
+                                                                const std::atomic<bool>* stop) {
+    // A few seconds of Vorbis: enough for the offset to be narrowed to a sample or two.
+    constexpr std::size_t kOffsetPackets = 256;
+    if (!quantum_)
+        return std::nullopt;
+    while (entries_.size() <= kOffsetPackets && CountNext(stop)) {
+    }
+    // The first packet delivers nothing: its count says nothing of the offset.
+    if (broken_ || entries_.size() < 2)
+        return std::nullopt;
+    const auto from = entries_.end() - static_cast<std::ptrdiff_t>(
+                                           std::min(entries_.size() - 1, kOffsetPackets));
+    const TimedPackets counted(from, entries_.end());
+    const AVStream& stream = *formatContext_->streams[streamIndex_];
+    return tarvex::SamplesBeforeRun(counted, run, stream.time_base, stream.codecpar->sample_rate,
+                                    *quantum_, entries_[1].second);
 }
 
 std::optional<std::int64_t> PacketSampleIndex::SamplesBefore(std::int64_t time) const {

@@ -1,5 +1,6 @@
 #include "convert/sample_placement.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -86,27 +87,58 @@ SeekWay SamplePlacement::WayToJump() const {
 
 bool SamplePlacement::PrepareIndex(const std::string& path, int streamIndex, std::int64_t until,
                                    const std::atomic<bool>* stop) {
+    run_.clear();
     if (!index_)
         index_ = PacketSampleIndex::For(path, streamIndex, stop);
-    std::optional<std::int64_t> anchor;
+    bool counted = false;
     if (index_) {
         const std::lock_guard lock(index_->Lock());
-        if (index_->CoverUntil(until, stop))
-            anchor = index_->SamplesBefore(gridAnchorTime_);
+        counted = index_->CoverUntil(until, stop) && SetIndexAnchor();
     }
-    if (!anchor) {
+    if (!counted)
         indexPossible_ = false;
-        return false;
-    }
-    anchorSamplesInIndex_ = *anchor;
-    return true;
+    return counted;
 }
 
-void SamplePlacement::AfterSeek(SeekWay way) {
+bool SamplePlacement::PrepareIndexForRun(const std::string& path, int streamIndex,
+                                         std::int64_t until,
+                                         const std::optional<TimedPackets>& run,
+                                         const std::atomic<bool>* stop) {
+    // No frame will come: nothing to place (one that came would not be found, and the decode
+    // would start again from the beginning).
+    if (run && run->empty())
+        return true;
+    if (!index_)
+        index_ = PacketSampleIndex::For(path, streamIndex, stop);
+    if (index_ && run) {
+        const std::lock_guard lock(index_->Lock());
+        if (!index_->Covers(until)) {
+            const std::optional<std::int64_t> before = index_->SamplesBeforeRun(*run, stop);
+            if (before && SetIndexAnchor()) {
+                run_ = *run;
+                runSamples_ = *before;
+                return true;
+            }
+        }
+    }
+    return PrepareIndex(path, streamIndex, until, stop);
+}
+
+// The anchor frame's count in the index, which must hold it. Called with the index locked.
+bool SamplePlacement::SetIndexAnchor() {
+    const std::optional<std::int64_t> anchor = index_->SamplesBefore(gridAnchorTime_);
+    if (anchor)
+        anchorSamplesInIndex_ = *anchor;
+    return anchor.has_value();
+}
+
+void SamplePlacement::AfterSeek(SeekWay way, bool leadFrame) {
     positionKnown_ = false;
     placeByTime_ = true;
     placeByGrid_ = way == SeekWay::ByGrid;
     placeByIndex_ = way == SeekWay::ByIndex;
+    leadFrame_ = leadFrame;
+    run_.clear();
 }
 
 void SamplePlacement::FromTheStartAgain() {
@@ -171,7 +203,7 @@ bool SamplePlacement::PlaceOnGridOrIndex(const FrameTimes& frame, std::int64_t m
     if (positionKnown_ && sample != nextSample_)
         return false;
     // A seek that landed after the mark cannot give its first samples.
-    if (!positionKnown_ && sample > mark)
+    if (!positionKnown_ && (sample > mark || (leadFrame_ && sample + frame.samples > mark)))
         return false;
     nextSample_ = sample;
     positionKnown_ = true;
@@ -179,8 +211,17 @@ bool SamplePlacement::PlaceOnGridOrIndex(const FrameTimes& frame, std::int64_t m
 }
 
 std::optional<std::int64_t> SamplePlacement::IndexSample(std::int64_t time) const {
-    const std::lock_guard lock(index_->Lock());
-    const std::optional<std::int64_t> before = index_->SamplesBefore(time);
+    std::optional<std::int64_t> before;
+    if (!run_.empty()) {
+        const auto found =
+            std::lower_bound(run_.begin(), run_.end(), time,
+                             [](const auto& packet, std::int64_t t) { return packet.first < t; });
+        if (found != run_.end() && found->first == time)
+            before = runSamples_ + found->second;
+    } else if (index_) {
+        const std::lock_guard lock(index_->Lock());
+        before = index_->SamplesBefore(time);
+    }
     if (!before)
         return std::nullopt;
     return gridAnchorSample_ + *before - anchorSamplesInIndex_;

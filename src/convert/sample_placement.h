@@ -86,8 +86,21 @@ class SamplePlacement {
     bool PrepareIndex(const std::string& path, int streamIndex, std::int64_t until,
                       const std::atomic<bool>* stop);
 
-    // A seek was made: the frames from here are placed `way` (ByTime, ByGrid or ByIndex).
-    void AfterSeek(SeekWay way);
+    // The packets read after a seek, up to stream time `until` or further, counted from their
+    // second one (`run`, none where they cannot be counted; empty where the stream ends after
+    // the first one, which delivers nothing after a seek): when the index counts past `until`
+    // already, or the times place the run (PacketSampleIndex::SamplesBeforeRun), the frames are
+    // placed without counting up to the mark; otherwise by counting, as PrepareIndex. False (the
+    // index given up) where neither can.
+    bool PrepareIndexForRun(const std::string& path, int streamIndex, std::int64_t until,
+                            const std::optional<TimedPackets>& run, const std::atomic<bool>* stop);
+
+    // A seek was made: the frames from here are placed `way` (ByTime, ByGrid or ByIndex). With
+    // `leadFrame`, the first frame placed must end before the mark: the samples of the decoder's
+    // first frame after the seek are not handed out (a codec whose state is whole after one
+    // frame needs no proof of the frames after it).
+    void AfterSeek(SeekWay way, bool leadFrame = false);
+    bool PlacedByIndex() const { return placeByIndex_; }
     // The decode begins again from the first packet: its first frame lies where the first frame
     // of the first decode did.
     void FromTheStartAgain();
@@ -102,6 +115,7 @@ class SamplePlacement {
     std::int64_t SampleAt(std::int64_t pts) const;
     void PlaceByTime(const FrameTimes& frame, std::int64_t mark);
     bool PlaceOnGridOrIndex(const FrameTimes& frame, std::int64_t mark);
+    bool SetIndexAnchor();
     std::optional<std::int64_t> GridSample(std::int64_t time) const;
     std::optional<std::int64_t> IndexSample(std::int64_t time) const;
 
@@ -140,6 +154,10 @@ class SamplePlacement {
     bool placeByIndex_ = false;
     std::shared_ptr<PacketSampleIndex> index_;
     std::int64_t anchorSamplesInIndex_ = 0;
+    // The packets after the last seek, placed by their times: the samples before the first one.
+    TimedPackets run_;
+    std::int64_t runSamples_ = 0;
+    bool leadFrame_ = false;
 
     bool positionKnown_ = false;
     // After a seek, each frame is placed by its own time until the mark is reached: the first
