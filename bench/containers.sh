@@ -60,7 +60,7 @@ avi() {  # avi OUT RATE AUDIO-OPTIONS...
 avi mp3.avi 44100 "${mp3[@]}"
 avi ac3.avi 48000 -c:a ac3 -b:a 192k
 # Vorbis beside an hour of the film's pictures (0.9 GB): its frames vary in length, so the
-# samples before the mark are counted packet by packet, which reads the file up to the mark.
+# samples before the mark are placed by the packets' times after the seek (the README tells how).
 [ -f vorbis-film.mkv ] || ffmpeg -nostdin -v error -y -stream_loop -1 -i film-loop.mkv \
     -i vorbis.webm -map 0:v -map 1:a -c copy -t 3600 vorbis-film.mkv
 # Most Matroska files are made from an MP4 by a copy of its streams: H.264 with AAC whose priming

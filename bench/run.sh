@@ -2,9 +2,10 @@
 # Benchmarks tarvex-convert against the ffmpeg command on one-hour inputs: whole file and a
 # 60-second range at the end, plus peak memory; the whole hour pinned to 2 and to 4 cores beside
 # the slice limit (the slices decoded at once as separate ranges), FLAC against sox, a WAV copied
-# against cp, and the start-up (bench/startup.sh); the window opening a two-hour 1080p film: when
-# its timeline first shows the whole film (the overview) and when the whole waveform is in, and
-# the GUI thread's longest stall over 24 opens. Usage: bench/run.sh [build-dir]
+# against cp, the last minute of Vorbis in Matroska beside pictures, WebM and Ogg pinned to 2
+# cores, and the start-up (bench/startup.sh); the window opening a two-hour 1080p film: when its
+# timeline first shows the whole film (the overview) and when the whole waveform is in, and the
+# GUI thread's longest stall over 24 opens. Usage: bench/run.sh [build-dir]
 # Needs hyperfine, ffmpeg, sox, GNU time and xvfb-run (scripts/install-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,6 +84,29 @@ done
 hyperfine --warmup 1 --runs 5 --export-markdown late-hour.mka.md \
     -n "tarvex-convert last minute hour.mka" "$convert --start 3540 --end 3600 hour.mka out-tarvex.wav" \
     -n "ffmpeg last minute hour.mka" "ffmpeg -nostdin -v error -y -ss 3540 -to 3600 -i hour.mka -vn -c:a pcm_s16le out-ffmpeg.wav"
+
+# Vorbis's last minute, pinned to 2 cores: an hour of pink noise in WebM, the same in Matroska
+# beside an hour of 1280x720 H.264 at 2 Mb/s (0.9 GB), made as bench/containers.sh makes them, and
+# an hour encoded straight to Ogg. One run, 2027-01-03, 15 cores, load average 3.7 (tarvex-convert
+# against ffmpeg -ss, means): MKV 65.4 ms against 85.9 ms, WebM 43.9 against 75.4, Ogg 44.0
+# against 73.1 (before the MKV and WebM rows were placed by the packets' times: 236.7 and 127.0).
+[ -f film-loop.mkv ] || ffmpeg -nostdin -v error -y -f lavfi \
+    -i "testsrc2=s=1280x720:r=25:d=10,noise=alls=40:allf=t+u" -c:v libx264 -preset ultrafast \
+    -b:v 2M -maxrate 2M -bufsize 2M -g 50 film-loop.mkv
+for container in webm ogg; do
+    [ -f vorbis.$container ] || nice ffmpeg -nostdin -v error -y -f lavfi \
+        -i "anoisesrc=c=pink:a=0.2:r=44100,aformat=channel_layouts=stereo" -t 3600 \
+        -c:a libvorbis -q:a 2 vorbis.$container
+done
+[ -f vorbis-film.mkv ] || ffmpeg -nostdin -v error -y -stream_loop -1 -i film-loop.mkv \
+    -i vorbis.webm -map 0:v -map 1:a -c copy -t 3600 vorbis-film.mkv
+echo "Vorbis's last minute; load before it: $(uptime)"
+for input in vorbis-film.mkv vorbis.webm vorbis.ogg; do
+    taskset -c 0-1 hyperfine -N --warmup 2 --runs 10 --export-markdown "late-$input.md" \
+        -n "tarvex-convert last minute $input" "$convert --start 3540 --end 3600 $input out-tarvex.wav" \
+        -n "ffmpeg -ss last minute $input" \
+        "ffmpeg -nostdin -v error -y -ss 3540 -to 3600 -i $input -vn -c:a pcm_s16le out-ffmpeg.wav"
+done
 
 # The whole hour pinned to 2 and to 4 cores. The slice limit is the same work as separate
 # conversions of the slices' ranges at once (--threads 1 each), joined by nothing: what slicing
