@@ -126,8 +126,25 @@ void WaveformPeaks::Restore(std::uint32_t sampleRate, std::uint16_t channels,
                             const std::vector<PeakPair>& blocks, std::int64_t framesCovered) {
     Reset(sampleRate, channels);
     const std::lock_guard lock(mutex_);
-    for (const PeakPair& block : blocks)
-        AddBlock(block);
+    // Whole chunks and summaries at once: a two-hour film's peaks are restored on the GUI thread
+    // as a file opens, and block by block they took several times as long.
+    const auto count = static_cast<std::int64_t>(blocks.size());
+    chunks_.reserve(static_cast<std::size_t>((count + kBlocksPerChunk - 1) / kBlocksPerChunk));
+    for (std::int64_t first = 0; first < count; first += kBlocksPerChunk) {
+        chunks_.push_back(std::make_unique_for_overwrite<PeakPair[]>(kBlocksPerChunk));
+        std::copy_n(blocks.begin() + first, std::min(kBlocksPerChunk, count - first),
+                    chunks_.back().get());
+    }
+    summary_.reserve(static_cast<std::size_t>((count + kBlocksPerSummary - 1) / kBlocksPerSummary));
+    for (std::int64_t first = 0; first < count; first += kBlocksPerSummary) {
+        const auto begin = blocks.begin() + first;
+        const auto end = begin + std::min(kBlocksPerSummary, count - first);
+        PeakPair peak = *begin;
+        for (auto block = begin + 1; block != end; ++block)
+            Widen(peak, *block);
+        summary_.push_back(peak);
+    }
+    blockCount_ = count;
     framesCovered_ = framesCovered;
 }
 

@@ -193,6 +193,38 @@ TEST_F(WaveformPeaksTest, SlicesGiveTheBlocksOfTheDecodeInOnePiece) {
     }
 }
 
+// Restored peaks answer as the peaks they were made from, whatever their count: within one
+// summary, across summaries and across chunks, the last summary and block partial.
+TEST(PeaksRestoreTest, RestoredPeaksAnswerAsTheOriginal) {
+    constexpr std::int64_t kBlock = WaveformPeaks::kFramesPerBlock;
+    constexpr std::int64_t kChunk = WaveformPeaks::kBlocksPerChunk;
+    for (const std::int64_t blocks : {std::int64_t{1}, std::int64_t{64}, std::int64_t{65},
+                                      kChunk, kChunk + 65, 2 * kChunk + 1}) {
+        WaveformPeaks original(8000, 1);
+        std::vector<std::int16_t> sound(static_cast<std::size_t>(blocks * kBlock - 3));
+        for (std::size_t frame = 0; frame < sound.size(); ++frame)
+            sound[frame] = static_cast<std::int16_t>((frame * 7919 + frame / 300) % 60001 - 30000);
+        original.AddFrames(sound.data(), sound.size());
+        original.Finish();
+        WaveformPeaks restored;
+        restored.Restore(8000, 1, original.BlocksFrom(0, original.BlockCount()),
+                         original.FramesCovered());
+        ASSERT_EQ(restored.BlockCount(), blocks);
+        EXPECT_EQ(restored.FramesCovered(), original.FramesCovered());
+        EXPECT_EQ(restored.BlocksFrom(0, blocks), original.BlocksFrom(0, blocks)) << blocks;
+        const std::int64_t frames = original.FramesCovered();
+        for (const auto& [first, end] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+                 {0, frames}, {1, frames - 1}, {63 * kBlock + 5, 65 * kBlock + 1},
+                 {kChunk * kBlock - 1, kChunk * kBlock + 1}, {frames / 3, frames / 2}}) {
+            EXPECT_EQ(restored.PeakOver(first, end), original.PeakOver(first, end))
+                << blocks << " blocks, frames " << first << " to " << end;
+        }
+        EXPECT_EQ(restored.Columns(0, static_cast<double>(frames) / 97, 97),
+                  original.Columns(0, static_cast<double>(frames) / 97, 97))
+            << blocks;
+    }
+}
+
 // The peaks kept on disk come back exactly, the partial last block and the frame rate with them;
 // a file that is not exactly one of ours (cut, another kind, lying about its size) is refused and
 // leaves the peaks as they were.
