@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     strip.show();
     QObject::connect(&loader, &tarvex::WaveformLoader::peaksGrew, &strip,
                      &tarvex::TimelineStrip::ShowNewPeaks);
+    QObject::connect(&loader, &tarvex::WaveformLoader::overviewGrew, &strip,
+                     &tarvex::TimelineStrip::ShowNewOverview);
     int deliveries = 0;
     QObject::connect(&loader, &tarvex::WaveformLoader::peaksGrew, [&] { ++deliveries; });
 

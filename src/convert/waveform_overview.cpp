@@ -100,9 +100,11 @@ class StretchReader {
     // False when the seek itself fails.
     bool PeakNear(MediaTime position, std::optional<PeakPair>& peak) {
         peak.reset();
-        const std::int64_t target = av_rescale_q(position, kMediaTimeBase, stream_->time_base);
-        if (av_seek_frame(input_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD) < 0 &&
-            av_seek_frame(input_.get(), stream_->index, target, 0) < 0) {
+        // By the file's default stream, the pictures where there are any: Matroska indexes only
+        // them, and a seek by the sound's own times there reads its way through the file.
+        const std::int64_t target = av_rescale_q(position, kMediaTimeBase, kAvTimeBase);
+        if (av_seek_frame(input_.get(), -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+            av_seek_frame(input_.get(), -1, target, 0) < 0) {
             return false;
         }
         avcodec_flush_buffers(decoder_.get());
