@@ -40,6 +40,8 @@
 #include "app/window_program.h"
 #include "convert/clock_text.h"
 #include "convert/media_probe.h"
+#include "dialogs/dialog_builder.h"
+#include "dialogs/dialog_templates.h"
 #include "i18n/builtin_tables.h"
 #include "i18n/language_manager.h"
 #include "main_window_test_access.h"
@@ -47,8 +49,6 @@
 #include "support/media_fixture.h"
 #include "support/scripted_prompts.h"
 #include "support/signal_wait.h"
-#include "dialogs/dialog_builder.h"
-#include "dialogs/dialog_templates.h"
 #include "widgets/seek_slider.h"
 #include "widgets/segment_list_panel.h"
 #include "widgets/timeline_panel.h"
@@ -210,7 +210,6 @@ inline bool WaitForProgress(QSignalSpy& progress, int permille) {
     return true;
 }
 
-
 // The items of the shown popup: texts with a "*" for a check mark, submenus in brackets.
 inline QStringList Describe(QMenu* menu) {
     QStringList items;
@@ -224,7 +223,6 @@ inline QStringList Describe(QMenu* menu) {
     return items;
 }
 
-
 inline QAction* FindItem(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
         if (action->text() == text)
@@ -236,7 +234,6 @@ inline QAction* FindItem(QMenu* menu, const QString& text) {
     }
     return nullptr;
 }
-
 
 // Waits until `done` holds, letting the window and the player run meanwhile.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {

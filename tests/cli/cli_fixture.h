@@ -42,7 +42,7 @@ struct Outcome {
 // Starts tarvex-convert with `args` and the standard streams `arrange` sets up; returns the
 // process id, or -1 when it could not be started.
 inline pid_t Spawn(const std::vector<std::string>& args,
-            const std::function<void(posix_spawn_file_actions_t*)>& arrange) {
+                   const std::function<void(posix_spawn_file_actions_t*)>& arrange) {
     std::vector<std::string> argv = {TARVEX_CONVERT_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
@@ -61,7 +61,7 @@ inline pid_t Spawn(const std::vector<std::string>& args,
 
 // Starts tarvex-convert with its output streams in files; returns the process id.
 inline pid_t Start(const std::vector<std::string>& args, const std::string& outFile,
-            const std::string& errFile) {
+                   const std::string& errFile) {
     return Spawn(args, [&](posix_spawn_file_actions_t* actions) {
         posix_spawn_file_actions_addopen(actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);

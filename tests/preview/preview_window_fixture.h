@@ -25,13 +25,11 @@
 
 namespace tarvex::preview_test {
 
-
 using PlayState = PreviewPlayer::PlayState;
 using test::Media;
 using test::OpenAndWait;
 using test::TestHostWindow;
 using test::WaitFor;
-
 
 inline constexpr MediaTime kSecond = kUnitsPerSecond;
 // The test clip: 3 s, 320x240.
@@ -142,6 +140,5 @@ inline std::map<int, QAction*> MenuActions(QMenu& menu) {
     }
     return actions;
 }
-
 
 }  // namespace tarvex::preview_test
