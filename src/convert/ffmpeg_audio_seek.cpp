@@ -71,6 +71,12 @@ bool FfmpegAudioStream::Jump(MediaTime position) {
     if (way == SeekWay::FromTheStart)
         return RestartFromTheBeginning() >= 0;
 
+    if (placement_.AwaitsStatedTime()) {
+        if (!TieTimesToTheCount())
+            return RestartFromTheBeginning() >= 0;
+        if (pending_.HasOutput())
+            return true;  // the decode from the start reached the mark: it goes on from there
+    }
     const MediaTime from = std::max<MediaTime>(position - preroll_, 0);
     const std::int64_t target =
         placement_.OriginPts() + av_rescale_q(from, kMediaTimeBase, timeBase_);
@@ -80,6 +86,7 @@ bool FfmpegAudioStream::Jump(MediaTime position) {
     if (result < 0)
         return false;  // decoding goes on from here, still dropping up to the mark
     ahead_.clear();
+    ForgetPacketPlaces();
     avcodec_flush_buffers(decoder_.get());
     resampler_.reset();
     pending_.Clear();
@@ -89,6 +96,26 @@ bool FfmpegAudioStream::Jump(MediaTime position) {
     resamplerDrained_ = false;
     jumped_ = true;
     landing_ = AV_NOPTS_VALUE;
+    return true;
+}
+
+// Where the first frame's time was made up (a Matroska lace), the decode from the start goes on
+// to a frame whose time the file states, which ties the times to the count; the frames on the
+// way lie before the mark, so they are dropped, as is the one held (a jump drops it anyway).
+// False where none comes soon.
+bool FfmpegAudioStream::TieTimesToTheCount() {
+    constexpr int kMostFrames = 256;
+    pending_.Clear();
+    for (int frames = 0; placement_.AwaitsStatedTime() && !pending_.HasOutput();) {
+        if (frames == kMostFrames || failure_)
+            return false;
+        const int result = ReceiveFromDecoder();
+        if (result == 0) {
+            ++frames;
+        } else if (result != AVERROR(EAGAIN) || FeedDecoder() < 0) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -210,6 +237,7 @@ int FfmpegAudioStream::RestartFromTheBeginning() {
     }
     DiscardOtherStreams(*reopened);
     ahead_.clear();
+    ForgetPacketPlaces();
     formatContext_ = std::move(reopened);
     // The old decoder is gone from here on: without a new one the stream can only fail.
     result = NewDecoder();
@@ -260,6 +288,7 @@ bool FfmpegAudioStream::SeekExactly(MediaTime position, SeekWay way) {
     if (result < 0)
         return RestartFromTheBeginning() >= 0;
     ahead_.clear();
+    ForgetPacketPlaces();
     avcodec_flush_buffers(decoder_.get());
     resampler_.reset();
     pending_.Clear();

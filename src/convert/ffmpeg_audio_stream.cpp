@@ -6,6 +6,7 @@
 #include "convert/audio_stream.h"
 #include "convert/ffmpeg_log.h"
 #include "convert/seek_rules.h"
+#include "convert/timed_sample_count.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -144,6 +145,20 @@ std::optional<StreamError> FfmpegAudioStream::Open(const std::string& path, int 
          (NoiseFromTheWholeStream(codecId) || RoundingCarriedAcrossTheStream(codecId)));
     path_ = path;
     stop_ = stop;
+    lacedTimesMadeUp_ = std::string_view(fc->iformat->name).starts_with("matroska");
+    // Matroska's times finer than a millisecond (mkvmerge's for sound alone: a tick of about a
+    // sample) are rounded to the tick: a time may name the sample beside its own. Vorbis's
+    // frames lie on a grid of a quarter of the short block from the first one, which takes such
+    // a time to its own sample; through a change of rate nothing does, so that decodes from the
+    // start.
+    if (lacedTimesMadeUp_ && codecId == AV_CODEC_ID_VORBIS && !placement_.CoarseTimes()) {
+        const std::optional<std::int64_t> quantum =
+            VorbisQuantum(stream->codecpar->extradata, stream->codecpar->extradata_size);
+        if (quantum && decoder_->sample_rate == rate)
+            placement_.SnapTimesTo(*quantum);
+        else
+            alwaysFromTheStart_ = true;
+    }
     slicesExactly_ = !alwaysFromTheStart_ && !RoundingCarriedAcrossTheStream(codecId) &&
                      decoder_->sample_rate == rate && fc->pb != nullptr &&
                      (fc->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
@@ -290,6 +305,15 @@ int FfmpegAudioStream::FeedDecoder() {
         }
         if (firstPacket_ < 0)
             firstPacket_ = packet_->pos;
+        if (lacedTimesMadeUp_) {
+            constexpr std::size_t kMostKept = 64;
+            const std::int64_t place = packet_->pos;
+            if (place >= 0 && place == lastPacketPlace_ && packet_->dts != AV_NOPTS_VALUE)
+                madeUpTimes_.push_back(packet_->dts);
+            if (madeUpTimes_.size() > kMostKept)
+                madeUpTimes_.pop_front();
+            lastPacketPlace_ = place;
+        }
         if (jumped_ && landing_ == AV_NOPTS_VALUE)
             landing_ = packet_->pos >= 0 ? packet_->pos : packet_->dts;
         const int result = avcodec_send_packet(decoder_.get(), packet_.get());
@@ -367,7 +391,11 @@ int FfmpegAudioStream::ConvertFrame() {
     times.pts = frame_->best_effort_timestamp;
     times.dts = frame_->pkt_dts;
     times.samples = frame_->nb_samples;
+    times.rate = frame_->sample_rate;
     times.heldByResampler = resampler_ ? swr_get_delay(resampler_.get(), format_.sampleRate) : 0;
+    while (!madeUpTimes_.empty() && madeUpTimes_.front() < times.dts)
+        madeUpTimes_.pop_front();
+    times.madeUpTime = !madeUpTimes_.empty() && madeUpTimes_.front() == times.dts;
     // A frame off the grid or the index: from the start, for good.
     if (!placement_.Place(times, pending_.Mark()))
         return RestartFromTheBeginning();

@@ -78,6 +78,7 @@ class FfmpegAudioStream final : public AudioSource {
     std::optional<StreamError> Produce();
     int ReceiveFromDecoder();
     int FeedDecoder();
+    bool TieTimesToTheCount();
     int ConvertFrame();
     int DrainResampler();
     int PrepareResampler(const AVFrame& frame);
@@ -111,6 +112,17 @@ class FfmpegAudioStream final : public AudioSource {
     std::int64_t landing_ = AV_NOPTS_VALUE;
     // Packets read after a seek before the decoder takes them, to place them by their times.
     std::deque<PacketPtr> ahead_;
+    // Matroska laces: the packets of a block after its first share its place in the file, and
+    // their times are made up by the demuxer from its own count of the ones before, which
+    // starts afresh after a seek and at the start of the file, unlike the muxer's. The times of
+    // such packets sent to the decoder, until their frames come, and where the last one lay.
+    bool lacedTimesMadeUp_ = false;
+    std::deque<std::int64_t> madeUpTimes_;
+    std::int64_t lastPacketPlace_ = -1;
+    void ForgetPacketPlaces() {
+        madeUpTimes_.clear();
+        lastPacketPlace_ = -1;
+    }
     // A jump's samples are proved by a second decode (ProveJump); PCM needs no proof, as each
     // sample stands at its own bytes.
     bool proveJumps_ = true;

@@ -77,7 +77,7 @@ void SamplePlacement::SettleOrigin() {
 
 SeekWay SamplePlacement::WayToJump() const {
     if (!coarseTimes_)
-        return SeekWay::ByTime;
+        return SeekWay::ByTime;  // made-up times are tied to the count first (AwaitsStatedTime)
     if (grid_.step != 0 && !gridFailed_)
         return SeekWay::ByGrid;
     if (indexPossible_)
@@ -139,6 +139,8 @@ void SamplePlacement::AfterSeek(SeekWay way, bool leadFrame) {
     placeByIndex_ = way == SeekWay::ByIndex;
     leadFrame_ = leadFrame;
     run_.clear();
+    countingFromTheStart_ = false;
+    positionMadeUp_ = false;
 }
 
 void SamplePlacement::FromTheStartAgain() {
@@ -148,6 +150,8 @@ void SamplePlacement::FromTheStartAgain() {
     placeByGrid_ = false;
     placeByIndex_ = false;
     framesFromTheStart_ = 0;
+    countingFromTheStart_ = true;
+    positionMadeUp_ = false;
 }
 
 bool SamplePlacement::Place(const FrameTimes& frame, std::int64_t mark) {
@@ -159,8 +163,8 @@ bool SamplePlacement::Place(const FrameTimes& frame, std::int64_t mark) {
             gridFailed_ = true;
         return false;
     }
-    if (!exactly || !placeByTime_)
-        PlaceByTime(frame, mark);
+    if ((!exactly || !placeByTime_) && !PlaceByTime(frame, mark))
+        return false;
     if (!exactly && !placeByTime_ && ++framesFromTheStart_ == 2 && !gridAnchorKnown_ &&
         frame.dts != AV_NOPTS_VALUE) {
         if (grid_.step == FrameGrid::kStepOfTheAnchor) {
@@ -185,8 +189,9 @@ std::int64_t SamplePlacement::Advance(std::int64_t count, std::int64_t mark) {
 
 // Media position of a stream time, to the nearest sample.
 std::int64_t SamplePlacement::SampleAt(std::int64_t pts) const {
-    return av_rescale_q_rnd(pts - originPts_, timeBase_,
-                            AVRational{1, static_cast<int>(sampleRate_)}, AV_ROUND_NEAR_INF);
+    return timeShift_ + av_rescale_q_rnd(pts - originPts_, timeBase_,
+                                         AVRational{1, static_cast<int>(sampleRate_)},
+                                         AV_ROUND_NEAR_INF);
 }
 
 // Sets nextSample_ to the place the grid or the index gives the frame in hand. False when there is
@@ -243,10 +248,12 @@ std::optional<std::int64_t> SamplePlacement::GridSample(std::int64_t time) const
     return gridAnchorSample_ + steps * grid_.step;
 }
 
-// Sets nextSample_ to the media position of the frame in hand.
-void SamplePlacement::PlaceByTime(const FrameTimes& frame, std::int64_t mark) {
+// Sets nextSample_ to the media position of the frame in hand; false where a seek's frames cannot
+// be placed exactly by their times.
+bool SamplePlacement::PlaceByTime(const FrameTimes& frame, std::int64_t mark) {
     const std::int64_t pts = frame.pts;
     if (!originKnown_) {
+        timesUntied_ = frame.madeUpTime && pts != AV_NOPTS_VALUE;
         originKnown_ = true;
         if (pts == AV_NOPTS_VALUE) {
             originPts_ = streamStart_ != AV_NOPTS_VALUE ? streamStart_ : 0;
@@ -257,7 +264,7 @@ void SamplePlacement::PlaceByTime(const FrameTimes& frame, std::int64_t mark) {
         }
         firstFrameSample_ = nextSample_;
         positionKnown_ = true;
-        return;
+        return true;
     }
     // A decode from the start again begins where the first one did, whatever time the demuxer
     // gives its first frame after the seek back (Ogg's is the page's end counted back).
@@ -265,10 +272,47 @@ void SamplePlacement::PlaceByTime(const FrameTimes& frame, std::int64_t mark) {
         placeFirstAtStart_ = false;
         nextSample_ = firstFrameSample_;
         positionKnown_ = true;
-        return;
+        return true;
+    }
+    // The first stated time of the decode from the start: the count places this frame, and the
+    // made-up time of the first one had the times off by the difference.
+    if (timesUntied_ && countingFromTheStart_ && positionKnown_ && !placeByTime_ &&
+        pts != AV_NOPTS_VALUE && !frame.madeUpTime) {
+        timeShift_ += nextSample_ - (SampleAt(pts) - frame.heldByResampler);
+        timesUntied_ = false;
     }
     if ((!positionKnown_ || placeByTime_) && pts != AV_NOPTS_VALUE) {
-        const std::int64_t byTime = SampleAt(pts) - frame.heldByResampler;
+        std::int64_t byTime = SampleAt(pts) - frame.heldByResampler;
+        if (quantum_ > 0) {
+            byTime = firstFrameSample_ + av_rescale_rnd(byTime - firstFrameSample_, 1, quantum_,
+                                                        AV_ROUND_NEAR_INF) *
+                                             quantum_;
+        }
+        if (frame.madeUpTime) {
+            // Counted on from a frame placed by a stated time.
+            if (positionKnown_ && !positionMadeUp_)
+                return true;
+            // The demuxer's count began at the seek, without the block before: the time can be
+            // off by a part of a block, so its samples may not reach the mark before a stated
+            // time proves where they lie.
+            const std::int64_t length =
+                frame.rate > 0 ? av_rescale(frame.samples, sampleRate_, frame.rate) : 0;
+            if (byTime + length > mark)
+                return false;
+            nextSample_ = byTime;
+            positionKnown_ = true;
+            positionMadeUp_ = true;
+            return true;
+        }
+        if (positionMadeUp_) {
+            // The frames before this one end where it begins: before the mark, or some of the
+            // range's samples were dropped with them.
+            positionMadeUp_ = false;
+            if (byTime > mark)
+                return false;
+            nextSample_ = byTime;
+            return true;
+        }
         // Once a frame's time agrees with the samples counted since the frame before, the decoder
         // has settled: from there on the count places the frames, as in a decode from the start.
         // A demuxer's later times can be off where a decode from the start counts right (Ogg's
@@ -281,6 +325,7 @@ void SamplePlacement::PlaceByTime(const FrameTimes& frame, std::int64_t mark) {
         nextSample_ = mark;
         positionKnown_ = true;
     }
+    return true;
 }
 
 }  // namespace tarvex

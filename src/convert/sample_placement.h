@@ -44,6 +44,10 @@ struct FrameTimes {
     // Samples of the frames before that a resampler changing the rate still holds: they come out
     // before this frame's.
     std::int64_t heldByResampler = 0;
+    // The demuxer made the time up from its own count of the packets before (a Matroska lace
+    // after the first packet of its block): it may be off that count by a part of a block.
+    bool madeUpTime = false;
+    int rate = 0;  // the decoded samples' rate
 };
 
 class SamplePlacement {
@@ -59,6 +63,9 @@ class SamplePlacement {
     // the stream's start where no frame came.
     void SettleOrigin();
     bool OriginKnown() const { return originKnown_; }
+    // The first frame's time was made up: times place nothing until the decode from the start
+    // reaches a frame whose time the file states.
+    bool AwaitsStatedTime() const { return originKnown_ && timesUntied_; }
     std::int64_t OriginPts() const { return originPts_; }
     bool CoarseTimes() const { return coarseTimes_; }
 
@@ -76,6 +83,11 @@ class SamplePlacement {
     bool PlacingByTime() const { return placeByTime_; }
     std::int64_t AnchorTime() const { return gridAnchorTime_; }
     bool HasGridStep() const { return grid_.step > 0; }
+
+    // Every frame of the decode from the start begins a multiple of `quantum` samples after the
+    // first one (Vorbis): a time a sample or so off, as times of about a sample rounded to
+    // their ticks are, is taken to the nearest such place.
+    void SnapTimesTo(std::int64_t quantum) { quantum_ = quantum; }
 
     // The grid cannot place this stream: coarse jumps go by the index or from the start.
     void GiveUpGrid() { gridFailed_ = true; }
@@ -113,7 +125,7 @@ class SamplePlacement {
 
   private:
     std::int64_t SampleAt(std::int64_t pts) const;
-    void PlaceByTime(const FrameTimes& frame, std::int64_t mark);
+    bool PlaceByTime(const FrameTimes& frame, std::int64_t mark);
     bool PlaceOnGridOrIndex(const FrameTimes& frame, std::int64_t mark);
     bool SetIndexAnchor();
     std::optional<std::int64_t> GridSample(std::int64_t time) const;
@@ -158,6 +170,16 @@ class SamplePlacement {
     TimedPackets run_;
     std::int64_t runSamples_ = 0;
     bool leadFrame_ = false;
+
+    // Times place samples only once a stated time has tied them to the count from the start:
+    // sample = SampleAt(time), which adds timeShift_ to the time from the origin. The first
+    // frame's made-up time leaves them untied (a decode from the start ties them later); a
+    // position after a seek that only made-up times gave is not proven (positionMadeUp_).
+    bool timesUntied_ = false;
+    std::int64_t quantum_ = 0;
+    std::int64_t timeShift_ = 0;
+    bool countingFromTheStart_ = true;
+    bool positionMadeUp_ = false;
 
     bool positionKnown_ = false;
     // After a seek, each frame is placed by its own time until the mark is reached: the first

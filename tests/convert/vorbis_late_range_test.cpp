@@ -1,6 +1,8 @@
 // Late ranges of Vorbis are the slices of the decode from the start, bit for bit: in Ogg, whose
 // times after a seek are counted back from a page's end; in WebM and in Matroska beside pictures,
-// whose millisecond times are placed on the sample count by the packets read after the seek. The
+// whose millisecond times are placed on the sample count by the packets read after the seek; and
+// in mkvmerge's Matroska, whose packets are laced, so that the demuxer makes up the times of all
+// but the first of a block from its own counts, which start differently from the muxer's. The
 // sound switches block sizes often, so a range placed by a packet off by one block, or decoded
 // from a decoder whose state is not yet the continuous one, differs from the whole.
 #include <gtest/gtest.h>
@@ -33,6 +35,9 @@ struct Row {
     const char* file;
     int rate;
     bool pictures;  // H.264 beside the sound, from 0.3 s before it, a key frame every second
+    // mkvmerge's Matroska of ffmpeg's Ogg (`file` less ".mka"): laced packets; "ms" at the end of
+    // the name keeps millisecond times, else mkvmerge's times of about a sample.
+    bool mkvmerge = false;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -66,6 +71,16 @@ class VorbisLateRangeTest : public testing::TestWithParam<Row> {
 
     static std::string Make(const Row& row) {
         const std::string path = *media_ / row.file;
+        if (row.mkvmerge) {
+            const std::string ogg = path + ".ogg";
+            test::Ffmpeg({"-i", Master(), "-ar", std::to_string(row.rate), "-c:a", "libvorbis",
+                          "-q:a", "5", ogg});
+            std::vector<std::string> mkvmerge = {"mkvmerge", "-q", "-o", path, ogg};
+            if (std::string_view(row.file).ends_with("ms.mka"))
+                mkvmerge.insert(mkvmerge.begin() + 2, {"--timestamp-scale", "1000000"});
+            EXPECT_EQ(test::RunProgram(mkvmerge), 0) << "mkvmerge failed";
+            return path;
+        }
         std::vector<std::string> args;
         if (row.pictures) {
             args = {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=60.3", "-itsoffset", "0.3"};
@@ -129,7 +144,14 @@ TEST_P(VorbisLateRangeTest, LateRangesAreSlicesOfTheDecodeFromTheStart) {
     const double length = double(wholeFrames) / row.rate;
     ASSERT_GT(length, 59.0);
 
+    // Whole, in slices that each begin with a seek.
+    EXPECT_TRUE(ConvertInSlices(input, 0, static_cast<MediaTime>(std::ceil(length * kSecond))) ==
+                whole)
+        << "the whole decoded in slices differs from the one of one piece";
+
     const std::pair<double, double> ranges[] = {
+        {0.25, 1.75},
+        {7.123, 9.5},
         {length - 20, length - 19.5},
         // Just after a picture's key frame, where a seek by the pictures lands.
         {std::floor(length) - 12 + 0.002, length - 11},
@@ -157,7 +179,7 @@ TEST_P(VorbisLateRangeTest, LateRangesAreSlicesOfTheDecodeFromTheStart) {
 
     // Matroska's late ranges were placed by the times of the packets after their seeks: the
     // packets before the marks were not counted (beyond the few seconds that give the offset).
-    if (std::string_view(row.file).ends_with(".ogg"))
+    if (std::string_view(row.file).ends_with(".ogg") || row.mkvmerge)
         return;
     FormatContextPtr opened;
     ASSERT_EQ(OpenInput(input, opened, nullptr), 0);
@@ -174,6 +196,9 @@ const Row kRows[] = {
     {"Vorbis in WebM", "vorbis.webm", 44100, false},
     {"Vorbis at 48 kHz in WebM", "vorbis48.webm", 48000, false},
     {"Vorbis in Matroska beside pictures", "vorbis.mkv", 44100, true},
+    {"Vorbis laced by mkvmerge", "mkvmerge.mka", 44100, false, true},
+    {"Vorbis at 22.05 kHz laced by mkvmerge", "mkvmerge22.mka", 22050, false, true},
+    {"Vorbis laced by mkvmerge in milliseconds", "mkvmergems.mka", 44100, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Containers, VorbisLateRangeTest, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) {
