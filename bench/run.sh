@@ -2,11 +2,12 @@
 # Benchmarks tarvex-convert against the ffmpeg command on one-hour inputs: whole file and a
 # 60-second range at the end, plus peak memory; the whole hour pinned to 2 and to 4 cores beside
 # the slice limit (the slices decoded at once as separate ranges), FLAC against sox, a WAV copied
-# against cp, the last minute of Vorbis in Matroska beside pictures, WebM and Ogg pinned to 2
-# cores, and the start-up (bench/startup.sh); the window opening a two-hour 1080p film: when its
-# timeline first shows the whole film (the overview) and when the whole waveform is in, and the
-# GUI thread's longest stall over 24 opens. Usage: bench/run.sh [build-dir]
-# Needs hyperfine, ffmpeg, sox, GNU time and xvfb-run (scripts/install-deps.sh installs them).
+# against cp, the last minute of Vorbis in Matroska beside pictures, WebM, Ogg and mkvmerge's
+# Matroska pinned to 2 cores, and the start-up (bench/startup.sh); the window opening a two-hour
+# 1080p film: when its timeline first shows the whole film (the overview) and when the whole
+# waveform is in, and the GUI thread's longest stall over 24 opens. Usage: bench/run.sh [build-dir]
+# Needs hyperfine, ffmpeg, sox, mkvmerge, GNU time and xvfb-run (scripts/install-deps.sh installs
+# them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -100,8 +101,11 @@ for container in webm ogg; do
 done
 [ -f vorbis-film.mkv ] || ffmpeg -nostdin -v error -y -stream_loop -1 -i film-loop.mkv \
     -i vorbis.webm -map 0:v -map 1:a -c copy -t 3600 vorbis-film.mkv
+# mkvmerge's Matroska of the Ogg: laced packets, ticks of about a sample. One run, 2027-01-03,
+# load average 0.3: 47.6 ms against ffmpeg's 79.4 ms (47.5 before its range was mended).
+[ -f vorbis-mkvmerge.mka ] || mkvmerge -q -o vorbis-mkvmerge.mka vorbis.ogg
 echo "Vorbis's last minute; load before it: $(uptime)"
-for input in vorbis-film.mkv vorbis.webm vorbis.ogg; do
+for input in vorbis-film.mkv vorbis.webm vorbis.ogg vorbis-mkvmerge.mka; do
     taskset -c 0-1 hyperfine -N --warmup 2 --runs 10 --export-markdown "late-$input.md" \
         -n "tarvex-convert last minute $input" "$convert --start 3540 --end 3600 $input out-tarvex.wav" \
         -n "ffmpeg -ss last minute $input" \

@@ -16,5 +16,5 @@ apt-get install -y -qq --no-install-recommends \
     fonts-dejavu-core fonts-noto-cjk \
     desktop-file-utils appstream qt6-translations-l10n \
     help2man man-db bash-completion debootstrap lintian \
-    hyperfine time \
+    hyperfine time mkvtoolnix \
     sox python3-soundfile

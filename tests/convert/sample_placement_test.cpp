@@ -241,6 +241,64 @@ TEST(SamplePlacementTest, PlacesEachFrameAsTheDecodeFromTheStartWould) {
     }
 }
 
+// Matroska laces after the first packet of a block carry times the demuxer made up from its own
+// count, which began without the block before: mkvmerge's Vorbis, in ticks of a sample, whose
+// packets hold multiples of 64 samples. The first frame's made-up time is 64 ahead of the stated
+// ones.
+TEST(SamplePlacementTest, MadeUpTimesPlaceNothingUntilAStatedTimeProvesThem) {
+    constexpr std::uint32_t kRate = 44100;
+    constexpr std::int64_t kMark = 100'000;
+    const auto start = [](SamplePlacement& placement) {
+        placement.Configure(AVRational{1, kRate}, kRate, {}, 0, kNone);
+        placement.SnapTimesTo(64);
+    };
+    // Places a frame at stream time `pts`; where it lands, or -1 where it is refused.
+    const auto place = [](SamplePlacement& placement, std::int64_t pts, bool madeUp,
+                          std::int64_t samples = 1024) -> std::int64_t {
+        FrameTimes times{pts, pts, samples, 0};
+        times.madeUpTime = madeUp;
+        times.rate = kRate;
+        if (!placement.Place(times, kMark))
+            return -1;
+        return placement.Advance(samples, kMark);
+    };
+    const auto fromTheStart = [&](SamplePlacement& placement) {
+        EXPECT_EQ(place(placement, 128, true, 576), 0);
+        EXPECT_TRUE(placement.AwaitsStatedTime()) << "a made-up time ties nothing";
+        EXPECT_EQ(place(placement, 704, true), 576);
+        EXPECT_EQ(place(placement, 1664, false), 1600) << "the count places it, not its time";
+        EXPECT_FALSE(placement.AwaitsStatedTime());
+        EXPECT_EQ(placement.OriginPts(), 128);
+        placement.AfterSeek(SeekWay::ByTime);
+    };
+
+    // After a seek the block's first packet delivers nothing; the next one's made-up time is
+    // 448 short. Its frames lie before the mark, and the next stated time places them right.
+    SamplePlacement placement;
+    start(placement);
+    fromTheStart(placement);
+    EXPECT_EQ(place(placement, 80640, true), 80576);
+    EXPECT_EQ(place(placement, 81664, true), 81600);
+    EXPECT_EQ(place(placement, 83136, false), 83072) << "a stated time places the frame";
+    EXPECT_EQ(place(placement, 84160, true), 84096) << "counted on from the stated time";
+    EXPECT_EQ(place(placement, 85185, false), 85120) << "a tick off goes to the 64-sample grid";
+    EXPECT_EQ(place(placement, 99999, false), 86144) << "settled: counted on";
+
+    // A frame placed by a made-up time only may not reach the mark.
+    SamplePlacement reaching;
+    start(reaching);
+    fromTheStart(reaching);
+    EXPECT_EQ(place(reaching, kMark - 512 + 64, true), -1);
+
+    // Frames placed by made-up times lay before the mark, but the stated time after them says
+    // some of the range's samples went with them.
+    SamplePlacement late;
+    start(late);
+    fromTheStart(late);
+    EXPECT_EQ(place(late, 96128, true), 96064);
+    EXPECT_EQ(place(late, kMark + 64 + 64, false), -1);
+}
+
 TEST(SamplePlacementTest, FrameGridsOfTheCodecs) {
     const AVRational milliseconds{1, 1000};
     const struct {
