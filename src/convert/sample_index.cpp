@@ -98,7 +98,10 @@ PacketSampleIndex::~PacketSampleIndex() = default;
 
 bool PacketSampleIndex::Open(const std::string& path, int streamIndex,
                              const std::atomic<bool>* stop) {
-    if (OpenInput(path, formatContext_, stop) < 0)
+    // The file stays open for later conversions, whose stop flags are other ones: the reads
+    // watch the index's own flag, which each reading sets from the caller's.
+    stopping_.store(stop != nullptr && stop->load());
+    if (OpenInput(path, formatContext_, &stopping_) < 0)
         return false;
     AVFormatContext& fc = *formatContext_;
     if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= fc.nb_streams)
@@ -123,9 +126,8 @@ bool PacketSampleIndex::CountNext(const std::atomic<bool>* stop) {
     if (broken_ || ended_)
         return false;
     AVFormatContext& fc = *formatContext_;
-    fc.interrupt_callback.callback = stop == nullptr ? nullptr : IsStopRequested;
-    fc.interrupt_callback.opaque = const_cast<std::atomic<bool>*>(stop);
     for (;;) {
+        stopping_.store(stop != nullptr && stop->load());
         if (av_read_frame(&fc, packet_.get()) < 0) {
             ended_ = stop == nullptr || !stop->load();
             return false;

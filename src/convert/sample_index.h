@@ -84,6 +84,7 @@ class PacketSampleIndex {
     bool CountNext(const std::atomic<bool>* stop);
 
     std::mutex mutex_;
+    std::atomic<bool> stopping_{false};
     FormatContextPtr formatContext_;
     PacketPtr packet_;
     std::unique_ptr<PacketSampleCounter> counter_;
