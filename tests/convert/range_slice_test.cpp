@@ -14,6 +14,7 @@
 #include "convert/conversion.h"
 #include "convert/extract_audio.h"
 #include "convert/media_probe.h"
+#include "range_conversion.h"
 #include "support/media_fixture.h"
 
 namespace tarvex {
@@ -45,9 +46,7 @@ std::string Name(const testing::TestParamInfo<Row>& info) {
     return name;
 }
 
-struct QuietObserver final : ConversionObserver {
-    void SetProgress(int) override {}
-};
+using test::QuietObserver;
 
 class RangeSliceTest : public testing::TestWithParam<Row> {
   protected:
@@ -90,16 +89,8 @@ class RangeSliceTest : public testing::TestWithParam<Row> {
 
     // The conversion of [start, end) as 16-bit samples.
     std::vector<std::int16_t> Convert(const std::string& input, MediaTime start, MediaTime end) {
-        std::unique_ptr<AudioSource> stream;
-        EXPECT_EQ(OpenAudioStream(input, stream, -1, nullptr, {SampleDepth::Int16}).result,
-                  ConversionResult::Done);
-        if (!stream)
-            return {};
-        format_ = stream->GetFormat();
-        const std::string output = dir_ / "range.wav";
-        EXPECT_EQ(ExtractAudio(*stream, {input, start, end, output}, stop_, observer_).result,
-                  ConversionResult::Done);
-        const auto wav = test::ReadWav(output);
+        const test::WavFile wav =
+            test::ConvertRange(input, start, end, dir_ / "range.wav", &format_);
         test::ExpectConsistentHeader(wav);
         std::vector<std::int16_t> samples(wav.data.size() / 2);
         std::memcpy(samples.data(), wav.data.data(), samples.size() * 2);

@@ -18,6 +18,7 @@
 #include "convert/extract_audio.h"
 #include "convert/ffmpeg_input.h"
 #include "convert/sample_index.h"
+#include "range_conversion.h"
 #include "support/media_fixture.h"
 
 namespace tarvex {
@@ -26,9 +27,7 @@ namespace {
 constexpr MediaTime kSecond = kUnitsPerSecond;
 constexpr std::size_t kFrameBytes = 4;  // 16-bit stereo
 
-struct QuietObserver final : ConversionObserver {
-    void SetProgress(int) override {}
-};
+using test::QuietObserver;
 
 struct Row {
     const char* name;
@@ -96,15 +95,7 @@ class VorbisLateRangeTest : public testing::TestWithParam<Row> {
 
     // [start, end) of `input` as 16-bit samples, from one stream in one piece.
     std::vector<std::uint8_t> Convert(const std::string& input, MediaTime start, MediaTime end) {
-        std::unique_ptr<AudioSource> stream;
-        EXPECT_EQ(OpenAudioStream(input, stream, -1, nullptr, {SampleDepth::Int16}).result,
-                  ConversionResult::Done);
-        if (!stream)
-            return {};
-        const std::string output = dir_ / "range.wav";
-        EXPECT_EQ(ExtractAudio(*stream, {input, start, end, output}, stop_, observer_).result,
-                  ConversionResult::Done);
-        return test::ReadWav(output).data;
+        return test::ConvertRange(input, start, end, dir_ / "range.wav").data;
     }
 
     // The same as a conversion decoded in three slices at once.
