@@ -179,6 +179,8 @@ void PreviewWindow::RefreshTitle() {
 // ---- Keys ----
 
 bool PreviewWindow::HandleKey(const QKeyEvent& key) {
+    // As a click does (ToggleFrontWindow), a key ends the wait for the window manager's frame.
+    frameTimer_.stop();
     const bool fine = key.modifiers().testFlag(Qt::ShiftModifier);
     switch (key.key()) {
         case Qt::Key_Space:

@@ -160,7 +160,8 @@ class PreviewWindow : public QWidget {
     void KeepApartFromMainWindow();
     // Places the window again once the window manager has framed it, if the frame differs from
     // the one allowed for: on each move, and on the frame timer, which gives up after
-    // kFrameChecks ticks (no window manager frames it).
+    // kFrameChecks ticks (no window manager frames it) or at the user's first click or key in
+    // the window, which takes it where it is.
     void PlaceAgainOnceFramed();
     void PlaceAgainIfFramed();
     static constexpr int kFrameChecks = 100;

@@ -283,6 +283,8 @@ void PreviewWindow::SetRaisePreviewNext(bool raisePreview) {
 }
 
 void PreviewWindow::ToggleFrontWindow() {
+    // The user has taken the window where it is: a frame that comes later moves it no more.
+    frameTimer_.stop();
     if (!video_ || !mainWindow_) {
         return;
     }
