@@ -24,6 +24,7 @@ struct LocalFileName;
 
 class SeekSlider;
 class LanguageManager;
+struct ConversionChecks;
 class SettingsStore;
 class SegmentListPanel;
 class TimelinePanel;
@@ -176,6 +177,8 @@ class MainWindow : public QDialog {
     // The close box's settings: the language and the output path.
     void StoreClosingSettings();
     void SetConvertCaption(bool running);
+    // The checks before a conversion, asked over this window.
+    ConversionChecks Checks();
     // The Convert button's tooltip names the output format chosen, when it is not the source's.
     void ShowChosenFormat();
 

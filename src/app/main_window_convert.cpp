@@ -56,6 +56,10 @@ std::string LocalPath(const QString& path) {
 
 // ---- Convert -----------------------------------------------------------------------------------
 
+ConversionChecks MainWindow::Checks() {
+    return {this, language_, session_, settings_, conversion_};
+}
+
 QString MainWindow::ConvertCaption(bool running) const {
     // The caption strings, which a language may leave empty: their English stands in then, for a
     // button without a caption cannot be found.
@@ -83,15 +87,13 @@ void MainWindow::OnConvert() {
             break;
     }
     TakeOutputFromBox();
-    std::optional<ConversionJob> job = PrepareConversion(this, language_, session_, outputFile_, settings_,
-                                                         conversion_);
+    std::optional<ConversionJob> job = PrepareConversion(Checks(), outputFile_);
     if (job)
         StartJob(std::move(*job));
 }
 
 void MainWindow::OnConvertChapters() {
-    std::optional<ConversionJob> job = PrepareChapterBatch(this, language_, session_, outputFile_, settings_,
-                                                           conversion_);
+    std::optional<ConversionJob> job = PrepareChapterBatch(Checks(), outputFile_);
     if (job)
         StartJob(std::move(*job));
 }

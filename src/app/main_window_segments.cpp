@@ -28,16 +28,14 @@ QString LabelFilter(const LanguageManager& language) {
 }  // namespace
 
 void MainWindow::OnConvertSegments() {
-    std::optional<ConversionJob> job = PrepareSegmentBatch(this, language_, session_, outputFile_, settings_,
-                                                           conversion_);
+    std::optional<ConversionJob> job = PrepareSegmentBatch(Checks(), outputFile_);
     if (job)
         StartJob(std::move(*job));
 }
 
 void MainWindow::OnConvertSegmentsJoined() {
     TakeOutputFromBox();
-    std::optional<ConversionJob> job = PrepareJoinedSegments(this, language_, session_, outputFile_,
-                                                             settings_, conversion_);
+    std::optional<ConversionJob> job = PrepareJoinedSegments(Checks(), outputFile_);
     if (job)
         StartJob(std::move(*job));
 }
