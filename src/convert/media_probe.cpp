@@ -27,6 +27,10 @@ void ReadAudioTracks(AVFormatContext& fc, std::vector<AudioTrackInfo>& tracks,
         AudioTrackInfo track;
         track.streamIndex = static_cast<int>(i);
         track.language = Tag(*stream, "language");
+        // ISO 639-2's "undetermined", which MP4 writes for every track without a language, says
+        // nothing: left out, as players do.
+        if (track.language == "und")
+            track.language.clear();
         track.title = Tag(*stream, "title");
         track.codec = avcodec_get_name(parameters->codec_id);
         track.channels = parameters->ch_layout.nb_channels;

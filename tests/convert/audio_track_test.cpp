@@ -71,6 +71,13 @@ TEST_F(AudioTrackTest, ListsEveryAudioTrackWithItsDetails) {
     EXPECT_EQ(DescribeAudioTrack(tracks[0], 1), "1: eng, aac, 2 ch, 44100 Hz");
     EXPECT_EQ(DescribeAudioTrack(tracks[1], 2), "2: ger, Commentary, flac, 1 ch, 48000 Hz");
 
+    // MP4 marks a track without a language "und", undetermined: no language.
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", *media_ / "und.m4a"});
+    ASSERT_EQ(ListAudioTracks(Media("und.m4a"), tracks, defaultIndex).result,
+              ConversionResult::Done);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(DescribeAudioTrack(tracks[0], 1), "1: aac, 1 ch, 44100 Hz");
+
     // A file without sound lists nothing; one that is no media fails.
     test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-c:v", "libx264", "-preset",
                   "ultrafast", *media_ / "silent.mp4"});
